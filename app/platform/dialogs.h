@@ -1,0 +1,42 @@
+// What the library and MIDI operations need of the window system: message boxes and the
+// modal dialogs they run. The Qt window implements it; tests use a scripted fake.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+enum class BoxIcon { Information, Warning, Error, Question };
+enum class BoxButtons { Ok, YesNo, YesNoCancel };
+enum class BoxAnswer { Ok, Yes, No, Cancel };
+// Boxes are owned by the main window as a rule; a few have no owner window.
+enum class BoxOwner { MainWindow, None };
+
+struct SaveDialogChoice {
+    std::filesystem::path path;              // the chosen file's file-system path
+    std::optional<std::string> displayName;  // as the system shows the file, if it could say
+};
+
+class DialogHost {
+public:
+    virtual ~DialogHost() = default;
+
+    // Texts are UTF-8 with "\r\n" line breaks, as the messages are written.
+    virtual BoxAnswer ShowMessageBox(BoxOwner owner, std::string_view text,
+                                     std::string_view title, BoxIcon icon,
+                                     BoxButtons buttons) = 0;
+
+    // The modal "Rename Patch" dialog with `name` in its edit field. Gives the edit field's
+    // whole text when OK (or Enter) ends it; nothing for Cancel or the close box.
+    virtual std::optional<std::string> RunRenameDialog(std::string_view name) = 0;
+
+    // The save dialog: file types "Sysex Files" (*.syx, selected first) and "All Files"
+    // (*.*), default suffix "syx", the given initial file name. Nothing when cancelled or
+    // when it failed.
+    virtual std::optional<SaveDialogChoice> RunSaveDialog(std::string_view initialName) = 0;
+};
+
+}  // namespace korvane
