@@ -1,0 +1,45 @@
+// What the application needs of the window system beyond the dialogs of DialogHost. The Qt
+// main window implements it; the application logic is tested against a scripted fake.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/platform/dialogs.h"
+#include "library/settings.h"
+
+namespace korvane {
+
+struct DeviceEntry {
+    std::string name;
+    int deviceNumber;
+};
+
+class Platform : public DialogHost {
+public:
+    // The open dialog: multiple selection, file types "Sysex Files" (*.syx, first) and
+    // "All Files" (*.*). Gives the chosen files' full paths in the order the dialog gives
+    // them; empty when cancelled or when the dialog could not be shown.
+    virtual std::vector<std::filesystem::path> RunOpenDialog() = 0;
+
+    // The modal "Korvane Settings" dialog over a copy of the settings; true and the new
+    // values when OK ended it, false (settings untouched) for Cancel, Esc or the close box.
+    virtual bool RunSettingsDialog(Settings& settings) = 0;
+
+    virtual void ShowAboutBox() = 0;
+    virtual void SetWindowTitle(std::string_view title) = 0;
+
+    // Enables or disables a button (by control id) or greys a menu item (32776, 32778).
+    virtual void SetControlEnabled(int id, bool enabled) = 0;
+
+    // Fills the device chooser (1028) once: the window keeps the entries sorted by name and
+    // leaves none chosen.
+    virtual void SetDeviceEntries(const std::vector<DeviceEntry>& devices) = 0;
+
+    // Ends the main window (after the application has done its closing steps).
+    virtual void DestroyMainWindow() = 0;
+};
+
+}  // namespace korvane
