@@ -21,4 +21,15 @@ std::string Format(const char* format, ...) {
     return result;
 }
 
+std::string_view Utf8Prefix(std::string_view text, std::size_t count) {
+    const auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    std::size_t end = 0;
+    for (std::size_t seen = 0; seen < count && end < text.size(); ++seen) {
+        ++end;
+        while (end < text.size() && continuation(text[end]))
+            ++end;
+    }
+    return text.substr(0, end);
+}
+
 }  // namespace korvane

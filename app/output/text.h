@@ -1,11 +1,17 @@
 // Small text helpers shared by every part: printf-style formatting into UTF-8 strings.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace korvane {
 
 // printf-style formatting into a std::string (all program text is UTF-8 internally).
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The first `count` characters of UTF-8 text (all of it when shorter); a multi-byte
+// character is never split.
+std::string_view Utf8Prefix(std::string_view text, std::size_t count);
 
 }  // namespace korvane

@@ -1,0 +1,40 @@
+// Which buttons and menu items of the main window are enabled: a pure function of the two
+// lists and the chosen MIDI device, so a command can only be given when it can act.
+#pragma once
+
+#include <array>
+
+namespace korvane {
+
+class PatchList;
+class Platform;
+
+// What the rules read. Counts and positions are signed, and so are the comparisons.
+struct ControlInputs {
+    int available = 0;          // entries in the available list
+    int availableSelected = 0;  // selected entries in the available list
+    int set = 0;                // entries in the set list
+    int setSelected = 0;        // selected entries in the set list
+    int firstSetSelected = -1;  // lowest selected set position; -1 when none is selected
+    int selectedDevice = -1;    // the chosen device's number; -1 while none is chosen
+};
+
+struct ControlState {
+    int id;  // button id, or menu item id for Save and Save As
+    bool enabled;
+};
+
+inline constexpr int kGovernedControlCount = 17;
+using ControlStates = std::array<ControlState, kGovernedControlCount>;
+
+// Every governed control with its state; the result depends on the inputs alone.
+ControlStates ComputeControlStates(const ControlInputs& in);
+
+ControlInputs ReadControlInputs(const PatchList& available, const PatchList& set,
+                                int selectedDevice);
+
+// Reads the lists and the device, and sets every governed control through the platform.
+void RefreshControlStates(Platform& platform, const PatchList& available, const PatchList& set,
+                          int selectedDevice);
+
+}  // namespace korvane

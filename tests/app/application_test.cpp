@@ -1,0 +1,550 @@
+#include "app/application.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ids.h"
+#include "app/settings_file.h"
+#include "fake_platform.h"
+#include "library/entry_label.h"
+#include "midi/backends/scripted/scripted_midi_backend.h"
+#include "temp_folder.h"
+#include "voice/dump_builder.h"
+
+namespace korvane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ids;
+using Notification = Application::Notification;
+using testing::ReadText;
+
+constexpr const char* kUntitledTitle = "Untitled - Korvane";
+
+std::vector<std::string> Labels(const PatchList& list) {
+    std::vector<std::string> labels;
+    for (int i = 0; i < list.Count(); ++i)
+        labels.push_back(list.Label(i));
+    return labels;
+}
+
+// The label an imported voice gets: its name is the record's, blank-padded to ten bytes.
+std::string ImportedLabel(int number, std::string name) {
+    name.resize(kNameLength, ' ');
+    return EntryLabel(number, name);
+}
+
+// A single-voice dump file whose voice is named `name`.
+void WriteSingleVoiceDump(const fs::path& path, std::string_view name) {
+    MemoryPatchList list;
+    list.Append(EntryLabel(1, name));
+    const std::array<PackedVoice, 1> store{};
+    std::vector<std::uint8_t> dump(kDumpBufferSize);
+    const int length = BuildVoiceDump(list, 1, dump, 1, {}, store);
+    ASSERT_GT(length, 0);
+    testing::WriteText(path, std::string(dump.begin(), dump.begin() + length));
+}
+
+class ApplicationTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        midi.devices = {
+            {"Zeta Port", true, true}, {"Alpha Synth", false, true}, {"Mid Port", true, true}};
+    }
+
+    // Made on demand, so a test can write a settings file first.
+    Application& App() {
+        if (!app) {
+            app = std::make_unique<Application>(
+                platform, available, set, pane, midi, folder.path, [this] { ++notifications; },
+                [this](std::chrono::milliseconds time) {
+                    waits.push_back(time);
+                    midi.FireCompletion();  // the device plays the message out meanwhile
+                });
+            app->Initialise();
+        }
+        return *app;
+    }
+    PatchLibrary& Lib() { return App().library(); }
+
+    void AddAvailable(std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            available.Append(EntryLabel(available.Count() + 1, name));
+    }
+
+    // Fills the set through the transfer command with `count` new available entries.
+    void FillSet(int count) {
+        App();
+        available.SetAllSelected(false);
+        const int first = available.Count();
+        for (int i = 0; i < count; ++i)
+            AddAvailable({"VOICE"});
+        available.SelectRange(first, first + count - 1);
+        App().Command(kTransfer);
+        available.SetAllSelected(false);
+    }
+
+    void KnowPatchFile(const fs::path& path, const std::string& displayName) {
+        Lib().currentPatchFile = {path, displayName, true};
+    }
+
+    SaveDialogChoice Choice(const std::string& fileName) {
+        return {folder.path / fileName, fileName};
+    }
+
+    testing::TempFolder folder;
+    MemoryPatchList available;
+    MemoryPatchList set;
+    TextPane pane;
+    ScriptedMidiBackend midi;
+    testing::FakePlatform platform;
+    int notifications = 0;
+    std::vector<std::chrono::milliseconds> waits;
+    std::unique_ptr<Application> app;  // last: gone before what it refers to
+};
+
+TEST_F(ApplicationTest, StartsUntitledWithSaveGreyedTheLogOpenAndTheDevicesListed) {
+    testing::WriteText(SettingsPath(folder.path), "[GENERAL]\r\nConfirmSend=no\r\n");
+    App();
+    EXPECT_FALSE(App().settings().confirmSend) << "settings are read before the window shows";
+    EXPECT_EQ(App().settingsPath(), folder.path / "Korvane.ini");
+
+    EXPECT_EQ(platform.titles, std::vector<std::string>{kUntitledTitle});
+    EXPECT_EQ(App().windowTitle(), kUntitledTitle);
+    EXPECT_EQ(platform.enabledStates,
+              (std::map<int, bool>{{kMenuSave, false}, {kMenuSaveAs, false}}))
+        << "the buttons keep the window's initial states";
+    EXPECT_FALSE(Lib().currentPatchFile.known);
+    EXPECT_EQ(Lib().currentPatchFile.displayName, "Untitled");
+    EXPECT_TRUE(App().output().LogIsOpen());
+    EXPECT_NE(ReadText(folder.path / "Korvane.log").find("Log Opened"), std::string::npos);
+
+    ASSERT_EQ(platform.devices.size(), 3u);
+    EXPECT_EQ(platform.devices[0].name, "Alpha Synth");
+    EXPECT_EQ(platform.devices[0].deviceNumber, 1);
+    EXPECT_EQ(platform.devices[2].name, "Zeta Port");
+    EXPECT_EQ(platform.devices[2].deviceNumber, 0);
+    EXPECT_EQ(App().selectedDevice(), -1);
+}
+
+TEST_F(ApplicationTest, EnterEscUnknownIdsAndTheDeviceListCommandDoNothing) {
+    AddAvailable({"A", "B"});
+    FillSet(2);
+    available.Select(1);
+    set.Select(0);
+    App().output().AppendOutput("kept\r\n");
+    const auto enabled = platform.enabledStates;
+    const auto titles = platform.titles;
+    const auto boxes = platform.dialogs.boxes.size();
+    const auto calls = midi.calls.size();
+
+    for (int id : {kOk, kCancel, 9999, kDeviceList, kTitleText, kOutputPane}) {
+        for (auto n :
+             {Notification::None, Notification::SelectionChanged, Notification::DoubleClick}) {
+            App().Command(id, n);
+        }
+    }
+    App().Command(kAvailableList, Notification::None);
+    App().Command(kSetList, Notification::None);
+
+    EXPECT_EQ(pane.Text(), "kept\r\n");
+    EXPECT_EQ(available.Count(), 4);
+    EXPECT_EQ(set.Count(), 2);
+    EXPECT_EQ(available.SelectedPositions(), std::vector<int>{1});
+    EXPECT_EQ(set.SelectedPositions(), std::vector<int>{0});
+    EXPECT_EQ(platform.enabledStates, enabled);
+    EXPECT_EQ(platform.titles, titles);
+    EXPECT_EQ(platform.dialogs.boxes.size(), boxes);
+    EXPECT_EQ(midi.calls.size(), calls);
+    EXPECT_EQ(App().selectedDevice(), -1);
+    EXPECT_EQ(platform.destroyCount + platform.aboutCount + platform.openDialogCount, 0);
+}
+
+TEST_F(ApplicationTest, ListNotificationsRefreshTransferAndRename) {
+    App();
+    AddAvailable({"BRASS 1", "PIANO", "BELLS"});
+    available.Select(0);
+    App().Command(kAvailableList, Notification::SelectionChanged);
+    EXPECT_EQ(platform.Enabled(kAvailableSelectNone), true);
+    EXPECT_EQ(platform.Enabled(kTransfer), true);
+
+    // A double-click transfers every selected entry, the clicked one among them.
+    available.Select(2);
+    App().Command(kAvailableList, Notification::DoubleClick);
+    EXPECT_EQ(Labels(set), (std::vector<std::string>{"[001] BRASS 1", "[003] BELLS"}));
+    EXPECT_TRUE(Lib().setModified);
+    EXPECT_EQ(platform.Enabled(kMenuSave), true);
+
+    set.Select(1);
+    App().Command(kSetList, Notification::SelectionChanged);
+    EXPECT_EQ(platform.Enabled(kRename), true);
+    EXPECT_EQ(platform.Enabled(kMoveUp), true);
+
+    platform.dialogs.renameAnswers.push_back("CHIMES");
+    App().Command(kSetList, Notification::DoubleClick);
+    EXPECT_EQ(platform.dialogs.renameDialogNames, std::vector<std::string>{"BELLS"});
+    EXPECT_EQ(set.Label(1), "[003] CHIMES");
+}
+
+TEST_F(ApplicationTest, ButtonsOfTheAvailableList) {
+    App();
+    AddAvailable({"A", "B", "C"});
+    App().Command(kAvailableSelectAll);
+    EXPECT_EQ(available.SelectedPositions().size(), 3u);
+    EXPECT_EQ(platform.Enabled(kAvailableSelectAll), false);
+
+    App().Command(kAvailableSelectNone);
+    EXPECT_TRUE(available.SelectedPositions().empty());
+
+    available.Select(1);
+    App().Command(kTransfer);
+    EXPECT_EQ(Labels(set), std::vector<std::string>{"[002] B"});
+
+    platform.dialogs.answers.push_back(BoxAnswer::Yes);
+    App().Command(kAvailableRemove);
+    EXPECT_EQ(Labels(available), (std::vector<std::string>{"[001] A", "[003] C"}));
+    EXPECT_EQ(platform.dialogs.boxes.back().text, "Remove Selected Item(s) from List ?");
+
+    platform.dialogs.answers.push_back(BoxAnswer::Yes);
+    App().Command(kAvailableClearList);
+    EXPECT_EQ(available.Count(), 0);
+    EXPECT_EQ(set.Count(), 1) << "clearing the available list leaves the set alone";
+    EXPECT_TRUE(Lib().setModified);
+    EXPECT_EQ(platform.Enabled(kAvailableClearList), false);
+}
+
+TEST_F(ApplicationTest, ButtonsOfTheSetList) {
+    FillSet(3);
+    App().Command(kSetSelectAll);
+    EXPECT_EQ(set.SelectedPositions().size(), 3u);
+    App().Command(kSetSelectNone);
+    EXPECT_TRUE(set.SelectedPositions().empty());
+    EXPECT_EQ(platform.Enabled(kSetSelectNone), false);
+
+    const auto before = Labels(set);
+    set.Select(0);
+    App().Command(kMoveDown);
+    EXPECT_EQ(set.SelectedPositions(), std::vector<int>{1});
+    App().Command(kMoveDown);
+    App().Command(kMoveUp);
+    EXPECT_EQ(set.SelectedPositions(), std::vector<int>{1});
+
+    platform.dialogs.renameAnswers.push_back("HORN");
+    App().Command(kRename);
+    EXPECT_EQ(set.Label(1), "[001] HORN");
+    EXPECT_EQ(Labels(set)[0], before[1]);
+}
+
+TEST_F(ApplicationTest, RemovingTheLastSetEntryClearsModifiedButKeepsTitleAndPatchFile) {
+    FillSet(2);
+    platform.dialogs.saveAnswers.push_back(Choice("bank.syx"));
+    App().Command(kMenuSaveAs);
+    ASSERT_EQ(App().windowTitle(), "bank.syx - Korvane");
+
+    FillSet(1);  // the set changes again after the save
+    set.Select(0);
+    platform.dialogs.answers.push_back(BoxAnswer::Yes);
+    App().Command(kSetRemove);
+    EXPECT_EQ(set.Count(), 2);
+    EXPECT_TRUE(Lib().setModified) << "a partial removal leaves the flag";
+
+    App().Command(kSetSelectAll);
+    platform.dialogs.answers.push_back(BoxAnswer::Yes);
+    App().Command(kSetRemove);
+    EXPECT_EQ(set.Count(), 0);
+    EXPECT_FALSE(Lib().setModified);
+    EXPECT_EQ(App().windowTitle(), "bank.syx - Korvane");
+    EXPECT_TRUE(Lib().currentPatchFile.known);
+
+    App().Command(kMenuExit);
+    EXPECT_EQ(platform.destroyCount, 1) << "nothing to ask about";
+}
+
+TEST_F(ApplicationTest, SetClearListAndNewResetToUntitledUnlessDeclined) {
+    for (int id : {kSetClearList, kMenuNew}) {
+        SCOPED_TRACE(id);
+        FillSet(2);
+        KnowPatchFile(folder.path / "bank.syx", "bank.syx");
+        platform.dialogs.saveAnswers.clear();
+        App().Command(kMenuSave);
+        ASSERT_EQ(App().windowTitle(), "bank.syx - Korvane");
+        FillSet(1);
+
+        platform.dialogs.answers.push_back(BoxAnswer::No);
+        App().Command(id);
+        EXPECT_EQ(platform.dialogs.boxes.back().text, "Clear the list ?");
+        EXPECT_EQ(set.Count(), 3);
+        EXPECT_EQ(App().windowTitle(), "bank.syx - Korvane");
+        EXPECT_TRUE(Lib().currentPatchFile.known);
+        EXPECT_TRUE(Lib().setModified);
+
+        platform.dialogs.answers.push_back(BoxAnswer::Yes);
+        App().Command(id);
+        EXPECT_EQ(set.Count(), 0);
+        EXPECT_EQ(platform.Title(), kUntitledTitle);
+        EXPECT_EQ(Lib().currentPatchFile.displayName, "Untitled");
+        EXPECT_FALSE(Lib().currentPatchFile.known);
+        EXPECT_EQ(Lib().currentPatchFile.path, folder.path / "bank.syx") << "the path stays";
+        EXPECT_FALSE(Lib().setModified);
+        EXPECT_EQ(platform.Enabled(kMenuSave), false);
+    }
+}
+
+TEST_F(ApplicationTest, NewOnAnEmptySetAsksNothingAndForgetsThePatchFile) {
+    App();
+    KnowPatchFile(folder.path / "bank.syx", "bank.syx");
+    const auto boxes = platform.dialogs.boxes.size();
+    App().Command(kMenuNew);
+    EXPECT_EQ(platform.dialogs.boxes.size(), boxes);
+    EXPECT_EQ(platform.Title(), kUntitledTitle);
+    EXPECT_FALSE(Lib().currentPatchFile.known);
+
+    FillSet(1);
+    App().Command(kMenuSave);
+    EXPECT_EQ(platform.dialogs.saveDialogInitialNames, std::vector<std::string>{"*.syx"})
+        << "the next Save asks for a name";
+}
+
+TEST_F(ApplicationTest, SaveWritesToTheKnownFileAndSaveAsAlwaysAsks) {
+    FillSet(3);
+    KnowPatchFile(folder.path / "bank.syx", "bank");
+    App().Command(kMenuSave);
+    EXPECT_TRUE(platform.dialogs.saveDialogInitialNames.empty());
+    EXPECT_EQ(fs::file_size(folder.path / "bank.syx"), 4104u);
+    EXPECT_TRUE(fs::exists(folder.path / "bank.txt"));
+    EXPECT_FALSE(Lib().setModified);
+    EXPECT_EQ(platform.Title(), "bank - Korvane");
+
+    App().Command(kMenuSaveAs);  // cancelled
+    EXPECT_EQ(platform.dialogs.saveDialogInitialNames, std::vector<std::string>{"bank"});
+    EXPECT_EQ(platform.Title(), "bank - Korvane");
+
+    platform.dialogs.saveAnswers.push_back(Choice("other.syx"));
+    App().Command(kMenuSaveAs);
+    EXPECT_TRUE(fs::exists(folder.path / "other.syx"));
+    EXPECT_EQ(platform.Title(), "other.syx - Korvane");
+    EXPECT_EQ(Lib().currentPatchFile.path, folder.path / "other.syx");
+}
+
+TEST_F(ApplicationTest, ACancelledOrFailedSaveLeavesTheTitle) {
+    FillSet(1);
+    App().Command(kMenuSave);  // no known file: the dialog, cancelled
+    EXPECT_EQ(platform.dialogs.saveDialogInitialNames.size(), 1u);
+    EXPECT_EQ(platform.Title(), kUntitledTitle);
+    EXPECT_TRUE(Lib().setModified);
+
+    platform.dialogs.saveAnswers.push_back(
+        SaveDialogChoice{folder.path / "missing" / "bank.syx", "bank.syx"});
+    App().Command(kMenuSave);
+    EXPECT_EQ(platform.Title(), kUntitledTitle);
+    EXPECT_TRUE(Lib().setModified);
+    EXPECT_TRUE(Lib().currentPatchFile.known) << "a failed save keeps the chosen file";
+}
+
+TEST_F(ApplicationTest, ALongDisplayNameIsCutTo63CharactersForTheTitle) {
+    FillSet(1);
+    // 62 ASCII characters, then two-byte characters: the cut falls after the first of them.
+    const std::string name = std::string(62, 'n') + "\xC3\xA9\xC3\xA9.syx";
+    platform.dialogs.saveAnswers.push_back(SaveDialogChoice{folder.path / "x.syx", name});
+    App().Command(kMenuSaveAs);
+    EXPECT_EQ(platform.Title(), std::string(62, 'n') + "\xC3\xA9 - Korvane");
+    EXPECT_EQ(Lib().currentPatchFile.displayName, name);
+}
+
+TEST_F(ApplicationTest, CloseRequestAsksOnlyWhenTheSetIsModified) {
+    App().RequestClose();
+    EXPECT_EQ(platform.destroyCount, 1);
+    EXPECT_TRUE(platform.dialogs.boxes.empty());
+
+    FillSet(1);
+    platform.dialogs.answers.push_back(BoxAnswer::Cancel);
+    App().RequestClose();
+    EXPECT_EQ(platform.destroyCount, 1);
+    const testing::ShownBox& box = platform.dialogs.boxes.back();
+    EXPECT_EQ(box.text, "Save Changes to Patch File ?");
+    EXPECT_EQ(box.title, "Korvane");
+    EXPECT_EQ(box.icon, BoxIcon::Question);
+    EXPECT_EQ(box.buttons, BoxButtons::YesNoCancel);
+    EXPECT_EQ(box.owner, BoxOwner::MainWindow);
+    EXPECT_EQ(set.Count(), 1);
+
+    platform.dialogs.answers.push_back(BoxAnswer::No);
+    App().Command(kMenuExit);
+    EXPECT_EQ(platform.destroyCount, 2);
+    EXPECT_FALSE(fs::exists(folder.path / "bank.syx"));
+}
+
+TEST_F(ApplicationTest, AnsweringYesSavesAndClosesOnlyWhenTheSaveSucceeds) {
+    FillSet(2);
+    platform.dialogs.answers.push_back(BoxAnswer::Yes);  // the save dialog is cancelled
+    App().RequestClose();
+    EXPECT_EQ(platform.destroyCount, 0);
+
+    platform.dialogs.answers.push_back(BoxAnswer::Yes);
+    platform.dialogs.saveAnswers.push_back(
+        SaveDialogChoice{folder.path / "missing" / "bank.syx", "bank.syx"});
+    App().RequestClose();
+    EXPECT_EQ(platform.destroyCount, 0) << "a failed save keeps the window open";
+    EXPECT_TRUE(Lib().setModified);
+
+    fs::create_directory(folder.path / "missing");
+    platform.dialogs.answers.push_back(BoxAnswer::Yes);
+    App().RequestClose();  // the known file now, without a dialog
+    EXPECT_EQ(platform.destroyCount, 1);
+    EXPECT_EQ(platform.dialogs.saveDialogInitialNames.size(), 2u);
+    EXPECT_EQ(fs::file_size(folder.path / "missing" / "bank.syx"), 4104u);
+}
+
+TEST_F(ApplicationTest, DestroyClosesTheLogAndWritesTheSettings) {
+    App();
+    platform.settingsAnswers.push_back(std::nullopt);  // Cancel
+    App().Command(kMenuSettings);
+    EXPECT_TRUE(App().settings().confirmRemove);
+
+    Settings changed = App().settings();
+    changed.confirmRemove = false;
+    changed.sendMidiChannel = 16;
+    platform.settingsAnswers.push_back(changed);
+    App().Command(kMenuSettings);
+    ASSERT_EQ(platform.settingsShown.size(), 2u);
+    EXPECT_TRUE(platform.settingsShown[1].confirmRemove) << "the dialog shows the settings";
+    EXPECT_FALSE(App().settings().confirmRemove);
+    EXPECT_EQ(App().settings().sendMidiChannel, 16);
+    EXPECT_FALSE(fs::exists(App().settingsPath())) << "the dialog does not write the file";
+
+    changed.sendMidiChannel = 0;  // a dialog that chose no channel
+    platform.settingsAnswers.push_back(changed);
+    App().Command(kMenuSettings);
+    EXPECT_EQ(App().settings().sendMidiChannel, 16);
+
+    App().Destroy();
+    App().Destroy();
+    EXPECT_FALSE(App().output().LogIsOpen());
+    const std::string log = ReadText(folder.path / "Korvane.log");
+    EXPECT_EQ(log.find("Log Closed"), log.rfind("Log Closed")) << "closed once";
+    EXPECT_NE(log.find("Log Closed"), std::string::npos);
+    const Settings saved = LoadSettings(App().settingsPath());
+    EXPECT_FALSE(saved.confirmRemove);
+    EXPECT_EQ(saved.sendMidiChannel, 16);
+}
+
+TEST_F(ApplicationTest, DestroyFinishesASendInFlight) {
+    FillSet(1);
+    App().DeviceChosen(2);
+    set.Select(0);
+    App().Command(kSetSend);
+    ASSERT_TRUE(midi.MessageQueued());
+
+    App().Destroy();
+    EXPECT_FALSE(midi.IsOpen());
+    EXPECT_EQ(midi.DeviceCalls().back(), MidiCall::Close);
+    EXPECT_EQ(midi.playedOut.size(), 1u);
+}
+
+TEST_F(ApplicationTest, ChoosingADeviceEnablesPlayNoteAndSendsGoThere) {
+    FillSet(2);
+    AddAvailable({"SOLO"});
+    App().DeviceChosen(2);
+    EXPECT_EQ(App().selectedDevice(), 2);
+    EXPECT_EQ(platform.Enabled(kPlayNote), true);
+
+    available.Select(available.Count() - 1);
+    App().Command(kAvailableSend);
+    ASSERT_EQ(midi.sent.size(), 1u);
+    EXPECT_EQ(midi.sent[0].size(), 163u) << "one entry: a single-voice dump";
+    EXPECT_TRUE(platform.dialogs.boxes.empty());
+    EXPECT_EQ(std::count(midi.calls.begin(), midi.calls.end(), RecordedMidiCall{MidiCall::Open, 2}),
+              1);
+
+    // The send-done notification comes from the backend; SendDone finishes the send.
+    midi.FireCompletionFromThread();
+    EXPECT_EQ(notifications, 1);
+    EXPECT_TRUE(midi.IsOpen());
+    App().SendDone();
+    EXPECT_FALSE(midi.IsOpen());
+
+    App().Command(kSetSelectAll);
+    platform.dialogs.answers.push_back(BoxAnswer::Yes);
+    App().Command(kSetSend);
+    ASSERT_EQ(midi.sent.size(), 2u);
+    EXPECT_EQ(midi.sent[1].size(), 4104u);
+    EXPECT_EQ(platform.dialogs.boxes.back().title, "Multiple Patches Selected");
+
+    midi.FireCompletion();
+    App().Command(kPlayNote);
+    ASSERT_EQ(midi.sent.size(), 4u);
+    EXPECT_EQ(midi.sent[2], (std::vector<std::uint8_t>{0x90, 36, 100}));
+    EXPECT_EQ(midi.sent[3], (std::vector<std::uint8_t>{0x80, 36, 0}));
+    EXPECT_EQ(waits.front(), std::chrono::milliseconds(300));
+
+    App().DeviceChosen(std::nullopt);
+    EXPECT_EQ(App().selectedDevice(), -1);
+    EXPECT_EQ(platform.Enabled(kPlayNote), false);
+    EXPECT_EQ(platform.Enabled(kSetSend), false);
+}
+
+TEST_F(ApplicationTest, AboutAndClearOutput) {
+    App().output().AppendOutput("line\r\n");
+    App().Command(kMenuAbout);
+    EXPECT_EQ(platform.aboutCount, 1);
+    App().Command(kClearOutput);
+    EXPECT_EQ(pane.Text(), "");
+}
+
+TEST_F(ApplicationTest, OpenClearsTheOutputImportsInOrderAndRefreshesEvenWhenCancelled) {
+    App().output().AppendOutput("earlier\r\n");
+    App().Command(kMenuOpen);  // cancelled
+    EXPECT_EQ(platform.openDialogCount, 1);
+    EXPECT_EQ(pane.Text(), "");
+    EXPECT_EQ(platform.Enabled(kAvailableClearList), false) << "refreshed";
+
+    for (const char* name : {"ONE", "TWO", "THREE"}) {
+        WriteSingleVoiceDump(folder.path / (std::string(name) + ".syx"), name);
+    }
+    App().output().AppendOutput("earlier\r\n");
+    platform.openAnswers.push_back(
+        {folder.path / "THREE.syx", folder.path / "ONE.syx", folder.path / "TWO.syx"});
+    App().Command(kMenuOpen);
+    EXPECT_EQ(pane.Text().find("earlier"), std::string::npos);
+    EXPECT_EQ(Labels(available),
+              (std::vector<std::string>{ImportedLabel(1, "THREE"), ImportedLabel(2, "ONE"),
+                                        ImportedLabel(3, "TWO")}));
+    EXPECT_EQ(platform.Enabled(kAvailableClearList), true);
+    EXPECT_FALSE(Lib().currentPatchFile.known);
+}
+
+TEST_F(ApplicationTest, DropsImportInOrderAndKeepTheOutput) {
+    for (const char* name : {"A", "B", "C", "D"}) {
+        WriteSingleVoiceDump(folder.path / (std::string(name) + ".syx"), name);
+    }
+    App().output().AppendOutput("earlier\r\n");
+    App().ImportDroppedFiles({folder.path / "D.syx", folder.path / "B.syx", folder.path / "A.syx",
+                              folder.path / "C.syx"});
+    EXPECT_EQ(pane.Text().rfind("earlier\r\n", 0), 0u);
+    EXPECT_EQ(Labels(available),
+              (std::vector<std::string>{ImportedLabel(1, "D"), ImportedLabel(2, "B"),
+                                        ImportedLabel(3, "A"), ImportedLabel(4, "C")}));
+    EXPECT_EQ(platform.Enabled(kAvailableSelectAll), true);
+
+    const std::string before = pane.Text();
+    App().ImportDroppedFiles({fs::path()});
+    App().ImportDroppedFiles({folder.path / "A.syx", fs::path(), folder.path / "B.syx"});
+    App().DropPointFailed();
+    const std::string added = pane.Text().substr(before.size());
+    EXPECT_EQ(added.find("Unable to get drag file details 0\r\n"), 0u);
+    EXPECT_NE(added.find("Unable to get drag file detailsfor item 1 :: 0\r\n"), std::string::npos);
+    EXPECT_TRUE(added.ends_with("*** - Failed to get mouse position at time of file drop\r\n"));
+    EXPECT_EQ(available.Count(), 6);
+    EXPECT_EQ(available.Label(5), ImportedLabel(6, "B"));
+}
+
+}  // namespace
+}  // namespace korvane

@@ -1,0 +1,82 @@
+// A Platform for tests: records titles, control states, devices and every box or dialog it
+// was asked for, and answers dialogs from queues the test fills. Message boxes, the rename
+// and the save dialogs are those of ScriptedDialogs (`dialogs`).
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/platform/platform.h"
+#include "support/scripted_dialogs.h"
+
+namespace korvane::testing {
+
+class FakePlatform : public Platform {
+  public:
+    BoxAnswer ShowMessageBox(BoxOwner owner, std::string_view text, std::string_view title,
+                             BoxIcon icon, BoxButtons buttons) override {
+        return dialogs.ShowMessageBox(owner, text, title, icon, buttons);
+    }
+    std::optional<std::string> RunRenameDialog(std::string_view name) override {
+        return dialogs.RunRenameDialog(name);
+    }
+    std::optional<SaveDialogChoice> RunSaveDialog(std::string_view initialName) override {
+        return dialogs.RunSaveDialog(initialName);
+    }
+
+    // Each queued answer is one dialog's chosen files; an empty queue means cancelled.
+    std::vector<std::filesystem::path> RunOpenDialog() override {
+        ++openDialogCount;
+        if (openAnswers.empty())
+            return {};
+        auto answer = openAnswers.front();
+        openAnswers.pop_front();
+        return answer;
+    }
+
+    // A queued value is what the user confirms with OK; nothing (or an empty queue) cancels.
+    bool RunSettingsDialog(Settings& settings) override {
+        settingsShown.push_back(settings);
+        if (settingsAnswers.empty() || !settingsAnswers.front()) {
+            if (!settingsAnswers.empty())
+                settingsAnswers.pop_front();
+            return false;
+        }
+        settings = *settingsAnswers.front();
+        settingsAnswers.pop_front();
+        return true;
+    }
+
+    void ShowAboutBox() override { ++aboutCount; }
+    void SetWindowTitle(std::string_view title) override { titles.emplace_back(title); }
+    void SetControlEnabled(int id, bool enabled) override { enabledStates[id] = enabled; }
+    void SetDeviceEntries(const std::vector<DeviceEntry>& entries) override { devices = entries; }
+    void DestroyMainWindow() override { ++destroyCount; }
+
+    // The state last set for a control; nothing when it was never set.
+    std::optional<bool> Enabled(int id) const {
+        const auto it = enabledStates.find(id);
+        if (it == enabledStates.end())
+            return std::nullopt;
+        return it->second;
+    }
+    std::string Title() const { return titles.empty() ? std::string() : titles.back(); }
+
+    ScriptedDialogs dialogs;
+    std::deque<std::vector<std::filesystem::path>> openAnswers;
+    std::deque<std::optional<Settings>> settingsAnswers;
+
+    int openDialogCount = 0;
+    int aboutCount = 0;
+    int destroyCount = 0;
+    std::vector<Settings> settingsShown;
+    std::vector<std::string> titles;
+    std::map<int, bool> enabledStates;
+    std::vector<DeviceEntry> devices;
+};
+
+}  // namespace korvane::testing

@@ -1,0 +1,58 @@
+// A fresh folder for one test, removed with everything in it when the test ends.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace korvane::testing {
+
+struct TempFolder {
+    TempFolder() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = "korvane-app-";
+        name += info != nullptr ? std::string(info->test_suite_name()) + "-" + info->name()
+                                : std::string("test");
+        for (char& c : name) {
+            if (c == '/')
+                c = '_';
+        }
+        // Other builds may run the same test at the same time.
+        name += "-" + std::to_string(std::random_device()());
+        path = std::filesystem::temp_directory_path() / name;
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~TempFolder() {
+        std::error_code error;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all, error);
+        for (auto it = std::filesystem::recursive_directory_iterator(path, error);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+            if (it->is_directory(error)) {
+                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, error);
+            }
+        }
+        std::filesystem::remove_all(path, error);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    std::filesystem::path path;
+};
+
+inline void WriteText(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace korvane::testing
