@@ -49,15 +49,22 @@ public:
 
     explicit OutputSink(OutputPane& pane);
     OutputSink(OutputPane& pane, UtcClock clock);
+    // Releases a log still open without its closing stamp, as a run that ends abnormally.
     ~OutputSink();
     OutputSink(const OutputSink&) = delete;
     OutputSink& operator=(const OutputSink&) = delete;
 
+    // Shows the message at the end of the pane, which is emptied first once it has passed
+    // 512 lines; while the log is open, also logs it with a zero byte when it is 1..1023
+    // bytes long. A failed log write adds "** Unable to write to log file" to the pane, and
+    // the log stays open. An empty message changes nothing.
     void AppendOutput(std::string_view message);
+    // Empties the pane; the log is not touched.
     void ClearOutput();
 
     // Creates the log anew (relative paths against the current directory). Silently
     // leaves the log closed when the file cannot be created or another copy holds it.
+    // Does nothing while a log is open.
     void OpenLog(const std::filesystem::path& path = "Korvane.log");
     void CloseLog();
     bool LogIsOpen() const { return log_ != nullptr; }
