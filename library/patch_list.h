@@ -11,7 +11,7 @@
 namespace korvane {
 
 class PatchList {
-public:
+  public:
     virtual ~PatchList() = default;
 
     virtual int Count() const = 0;
@@ -35,7 +35,7 @@ public:
 // A plain in-memory list. `capacity` makes Append and Insert refuse beyond that many
 // entries (to exercise a refusing list); by default it accepts any number.
 class MemoryPatchList : public PatchList {
-public:
+  public:
     MemoryPatchList() = default;
     explicit MemoryPatchList(int capacity) : capacity_(capacity) {}
 
@@ -52,7 +52,7 @@ public:
 
     bool IsSelected(int position) const;
 
-private:
+  private:
     struct Entry {
         std::string label;
         bool selected = false;

@@ -12,17 +12,24 @@ namespace korvane {
 
 class OutputSink;
 
-enum class DumpKind { FourOpSingle = 0, FourOpBulk = 1, Dx7Single = 2, Dx7Bulk = 3, SecondGenSingle = 4 };
+enum class DumpKind {
+    FourOpSingle = 0,
+    FourOpBulk = 1,
+    Dx7Single = 2,
+    Dx7Bulk = 3,
+    SecondGenSingle = 4
+};
 
-inline constexpr std::array<std::uint8_t, 6> kSingleVoiceHeader = {0xF0, 0x43, 0x00, 0x00, 0x01, 0x1B};
+inline constexpr std::array<std::uint8_t, 6> kSingleVoiceHeader = {0xF0, 0x43, 0x00,
+                                                                   0x00, 0x01, 0x1B};
 inline constexpr std::array<std::uint8_t, 6> kBulkHeader = {0xF0, 0x43, 0x00, 0x09, 0x20, 0x00};
 inline constexpr std::string_view kSecondGenHeader = "LM  8976AE";
 inline constexpr std::string_view kInitVoiceName = "INIT VOICE";
 
 inline constexpr std::size_t kMaxDumpFileBytes = 32768;
 inline constexpr std::size_t kDumpPayloadOffset = 6;
-inline constexpr std::size_t kSingleDumpSize = 163;   // checksum at 161, 0xF7 at 162
-inline constexpr std::size_t kBulkDumpSize = 4104;    // checksum at 4102, 0xF7 at 4103
+inline constexpr std::size_t kSingleDumpSize = 163;  // checksum at 161, 0xF7 at 162
+inline constexpr std::size_t kBulkDumpSize = 4104;   // checksum at 4102, 0xF7 at 4103
 inline constexpr std::size_t kBulkPayloadSize = 4096;
 inline constexpr std::size_t kFourOpSingleDumpSize = 101;
 inline constexpr std::size_t kSecondGenMinSize = 142;

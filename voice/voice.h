@@ -22,8 +22,8 @@ inline constexpr std::size_t kNameLength = 10;
 namespace packed {
 inline constexpr std::size_t kOperatorBlockSize = 17;
 // Within an operator block.
-inline constexpr std::size_t kEgRate1 = 0;             // rates 0..3, whole bytes
-inline constexpr std::size_t kEgLevel1 = 4;            // levels 4..7, whole bytes
+inline constexpr std::size_t kEgRate1 = 0;   // rates 0..3, whole bytes
+inline constexpr std::size_t kEgLevel1 = 4;  // levels 4..7, whole bytes
 inline constexpr std::size_t kBreakPoint = 8;
 inline constexpr std::size_t kLeftDepth = 9;
 inline constexpr std::size_t kRightDepth = 10;
@@ -31,12 +31,12 @@ inline constexpr std::size_t kCurves = 11;             // left curve bits 0-1, r
 inline constexpr std::size_t kRateScalingDetune = 12;  // rate scaling bits 0-2, detune bits 3-6
 inline constexpr std::size_t kAmsVelocity = 13;        // AMS bits 0-1, velocity sens bits 2-4
 inline constexpr std::size_t kOutputLevel = 14;
-inline constexpr std::size_t kModeCoarse = 15;         // mode bit 0, coarse bits 1-5
+inline constexpr std::size_t kModeCoarse = 15;  // mode bit 0, coarse bits 1-5
 inline constexpr std::size_t kFine = 16;
 // Voice bytes.
-inline constexpr std::size_t kPitchEgRate1 = 102;  // 102..105
-inline constexpr std::size_t kPitchEgLevel1 = 106; // 106..109
-inline constexpr std::size_t kAlgorithm = 110;     // whole byte
+inline constexpr std::size_t kPitchEgRate1 = 102;     // 102..105
+inline constexpr std::size_t kPitchEgLevel1 = 106;    // 106..109
+inline constexpr std::size_t kAlgorithm = 110;        // whole byte
 inline constexpr std::size_t kFeedbackKeySync = 111;  // feedback bits 0-2, osc key sync bit 3
 inline constexpr std::size_t kLfoSpeed = 112;
 inline constexpr std::size_t kLfoDelay = 113;
@@ -44,7 +44,7 @@ inline constexpr std::size_t kLfoPitchDepth = 114;
 inline constexpr std::size_t kLfoAmpDepth = 115;
 inline constexpr std::size_t kLfoSyncWavePms = 116;  // key sync bit 0, wave bits 1-3, PMS 4-6
 inline constexpr std::size_t kTranspose = 117;
-inline constexpr std::size_t kName = 118;           // 118..127
+inline constexpr std::size_t kName = 118;  // 118..127
 }  // namespace packed
 
 // Unpacked layout: six operator blocks of 21 bytes (operator 6 first), then the voice bytes.

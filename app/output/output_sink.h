@@ -13,7 +13,7 @@ namespace korvane {
 
 // What the sink needs of the pane that shows the output. Text is UTF-8 with CR LF breaks.
 class OutputPane {
-public:
+  public:
     virtual ~OutputPane() = default;
     // 1 + the number of CR LF pairs in the text; a lone CR or LF is no break.
     virtual int LineCount() const = 0;
@@ -25,7 +25,7 @@ public:
 // A pane held in memory: serves the tests and the command line. Besides what the pane
 // shows now, it keeps a transcript of everything ever appended (clearing does not touch it).
 class TextPane : public OutputPane {
-public:
+  public:
     int LineCount() const override;
     void Clear() override;
     void AppendAtEnd(std::string_view text) override;
@@ -33,7 +33,7 @@ public:
     const std::string& Text() const { return text_; }
     const std::string& Transcript() const { return transcript_; }
 
-private:
+  private:
     std::string text_;
     std::string transcript_;
     int crlfCount_ = 0;
@@ -43,7 +43,7 @@ private:
 int CountLineBreaks(std::string_view text);
 
 class OutputSink {
-public:
+  public:
     // Gives the current time in UTC; replaceable so tests get fixed stamps.
     using UtcClock = std::function<std::tm()>;
 
@@ -71,7 +71,7 @@ public:
 
     OutputPane& Pane() { return pane_; }
 
-private:
+  private:
     void WriteRecord(std::string_view text, bool reportFailure);
 
     OutputPane& pane_;

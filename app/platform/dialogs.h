@@ -21,13 +21,12 @@ struct SaveDialogChoice {
 };
 
 class DialogHost {
-public:
+  public:
     virtual ~DialogHost() = default;
 
     // Texts are UTF-8 with "\r\n" line breaks, as the messages are written.
-    virtual BoxAnswer ShowMessageBox(BoxOwner owner, std::string_view text,
-                                     std::string_view title, BoxIcon icon,
-                                     BoxButtons buttons) = 0;
+    virtual BoxAnswer ShowMessageBox(BoxOwner owner, std::string_view text, std::string_view title,
+                                     BoxIcon icon, BoxButtons buttons) = 0;
 
     // The modal "Rename Patch" dialog with `name` in its edit field. Gives the edit field's
     // whole text when OK (or Enter) ends it; nothing for Cancel or the close box.

@@ -18,7 +18,7 @@ struct DeviceEntry {
 };
 
 class Platform : public DialogHost {
-public:
+  public:
     // The open dialog: multiple selection, file types "Sysex Files" (*.syx, first) and
     // "All Files" (*.*). Gives the chosen files' full paths in the order the dialog gives
     // them; empty when cancelled or when the dialog could not be shown.
