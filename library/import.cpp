@@ -1,0 +1,384 @@
+#include "library/import.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <io.h>
+#include <windows.h>
+#endif
+
+#include "app/output/output_sink.h"
+#include "app/output/text.h"
+#include "convert/four_op.h"
+#include "library/entry_label.h"
+#include "library/patch_library.h"
+#include "voice/voice.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr std::string_view kImportStartMessage =
+    "\r\n*************************\r\nImport - Start \r\n";
+constexpr std::string_view kEntryLimitMessage = "Max number of DX9 bulk patches loaded\r\n";
+constexpr std::string_view kNameFileReadMessage = "Sucessfully read patch name file\r\n";
+constexpr std::string_view kNoResolvedPathMessage =
+    "*** Unable to get the full path of the file - patch name file not read\r\n";
+
+constexpr int kBulkVoiceCount = 32;
+// Voices from this position on (voice 21 onwards) are dropped when they repeat the voice
+// before them in every parameter but the name: a DX9 holds 20 voices, and its bulk dumps
+// fill slots 21 to 32 with copies of one voice under other names.
+constexpr int kFirstPositionCheckedForRepeat = 20;
+
+// The end of the voice data of each kind: the bytes that must have been read.
+constexpr std::size_t kDx7SingleDataEnd = kDumpPayloadOffset + kUnpackedVoiceSize;
+constexpr std::size_t kFourOpSingleDataEnd = kDumpPayloadOffset + kFourOpUnpackedVoiceSize;
+constexpr std::size_t kBulkDataEnd = kDumpPayloadOffset + kBulkPayloadSize;
+
+// Unused slots of the dumps this program saves are filled with this byte.
+constexpr std::uint8_t kEmptySlotByte = 0x2E;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+FileHandle OpenForReading(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return FileHandle(_wfopen(path.c_str(), L"rb"));
+#else
+    return FileHandle(std::fopen(path.c_str(), "rb"));
+#endif
+}
+
+struct ReadResult {
+    std::size_t count = 0;
+    bool failed = false;
+    int error = 0;  // the system's error code when failed
+};
+
+// One read from the start of `file` of at most `buffer.size()` bytes.
+ReadResult ReadAtMost(std::FILE* file, std::span<std::uint8_t> buffer) {
+    errno = 0;
+    const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), file);
+    if (std::ferror(file))
+        return {count, true, errno != 0 ? errno : EIO};
+    return {count, false, 0};
+}
+
+std::string PathText(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+bool IsEmptySlot(std::span<const std::uint8_t> voice) {
+    return std::all_of(voice.begin(), voice.end(),
+                       [](std::uint8_t byte) { return byte == kEmptySlotByte; });
+}
+
+bool HasInitVoiceName(std::span<const std::uint8_t> nameField) {
+    return std::equal(nameField.begin(), nameField.end(), kInitVoiceName.begin(),
+                      kInitVoiceName.end(),
+                      [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+}
+
+// A recognised dump is read at the fixed offsets of its kind; one that stops before the end
+// of its voice data is refused rather than read past what was read.
+bool HoldsVoiceData(std::span<const std::uint8_t> bytes, std::size_t dataEnd, OutputSink& out) {
+    if (bytes.size() >= dataEnd)
+        return true;
+    out.AppendOutput(Format("**** Sysex file too short for its voice data (%d bytes), ignored\r\n",
+                            static_cast<int>(bytes.size())));
+    return false;
+}
+
+// The name of the entry made from `record`: the name file's name for `voiceNumber`, which
+// then also replaces the record's name field, or else the record's own name.
+std::string TakeEntryName(PackedVoice& record, std::span<const std::uint8_t> names,
+                          int voiceNumber) {
+    const std::span<std::uint8_t> field(record.data() + packed::kName, kNameLength);
+    if (!names.empty()) {
+        if (const auto found = LookupVoiceName(names, voiceNumber)) {
+            std::fill(field.begin(), field.end(), std::uint8_t{0});
+            std::copy(found->begin(), found->end(), field.begin());
+        }
+    }
+    return NameBytesToLabelText(field);
+}
+
+#ifndef _WIN32
+// Characters of a UTF-8 path: every byte that does not continue a character.
+std::size_t CharacterCount(const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+#endif
+
+int ReadAndAdd(PatchLibrary& lib, const std::filesystem::path& path, WorkBuffers& buffers) {
+    OutputSink& out = lib.out;
+    const FileHandle file = OpenForReading(path);
+    if (!file) {
+        out.AppendOutput(
+            Format("\n***ERROR - Unable to open file '%s'\r\n", PathText(path).c_str()));
+        return kImportNotStarted;
+    }
+
+    const std::span<std::uint8_t> input(buffers.input.get(), kInputBufferSize);
+    const ReadResult read = ReadAtMost(file.get(), input);
+    if (read.failed) {
+        out.AppendOutput(Format("Failed to read file - error %d\n", read.error));
+        return kImportOpened;
+    }
+    const std::span<const std::uint8_t> bytes = input.first(read.count);
+
+    const std::optional<DumpKind> kind = RecogniseDump(bytes, out);
+    if (!kind)
+        return kImportOpened;
+
+    const OpenDump dump{file.get(), path, bytes};
+    const std::span<std::uint8_t> nameBuffer(buffers.names.get(), kNameBufferSize);
+    switch (*kind) {
+        case DumpKind::Dx7Single:
+        case DumpKind::FourOpSingle:
+        case DumpKind::SecondGenSingle:
+            AddSingleVoice(lib, *kind, dump, nameBuffer);
+            break;
+        case DumpKind::Dx7Bulk:
+        case DumpKind::FourOpBulk:
+            AddBulkVoices(lib, *kind, dump, nameBuffer);
+            break;
+    }
+    return kImportOpened;
+}
+
+}  // namespace
+
+std::unique_ptr<std::uint8_t[]> AllocateBuffer(std::size_t size) {
+    return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size]);
+}
+
+std::optional<WorkBuffers> ObtainWorkBuffers(OutputSink& out, const BufferSource& source) {
+    WorkBuffers buffers;
+    buffers.input = source(kInputBufferSize);
+    if (!buffers.input) {
+        out.AppendOutput("*** Unable to allocate input buffer\r\n");
+        return std::nullopt;
+    }
+    buffers.output = source(kOutputBufferSize);
+    if (!buffers.output) {
+        out.AppendOutput("*** Unable to allocate output buffer\r\n");
+        return std::nullopt;
+    }
+    buffers.names = source(kNameBufferSize);
+    if (!buffers.names) {
+        out.AppendOutput("*** Unable to allocate Name buffer\r\n");
+        return std::nullopt;
+    }
+    return buffers;
+}
+
+int ImportDumpFile(PatchLibrary& lib, const std::filesystem::path& path) {
+    OutputSink& out = lib.out;
+    out.AppendOutput(kImportStartMessage);
+    out.AppendOutput(Format("Opening File '%s'\r\n", PathText(path).c_str()));
+
+    std::optional<WorkBuffers> buffers = ObtainWorkBuffers(out);
+    if (!buffers)
+        return kImportNotStarted;
+    const int result = ReadAndAdd(lib, path, *buffers);
+    buffers->input.reset();
+    buffers->output.reset();
+    buffers->names.reset();
+    return result;
+}
+
+std::optional<std::filesystem::path> ResolvedPathOfOpenFile(
+    [[maybe_unused]] std::FILE* file, [[maybe_unused]] const std::filesystem::path& openedAs) {
+#ifdef _WIN32
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    wchar_t buffer[kMaxResolvedPathLength + 1];
+    // The result is the length without the terminator, or the size needed when too small.
+    const DWORD length =
+        GetFinalPathNameByHandleW(handle, buffer, kMaxResolvedPathLength + 1, FILE_NAME_NORMALIZED);
+    if (length == 0 || length > kMaxResolvedPathLength)
+        return std::nullopt;
+    return std::filesystem::path(std::wstring(buffer, length));
+#else
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::canonical(openedAs, error);
+    if (error || CharacterCount(resolved.native()) > kMaxResolvedPathLength)
+        return std::nullopt;
+    return resolved;
+#endif
+}
+
+std::span<const std::uint8_t> ReadNameFile(const OpenDump& dump, std::span<std::uint8_t> buffer,
+                                           NameReadErrorEnd errorEnd, OutputSink& out) {
+    const std::optional<std::filesystem::path> resolved =
+        ResolvedPathOfOpenFile(dump.file, dump.path);
+    if (!resolved) {
+        out.AppendOutput(kNoResolvedPathMessage);
+        return {};
+    }
+    const std::filesystem::path namePath = DeriveNameFilePath(*resolved);
+    out.AppendOutput(PathText(namePath));
+    out.AppendOutput("\r\n");
+
+    const FileHandle nameFile = OpenForReading(namePath);
+    if (!nameFile)
+        return {};
+    const ReadResult read = ReadAtMost(nameFile.get(), buffer);
+    if (read.failed) {
+        out.AppendOutput(errorEnd == NameReadErrorEnd::Lf
+                             ? Format("Failed to read file - error %d\n", read.error)
+                             : Format("Failed to read file - error %d\r\n", read.error));
+        return {};
+    }
+    out.AppendOutput(kNameFileReadMessage);
+    return buffer.first(read.count);
+}
+
+std::optional<std::span<const std::uint8_t>> LookupVoiceName(std::span<const std::uint8_t> text,
+                                                             int voiceNumber) {
+    constexpr std::uint8_t kCarriageReturn = 0x0D;
+    const std::string key = Format("%02d - ", voiceNumber);
+    const auto found =
+        std::search(text.begin(), text.end(), key.begin(), key.end(),
+                    [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+    if (found == text.end())
+        return std::nullopt;
+
+    const std::span<const std::uint8_t> rest =
+        text.subspan(static_cast<std::size_t>(found - text.begin()) + key.size());
+    // A CR at most 10 bytes on ends the name; farther away, or none, the name is 10 bytes.
+    const std::span<const std::uint8_t> name = rest.first(std::min(rest.size(), kNameLength));
+    const auto end = std::find(name.begin(), name.end(), kCarriageReturn);
+    return name.first(static_cast<std::size_t>(end - name.begin()));
+}
+
+void AddSingleVoice(PatchLibrary& lib, DumpKind kind, const OpenDump& dump,
+                    std::span<std::uint8_t> nameBuffer) {
+    if (kind == DumpKind::Dx7Bulk || kind == DumpKind::FourOpBulk)
+        return;
+    OutputSink& out = lib.out;
+    const std::span<const std::uint8_t> names =
+        ReadNameFile(dump, nameBuffer, NameReadErrorEnd::Lf, out);
+
+    UnpackedVoice voice{};
+    switch (kind) {
+        case DumpKind::Dx7Single:
+            if (!HoldsVoiceData(dump.bytes, kDx7SingleDataEnd, out))
+                return;
+            std::copy_n(dump.bytes.begin() + kDumpPayloadOffset, kUnpackedVoiceSize, voice.begin());
+            break;
+        case DumpKind::FourOpSingle:
+            if (!HoldsVoiceData(dump.bytes, kFourOpSingleDataEnd, out))
+                return;
+            voice = ConvertFourOpSingleVoice(dump.bytes, {}, out);
+            break;
+        case DumpKind::SecondGenSingle:
+            if (!ConvertSecondGenDump(dump.bytes, voice, out))
+                return;
+            break;
+        case DumpKind::Dx7Bulk:
+        case DumpKind::FourOpBulk:
+            return;
+    }
+
+    PatchList& list = lib.available;
+    if (list.Count() >= kAvailableCapacity) {
+        out.AppendOutput(kEntryLimitMessage);
+        return;
+    }
+    if (IsEmptySlot(voice) ||
+        HasInitVoiceName(std::span(voice).subspan(unpacked::kName, kNameLength))) {
+        return;
+    }
+
+    PackedVoice record = PackVoice(voice);
+    const std::string name = TakeEntryName(record, names, 1);
+    const std::optional<int> position = list.Append(EntryLabel(list.Count() + 1, name));
+    if (!position)
+        return;
+    lib.availableRecords[static_cast<std::size_t>(*position)] = record;
+    if (lib.settings.autoSelectLoaded) {
+        list.SetAllSelected(false);
+        list.Select(*position);
+    }
+    lib.RefreshControlStates();
+}
+
+void AddBulkVoices(PatchLibrary& lib, DumpKind kind, const OpenDump& dump,
+                   std::span<std::uint8_t> nameBuffer) {
+    if (kind != DumpKind::Dx7Bulk && kind != DumpKind::FourOpBulk)
+        return;
+    OutputSink& out = lib.out;
+    const std::span<const std::uint8_t> names =
+        ReadNameFile(dump, nameBuffer, NameReadErrorEnd::CrLf, out);
+    if (!HoldsVoiceData(dump.bytes, kBulkDataEnd, out))
+        return;
+
+    PatchList& list = lib.available;
+    int count = list.Count();
+    std::optional<int> lowest;
+    std::optional<int> highest;
+    PackedVoice previous{};
+    for (int position = 0; position < kBulkVoiceCount; ++position) {
+        // Tested before each voice: the message comes even when every voice left would have
+        // been skipped.
+        if (count >= kAvailableCapacity) {
+            out.AppendOutput(kEntryLimitMessage);
+            break;
+        }
+        const auto source = dump.bytes.subspan(kDumpPayloadOffset + kPackedVoiceSize * position)
+                                .first<kPackedVoiceSize>();
+        PackedVoice record;
+        if (kind == DumpKind::FourOpBulk) {
+            record = ConvertFourOpBulkVoice(source, static_cast<unsigned>(position), out);
+        } else {
+            std::copy(source.begin(), source.end(), record.begin());
+        }
+
+        const bool repeatsPrevious =
+            position >= kFirstPositionCheckedForRepeat &&
+            std::equal(record.begin(), record.begin() + packed::kName, previous.begin());
+        previous = record;
+        if (IsEmptySlot(record) ||
+            HasInitVoiceName(std::span(record).subspan(packed::kName, kNameLength)) ||
+            repeatsPrevious) {
+            continue;
+        }
+
+        const std::string name = TakeEntryName(record, names, position + 1);
+        const std::optional<int> entry = list.Append(EntryLabel(count + 1, name));
+        if (!entry)
+            continue;
+        lib.availableRecords[static_cast<std::size_t>(*entry)] = record;
+        ++count;
+        lowest = std::min(lowest.value_or(*entry), *entry);
+        highest = std::max(highest.value_or(*entry), *entry);
+    }
+
+    if (lib.settings.autoSelectLoaded) {
+        list.SetAllSelected(false);
+        if (lowest)
+            list.SelectRange(*lowest, *highest);
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/output/text.h"
+#include "cli/cli_common.h"
+#include "cli/commands.h"
+#include "library/import.h"
+#include "tests/library/import_fixture.h"
+
+namespace korvane::cli {
+namespace {
+
+using import_test::Bytes;
+using import_test::Dx7BulkDump;
+using import_test::Dx7SingleDump;
+using import_test::PathText;
+using import_test::TestVoice;
+
+struct CliRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CliRun RunImportWith(const Args& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = RunImport(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+// What the library reports for the same files imported in the same order.
+std::string ReportOf(const std::vector<std::filesystem::path>& files) {
+    CliLibrary reference;
+    for (const auto& file : files)
+        ImportDumpFile(reference.Library(), file);
+    return reference.Transcript();
+}
+
+std::string Hex(const PackedVoice& record) {
+    std::string hex;
+    for (const std::uint8_t byte : record)
+        hex += Format("%02x", byte);
+    return hex;
+}
+
+class ImportCommand : public import_test::ImportTest {};
+
+TEST_F(ImportCommand, PrintsTheReportThenOneLabelALine) {
+    const auto bank = Write("bank.syx", Dx7BulkDump({TestVoice(1, "ALPHA"), TestVoice(2, "BETA")}));
+    const auto single = Write("one.syx", Dx7SingleDump(3, "ONE"));
+    const auto missing = folder_ / "missing.syx";
+
+    const CliRun run = RunImportWith({PathText(bank), PathText(missing), PathText(single)});
+
+    EXPECT_EQ(run.status, 0) << "a file that cannot be read is reported, not an error";
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, ReportOf({bank, missing, single}) +
+                           "[001] ALPHA     \n[002] BETA      \n[003] ONE       \n");
+}
+
+TEST_F(ImportCommand, JsonHoldsTheReportAndEveryEntry) {
+    const auto bank = Write("bank.syx", Dx7BulkDump({TestVoice(1, "A\"B\\C"), TestVoice(2, "D")}));
+    const std::string report = ReportOf({bank});
+
+    for (const bool autoSelect : {false, true}) {
+        Args args = {"--json", PathText(bank)};
+        if (autoSelect)
+            args.insert(args.begin(), "--auto-select");
+        const CliRun run = RunImportWith(args);
+        const std::string selected = autoSelect ? "true" : "false";
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "{\"output\":" + JsonString(report) + ",\"available\":[" +
+                               "{\"label\":\"[001] A\\\"B\\\\C     \",\"selected\":" + selected +
+                               ",\"record\":\"" + Hex(TestVoice(1, "A\"B\\C")) + "\"}," +
+                               "{\"label\":\"[002] D         \",\"selected\":" + selected +
+                               ",\"record\":\"" + Hex(TestVoice(2, "D")) + "\"}]}\n");
+    }
+}
+
+#ifndef _WIN32
+TEST_F(ImportCommand, HandsEachFileItsAbsolutePathUnresolved) {
+    std::filesystem::create_directory(folder_ / "real");
+    std::filesystem::create_directory_symlink(folder_ / "real", folder_ / "link");
+    Write("real/bank.syx", Dx7BulkDump({TestVoice(1, "ALPHA")}));
+
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+    const CliRun run = RunImportWith({"link/bank.syx"});
+    std::filesystem::current_path(previous);
+
+    EXPECT_NE(run.out.find("Opening File '" + PathText(folder_ / "link/bank.syx") + "'\r\n"),
+              std::string::npos)
+        << run.out;
+    // The name file is looked for beside the file the link leads to.
+    EXPECT_NE(run.out.find(PathText(folder_ / "real/bank.txt") + "\r\n"), std::string::npos);
+}
+#endif
+
+struct UsageCase {
+    const char* name;
+    Args args;
+    std::string reason;
+};
+
+class ImportUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(ImportUsage, IsExit2WithTheUsageOnStderr) {
+    const CliRun run = RunImportWith(GetParam().args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "korvane-cli import: " + GetParam().reason +
+                           "\nusage: korvane-cli import [--auto-select] [--json] FILE...\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImportUsage,
+    ::testing::Values(UsageCase{"NoArguments", {}, "no FILE given"},
+                      UsageCase{"OnlyOptions", {"--json", "--auto-select"}, "no FILE given"},
+                      UsageCase{"UnknownOption", {"a.syx", "--bogus"}, "unknown option --bogus"},
+                      UsageCase{"SingleDashOption", {"-j", "a.syx"}, "unknown option -j"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ParseArgs, SeparatesOptionsValuesAndFiles) {
+    const OptionSpec accepted{{"--json"}, {"-o"}};
+    const ParseResult parsed =
+        ParseArgs({"a.syx", "-o", "out.syx", "--json", "-", "--", "--json"}, accepted);
+    ASSERT_TRUE(parsed.args);
+    EXPECT_TRUE(parsed.args->Has("--json"));
+    EXPECT_EQ(parsed.args->values.at("-o"), "out.syx");
+    EXPECT_EQ(parsed.args->files, (std::vector<std::string>{"a.syx", "-", "--json"}));
+
+    const ParseResult missing = ParseArgs({"a.syx", "-o"}, accepted);
+    EXPECT_FALSE(missing.args);
+    EXPECT_EQ(missing.error, "option -o needs a value");
+}
+
+struct JsonCase {
+    const char* name;
+    std::string text;
+    std::string json;
+};
+
+class Json : public ::testing::TestWithParam<JsonCase> {};
+
+TEST_P(Json, EscapesWhatJsonRequires) {
+    EXPECT_EQ(JsonString(GetParam().text), GetParam().json);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Json,
+    ::testing::Values(JsonCase{"Plain", "[001] BRASS 1", "\"[001] BRASS 1\""},
+                      JsonCase{"QuoteAndBackslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
+                      JsonCase{"LineEnds", "x\r\n\ty", "\"x\\r\\n\\ty\""},
+                      JsonCase{"OtherControls", std::string("\0\x01\x1F\x7F", 4),
+                               "\"\\u0000\\u0001\\u001f\x7F\""},
+                      JsonCase{"Utf8Kept", "\u00C9\u20AC\U0001F3B9", "\"\u00C9\u20AC\U0001F3B9\""},
+                      JsonCase{"InvalidBytesReplaced", "a\xC3(\xFF\xED\xA0\x80z",
+                               "\"a\\ufffd(\\ufffd\\ufffd\\ufffd\\ufffdz\""},
+                      JsonCase{"TruncatedSequence", "a\xE2\x82", "\"a\\ufffd\\ufffd\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace korvane::cli

@@ -1,0 +1,180 @@
+// A patch library over in-memory lists, a fresh folder for the files each test writes, and
+// builders of the dumps the import reads.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/output/output_sink.h"
+#include "convert/four_op_layout.h"
+#include "library/entry_label.h"
+#include "library/import.h"
+#include "library/patch_library.h"
+#include "library/patch_list.h"
+#include "voice/dump.h"
+#include "voice/voice.h"
+
+namespace korvane::import_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline constexpr std::uint8_t kFiller = 0x2E;
+
+// A voice whose 118 parameter bytes follow from `seed` (different seeds, different voices),
+// named `name` padded with blanks to 10 bytes.
+inline PackedVoice TestVoice(int seed, std::string_view name) {
+    PackedVoice voice{};
+    for (std::size_t i = 0; i < packed::kName; ++i) {
+        voice[i] = static_cast<std::uint8_t>((i * 7 + static_cast<std::size_t>(seed) * 13) & 0x3F);
+    }
+    std::fill(voice.begin() + packed::kName, voice.end(), std::uint8_t{' '});
+    std::copy(name.begin(),
+              name.begin() + static_cast<std::ptrdiff_t>(std::min(name.size(), kNameLength)),
+              voice.begin() + packed::kName);
+    return voice;
+}
+
+inline void AppendChecksumAndEnd(Bytes& dump) {
+    const auto payload = std::span<const std::uint8_t>(dump).subspan(kDumpPayloadOffset);
+    const std::uint8_t checksum = DumpChecksum(payload);
+    dump.push_back(checksum);
+    dump.push_back(kSysExEnd);
+}
+
+// A complete DX7/DX9 bulk dump; the slots after `voices` hold the 0x2E filler.
+inline Bytes Dx7BulkDump(const std::vector<PackedVoice>& voices) {
+    Bytes dump(kBulkHeader.begin(), kBulkHeader.end());
+    for (std::size_t slot = 0; slot < 32; ++slot) {
+        if (slot < voices.size()) {
+            dump.insert(dump.end(), voices[slot].begin(), voices[slot].end());
+        } else {
+            dump.insert(dump.end(), kPackedVoiceSize, kFiller);
+        }
+    }
+    AppendChecksumAndEnd(dump);
+    return dump;
+}
+
+// 32 distinct voices named VOICE 1 .. VOICE 32.
+inline std::vector<PackedVoice> DistinctVoices(int count = 32) {
+    std::vector<PackedVoice> voices;
+    for (int n = 1; n <= count; ++n)
+        voices.push_back(TestVoice(n, "VOICE " + std::to_string(n)));
+    return voices;
+}
+
+inline Bytes Dx7SingleDump(const UnpackedVoice& voice) {
+    Bytes dump(kSingleVoiceHeader.begin(), kSingleVoiceHeader.end());
+    dump.insert(dump.end(), voice.begin(), voice.end());
+    AppendChecksumAndEnd(dump);
+    return dump;
+}
+
+inline Bytes Dx7SingleDump(int seed, std::string_view name) {
+    return Dx7SingleDump(UnpackVoice(TestVoice(seed, name)));
+}
+
+// A four-operator single-voice dump of a plain voice named `name`.
+inline Bytes FourOpSingleDump(std::string_view name) {
+    Bytes dump = {kSysExStart, kYamahaId, 0x00, 0x03, 0x00, 0x5D};
+    Bytes voice(kFourOpUnpackedVoiceSize, 0);
+    for (std::size_t op = 0; op < kFourOpOperatorCount; ++op) {
+        const std::size_t block = op * four_op_unpacked::kOperatorBlockSize;
+        voice[block + four_op_unpacked::kAttackRate] = 31;
+        voice[block + four_op_unpacked::kReleaseRate] = 7;
+        voice[block + four_op_unpacked::kOutputLevel] = 90;
+        voice[block + four_op_unpacked::kCoarse] = 4;
+        voice[block + four_op_unpacked::kDetune] = 3;
+    }
+    std::fill_n(voice.begin() + four_op_unpacked::kName, kNameLength, std::uint8_t{' '});
+    std::copy(name.begin(), name.end(), voice.begin() + four_op_unpacked::kName);
+    dump.insert(dump.end(), voice.begin(), voice.end());
+    AppendChecksumAndEnd(dump);
+    return dump;
+}
+
+inline std::filesystem::path WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+inline std::string Text(std::span<const std::uint8_t> bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+inline std::string PathText(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+class ImportTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("korvane-" + name + "-" + std::to_string(stamp));
+        std::filesystem::create_directories(folder_);
+        // Name-file paths are reported as the system resolves them.
+        folder_ = std::filesystem::canonical(folder_);
+        lib_->refreshControlStates = [this] { ++refreshes_; };
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    std::filesystem::path Write(const std::filesystem::path& name, const Bytes& bytes) {
+        return WriteFile(folder_ / name, bytes);
+    }
+    std::filesystem::path WriteText(const std::filesystem::path& name, std::string_view text) {
+        return Write(name, Bytes(text.begin(), text.end()));
+    }
+
+    int Import(const std::filesystem::path& path) { return ImportDumpFile(*lib_, path); }
+
+    // Fills the available list with `count` entries and distinct records.
+    void Preload(int count) {
+        for (int i = 0; i < count; ++i) {
+            available_.Append(EntryLabel(i + 1, "OLD"));
+            lib_->availableRecords[static_cast<std::size_t>(i)] = TestVoice(1000 + i, "OLD");
+        }
+    }
+
+    std::vector<std::string> Labels() const {
+        std::vector<std::string> labels;
+        for (int i = 0; i < available_.Count(); ++i)
+            labels.push_back(available_.Label(i));
+        return labels;
+    }
+    std::string LastLabel() const { return available_.Label(available_.Count() - 1); }
+    const std::string& Transcript() const { return pane_.Transcript(); }
+    // The name-file line the import reports for a dump `name` in the folder.
+    std::string NameFileLine(std::string_view nameFile) const {
+        return PathText(folder_ / nameFile) + "\r\n";
+    }
+
+    std::filesystem::path folder_;
+    TextPane pane_;
+    OutputSink sink_{pane_};
+    MemoryPatchList available_;
+    MemoryPatchList set_;
+    std::unique_ptr<PatchLibrary> lib_ = std::make_unique<PatchLibrary>(available_, set_, sink_);
+    int refreshes_ = 0;
+};
+
+}  // namespace korvane::import_test

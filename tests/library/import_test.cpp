@@ -1,0 +1,539 @@
+#include "library/import.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/output/text.h"
+#include "tests/library/import_fixture.h"
+
+namespace korvane::import_test {
+namespace {
+
+constexpr const char* kStart = "\r\n*************************\r\nImport - Start \r\n";
+constexpr const char* kChannel1 = "SysEx MIDI Channel value (1)\r\n";
+constexpr const char* kBulkAnnouncement =
+    "Origingal DX bulk voice dump (DX7/9)\r\nAdding Patches\r\n";
+constexpr const char* kSingleAnnouncement =
+    "Original DX single voice dump (DX7/DX9)\r\nAdding Patch\r\n";
+constexpr const char* kNamesRead = "Sucessfully read patch name file\r\n";
+constexpr const char* kEntryLimit = "Max number of DX9 bulk patches loaded\r\n";
+
+std::string Opening(const std::filesystem::path& path) {
+    return "Opening File '" + PathText(path) + "'\r\n";
+}
+std::string TooShort(std::size_t bytes) {
+    return Format("**** Sysex file too short for its voice data (%d bytes), ignored\r\n",
+                  static_cast<int>(bytes));
+}
+bool EndsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+int Occurrences(std::string_view text, std::string_view piece) {
+    int count = 0;
+    for (std::size_t at = text.find(piece); at != std::string_view::npos;
+         at = text.find(piece, at + piece.size())) {
+        ++count;
+    }
+    return count;
+}
+
+// ---- whole imports, message by message --------------------------------------------------
+
+TEST_F(ImportTest, BulkWithNameFileReportsEachStepAndTakesItsNames) {
+    const auto dump = Write("bank.syx", Dx7BulkDump({TestVoice(1, "ALPHA"), TestVoice(2, "BETA")}));
+    WriteText("bank.txt",
+              "-------------\r\n  Sysex File : bank.syx\r\n  Patch File : bank.txt\r\n"
+              "-------------\r\n\r\n     Patches\r\n=================\r\n"
+              "02 - BRAVO 2\r\n");
+
+    EXPECT_EQ(Import(dump), kImportOpened);
+
+    EXPECT_EQ(Transcript(), std::string(kStart) + Opening(dump) + kChannel1 + kBulkAnnouncement +
+                                NameFileLine("bank.txt") + kNamesRead);
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"[001] ALPHA     ", "[002] BRAVO 2"}));
+    // The name from the file also replaces the record's name, zero-padded.
+    const auto& renamed = lib_->availableRecords[1];
+    EXPECT_EQ(Text(std::span(renamed).subspan(packed::kName)),
+              std::string("BRAVO 2\0\0\0", kNameLength));
+    EXPECT_TRUE(
+        std::equal(renamed.begin(), renamed.begin() + packed::kName, TestVoice(2, "").begin()));
+    EXPECT_EQ(lib_->availableRecords[0], TestVoice(1, "ALPHA"));
+    EXPECT_TRUE(available_.SelectedPositions().empty());
+}
+
+TEST_F(ImportTest, SingleWithoutNameFileReportsEachStepAndRefreshesOnce) {
+    const auto dump = Write("voice.syx", Dx7SingleDump(5, "E.PIANO"));
+
+    EXPECT_EQ(Import(dump), kImportOpened);
+
+    EXPECT_EQ(Transcript(), std::string(kStart) + Opening(dump) + kChannel1 + kSingleAnnouncement +
+                                NameFileLine("voice.txt"));
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"[001] E.PIANO   "}));
+    EXPECT_EQ(lib_->availableRecords[0], PackVoice(UnpackVoice(TestVoice(5, "E.PIANO"))));
+    EXPECT_EQ(refreshes_, 1);
+}
+
+TEST_F(ImportTest, FourOperatorSingleIsConvertedAndAdded) {
+    const auto dump = Write("dx21.syx", FourOpSingleDump("FOUR OP 1"));
+    EXPECT_EQ(Import(dump), kImportOpened);
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"[001] FOUR OP 1 "}));
+}
+
+TEST_F(ImportTest, NumbersContinueFromTheCountOfTheList) {
+    const auto dump = Write("bank.syx", Dx7BulkDump(DistinctVoices()));
+    Import(dump);
+    Import(dump);
+    ASSERT_EQ(available_.Count(), 64);
+    EXPECT_EQ(available_.Label(32), "[033] VOICE 1   ");
+    EXPECT_EQ(LastLabel(), "[064] VOICE 32  ");
+
+    // After removals the count, not the highest number, gives the next one.
+    available_.Delete(0);
+    available_.Delete(0);
+    Import(Write("one.syx", Dx7SingleDump(40, "ANOTHER")));
+    EXPECT_EQ(LastLabel(), "[063] ANOTHER   ");
+}
+
+// ---- failures before any voice ----------------------------------------------------------
+
+struct UnreadableCase {
+    const char* name;
+    std::filesystem::path (*make)(const std::filesystem::path& folder);
+    int result;
+    std::function<std::string(const std::filesystem::path&)> report;  // after the opening line
+};
+
+class Unreadable : public ImportTest, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(Unreadable, ReportsAndAddsNothing) {
+    const UnreadableCase& c = GetParam();
+    const std::filesystem::path path = c.make(folder_);
+    EXPECT_EQ(Import(path), c.result);
+    EXPECT_EQ(Transcript(), std::string(kStart) + Opening(path) + c.report(path));
+    EXPECT_EQ(available_.Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Unreadable,
+    ::testing::Values(
+        UnreadableCase{"Missing",
+                       [](const std::filesystem::path& folder) { return folder / "missing.syx"; },
+                       kImportNotStarted,
+                       [](const std::filesystem::path& path) {
+                           return "\n***ERROR - Unable to open file '" + PathText(path) + "'\r\n";
+                       }},
+#ifndef _WIN32
+        UnreadableCase{"FolderOpensButCannotBeRead",
+                       [](const std::filesystem::path& folder) {
+                           std::filesystem::create_directory(folder / "folder.syx");
+                           return folder / "folder.syx";
+                       },
+                       kImportOpened,
+                       [](const std::filesystem::path&) {
+                           return Format("Failed to read file - error %d\n", EISDIR);
+                       }},
+#endif
+        UnreadableCase{
+            "Empty",
+            [](const std::filesystem::path& folder) { return WriteFile(folder / "empty.syx", {}); },
+            kImportOpened,
+            [](const std::filesystem::path&) {
+                return std::string("**** Not a MIDI Sysex file\r\n");
+            }},
+        UnreadableCase{
+            "UnsupportedFormat",
+            [](const std::filesystem::path& folder) {
+                return WriteFile(folder / "fmt2.syx", {0xF0, 0x43, 0x00, 0x02, 0x00, 0xF7});
+            },
+            kImportOpened,
+            [](const std::filesystem::path&) {
+                return std::string(kChannel1) + "Invalid or Unsupported Voice Dump format\r\n";
+            }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WorkBuffers, RefusedBufferIsReportedAndTheRestNotAsked) {
+    struct Case {
+        std::size_t refused;
+        const char* message;
+    };
+    for (const Case c : {Case{kInputBufferSize, "*** Unable to allocate input buffer\r\n"},
+                         Case{kOutputBufferSize, "*** Unable to allocate output buffer\r\n"},
+                         Case{kNameBufferSize, "*** Unable to allocate Name buffer\r\n"}}) {
+        TextPane pane;
+        OutputSink sink(pane);
+        std::vector<std::size_t> asked;
+        const auto buffers = ObtainWorkBuffers(sink, [&](std::size_t size) {
+            asked.push_back(size);
+            return size == c.refused ? nullptr : AllocateBuffer(size);
+        });
+        EXPECT_FALSE(buffers);
+        EXPECT_EQ(pane.Transcript(), c.message);
+        EXPECT_EQ(asked.back(), c.refused) << "buffers are asked for in order, none after";
+    }
+    TextPane pane;
+    OutputSink sink(pane);
+    const auto buffers = ObtainWorkBuffers(sink);
+    ASSERT_TRUE(buffers);
+    EXPECT_TRUE(buffers->input && buffers->output && buffers->names);
+    EXPECT_EQ(pane.Transcript(), "");
+}
+
+// ---- dumps too short for their voice data -----------------------------------------------
+
+Bytes Cut(Bytes dump, std::size_t keep) {
+    dump.resize(keep);
+    dump.push_back(kSysExEnd);
+    return dump;
+}
+
+struct ShortCase {
+    const char* name;
+    Bytes dump;
+    int added;  // -1: refused with the too-short message
+};
+
+class ShortDump : public ImportTest, public ::testing::WithParamInterface<ShortCase> {};
+
+TEST_P(ShortDump, IsRefusedAfterTheNameFileLinesUnlessItsVoicesAreAllThere) {
+    const ShortCase& c = GetParam();
+    const auto path = Write("short.syx", c.dump);
+    WriteText("short.txt", "01 - NAMED\r\n");
+    EXPECT_EQ(Import(path), kImportOpened);
+    if (c.added < 0) {
+        EXPECT_PRED2(EndsWith, Transcript(),
+                     NameFileLine("short.txt") + kNamesRead + TooShort(c.dump.size()));
+        EXPECT_EQ(available_.Count(), 0);
+    } else {
+        EXPECT_EQ(available_.Count(), c.added);
+        EXPECT_EQ(Transcript().find("too short"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShortDump,
+    ::testing::Values(
+        ShortCase{"Dx7SingleCutInItsVoice", Cut(Dx7SingleDump(1, "X"), 100), -1},
+        ShortCase{"Dx7SingleOneByteShort", Cut(Dx7SingleDump(1, "X"), 159), -1},
+        ShortCase{"Dx7SingleWithoutChecksum", Cut(Dx7SingleDump(1, "X"), 161), 1},
+        ShortCase{"FourOpSingleCutInItsVoice", Cut(FourOpSingleDump("X"), 60), -1},
+        ShortCase{"FourOpSingleWithoutChecksum", Cut(FourOpSingleDump("X"), 99), 1},
+        ShortCase{"Dx7BulkOfFiveBytes", {0xF0, 0x43, 0x00, 0x09, 0xF7}, -1},
+        ShortCase{"Dx7BulkCutInVoice32", Cut(Dx7BulkDump(DistinctVoices()), 4000), -1},
+        ShortCase{"Dx7BulkWithoutChecksum", Cut(Dx7BulkDump(DistinctVoices()), 4102), 32},
+        ShortCase{"FourOpBulkCutInVoice2", Cut(Bytes{0xF0, 0x43, 0x00, 0x04, 0x20, 0x00}, 200),
+                  -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ImportTest, SecondGenerationDumpCutShortAddsNothing) {
+    Bytes dump = {0xF0, 0x43, 0x00, 0x7E, 0x00, 0x21};
+    dump.insert(dump.end(), kSecondGenHeader.begin(), kSecondGenHeader.end());
+    dump.push_back(kSysExEnd);
+    EXPECT_EQ(Import(Write("tx.syx", dump)), kImportOpened);
+    EXPECT_EQ(available_.Count(), 0);
+}
+
+// ---- name files -------------------------------------------------------------------------
+
+struct LookupCase {
+    const char* name;
+    std::string text;
+    int voice;
+    std::optional<std::string> found;
+};
+
+class Lookup : public ::testing::TestWithParam<LookupCase> {};
+
+TEST_P(Lookup, FindsTheNameAfterTheFirstKey) {
+    const LookupCase& c = GetParam();
+    const Bytes text(c.text.begin(), c.text.end());
+    const auto name = LookupVoiceName(text, c.voice);
+    ASSERT_EQ(name.has_value(), c.found.has_value());
+    if (name) {
+        EXPECT_EQ(Text(*name), *c.found);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Lookup,
+    ::testing::Values(
+        LookupCase{"CrLfEndsTheName", "01 - BRASS 1\r\n02 - E.PIANO\r\n", 2, "E.PIANO"},
+        LookupCase{"LfOnlyRunsOnForTenBytes", "01 - BASS\n02 - LEAD\n", 1, "BASS\n02 - "},
+        LookupCase{"FourteenCharactersCutToTen", "03 - ABCDEFGHIJKLMN\r\n", 3, "ABCDEFGHIJ"},
+        LookupCase{"CrAfterNineBytes", "03 - ABCDEFGHI\r\n", 3, "ABCDEFGHI"},
+        LookupCase{"EmptyName", "05 - \r\n06 - X\r\n", 5, ""},
+        LookupCase{"KeyInTheHeaderLine",
+                   "  Sysex File : x01 - y.syx\r\n=================\r\n01 - REAL\r\n", 1, "y.syx"},
+        LookupCase{"FirstOccurrenceWins", "07 - ONE\r\n07 - TWO\r\n", 7, "ONE"},
+        LookupCase{"TwoDigitNumber", "12 - TWELVE\r\n", 12, "TWELVE"},
+        LookupCase{"TextEndsInTheName", "09 - AB", 9, "AB"},
+        LookupCase{"TextEndsAtTheKey", "09 - ", 9, ""},
+        LookupCase{"BytesNotDecoded", "01 - \xC3\x89TOILE\r\n", 1, "\xC3\x89TOILE"},
+        LookupCase{"KeyAbsent", "01 - A\r\n", 2, std::nullopt},
+        LookupCase{"KeyNeedsBothDigits", "1 - A\r\n", 1, std::nullopt},
+        LookupCase{"EmptyText", "", 1, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ImportTest, NameFileIsSearchedInItsFirst1024BytesOnly) {
+    std::string text(1000, 'x');
+    text += "\r\n01 - FIRST\r\n";  // ends at byte 1014
+    text += "02 - SECOND\r\n";     // its name crosses byte 1024
+    text += "03 - THIRD\r\n";      // wholly beyond
+    ASSERT_EQ(text.find("SECOND") + 5, 1024u);
+    WriteText("bank.txt", text);
+    Import(Write("bank.syx", Dx7BulkDump(DistinctVoices(3))));
+    EXPECT_EQ(Labels(),
+              (std::vector<std::string>{"[001] FIRST", "[002] SECON", "[003] VOICE 3   "}));
+}
+
+TEST_F(ImportTest, EmptyNameFileIsReadAndGivesNoNames) {
+    WriteText("bank.txt", "");
+    Import(Write("bank.syx", Dx7BulkDump(DistinctVoices(1))));
+    EXPECT_PRED2(EndsWith, Transcript(), NameFileLine("bank.txt") + kNamesRead);
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"[001] VOICE 1   "}));
+}
+
+TEST_F(ImportTest, NameFileIsFoundUpToTheFirstDotOfTheDumpName) {
+    WriteText("bank.txt", "01 - FROM BANK\r\n");
+    Import(Write("bank.new.syx", Dx7BulkDump(DistinctVoices(1))));
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"[001] FROM BANK"}));
+}
+
+TEST_F(ImportTest, SingleVoiceAlwaysTakesTheNameOfVoice1) {
+    WriteText("one.txt", "02 - TWO\r\n01 - ONE\r\n");
+    Import(Write("one.syx", Dx7SingleDump(3, "OWN")));
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"[001] ONE"}));
+    EXPECT_EQ(Text(std::span(lib_->availableRecords[0]).subspan(packed::kName)),
+              std::string("ONE\0\0\0\0\0\0\0", kNameLength));
+}
+
+TEST_F(ImportTest, NameBytesAbove0x7FShowOneCharacterEach) {
+    // "É" written as UTF-8 comes back as two characters, one per byte.
+    WriteText("bank.txt", "01 - \xC3\x89TOILE\r\n");
+    Import(Write("bank.syx", Dx7BulkDump(DistinctVoices(1))));
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"[001] \u00C3\u2030TOILE"}));
+}
+
+#ifndef _WIN32
+TEST_F(ImportTest, UnreadableNameFileEndsItsLineAsEachReaderDoes) {
+    std::filesystem::create_directory(folder_ / "one.txt");
+    std::filesystem::create_directory(folder_ / "bank.txt");
+    Import(Write("one.syx", Dx7SingleDump(1, "OWN")));
+    EXPECT_PRED2(EndsWith, Transcript(),
+                 NameFileLine("one.txt") + Format("Failed to read file - error %d\n", EISDIR));
+    Import(Write("bank.syx", Dx7BulkDump(DistinctVoices(1))));
+    EXPECT_PRED2(EndsWith, Transcript(),
+                 NameFileLine("bank.txt") + Format("Failed to read file - error %d\r\n", EISDIR));
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"[001] OWN       ", "[002] VOICE 1   "}));
+}
+
+TEST_F(ImportTest, PathTooLongForANameFileKeepsTheVoicesOwnNames) {
+    std::filesystem::path deep = folder_;
+    while (deep.native().size() <= kMaxResolvedPathLength)
+        deep /= std::string(100, 'd');
+    std::filesystem::create_directories(deep);
+    const auto dump = deep / "bank.syx";
+    std::ofstream(deep / "bank.txt") << "01 - FROM FILE\r\n";
+    WriteFile(dump, Dx7BulkDump(DistinctVoices(1)));
+
+    EXPECT_EQ(Import(dump), kImportOpened);
+    EXPECT_PRED2(EndsWith, Transcript(),
+                 std::string(kBulkAnnouncement) +
+                     "*** Unable to get the full path of the file - patch name file not read\r\n");
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"[001] VOICE 1   "}));
+}
+#endif
+
+// ---- which voices are kept --------------------------------------------------------------
+
+TEST_F(ImportTest, SavedSetOfThreeImportsItsThreeVoices) {
+    Import(Write("set.syx", Dx7BulkDump(DistinctVoices(3))));
+    EXPECT_EQ(available_.Count(), 3);
+}
+
+TEST_F(ImportTest, SkipsInitVoicesAndEmptySlotsSilently) {
+    std::vector<PackedVoice> voices = {
+        TestVoice(1, "INIT VOICE"),  TestVoice(2, "INIT VOIC "),
+        TestVoice(3, "init voice"),  TestVoice(4, "INIT VOICES"),  // cut to ten bytes: INIT VOICE
+        TestVoice(5, " INIT VOICE"), PackedVoice{},
+        TestVoice(6, "KEPT")};
+    voices[5].fill(kFiller);
+    Import(Write("bank.syx", Dx7BulkDump(voices)));
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"[001] INIT VOIC ", "[002] init voice",
+                                                  "[003]  INIT VOIC", "[004] KEPT      "}));
+
+    const std::size_t before = Transcript().size();
+    UnpackedVoice empty;
+    empty.fill(kFiller);
+    const auto emptyPath = Write("empty.syx", Dx7SingleDump(empty));
+    const auto initPath = Write("init.syx", Dx7SingleDump(7, "INIT VOICE"));
+    Import(emptyPath);
+    Import(initPath);
+    EXPECT_EQ(available_.Count(), 4);
+    EXPECT_EQ(refreshes_, 0);
+    EXPECT_EQ(Transcript().substr(before), std::string(kStart) + Opening(emptyPath) + kChannel1 +
+                                               kSingleAnnouncement + NameFileLine("empty.txt") +
+                                               kStart + Opening(initPath) + kChannel1 +
+                                               kSingleAnnouncement + NameFileLine("init.txt"));
+}
+
+struct RepeatCase {
+    const char* name;
+    void (*prepare)(std::vector<PackedVoice>& voices, PatchLibrary& lib);
+    std::vector<int> missing;  // voice numbers not imported
+};
+
+class RepeatedVoice : public ImportTest, public ::testing::WithParamInterface<RepeatCase> {};
+
+void SameParameters(std::vector<PackedVoice>& voices, int voice, int asVoice) {
+    auto& target = voices[static_cast<std::size_t>(voice - 1)];
+    const auto& source = voices[static_cast<std::size_t>(asVoice - 1)];
+    std::copy(source.begin(), source.begin() + packed::kName, target.begin());
+}
+
+TEST_P(RepeatedVoice, From21OnIsSkippedWhenItRepeatsTheVoiceBefore) {
+    std::vector<PackedVoice> voices = DistinctVoices();
+    GetParam().prepare(voices, *lib_);
+    Import(Write("bank.syx", Dx7BulkDump(voices)));
+
+    std::vector<std::string> expected;
+    for (int n = 1; n <= 32; ++n) {
+        const auto& missing = GetParam().missing;
+        if (std::find(missing.begin(), missing.end(), n) != missing.end())
+            continue;
+        expected.push_back(
+            EntryLabel(static_cast<int>(expected.size()) + 1,
+                       NameBytesToLabelText(std::span(voices[n - 1]).subspan(packed::kName))));
+    }
+    EXPECT_EQ(Labels(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RepeatedVoice,
+    ::testing::Values(
+        RepeatCase{"AllDistinct", [](std::vector<PackedVoice>&, PatchLibrary&) {}, {}},
+        RepeatCase{"Voices21To32OneVoiceUnderTwelveNames",
+                   [](std::vector<PackedVoice>& v, PatchLibrary&) {
+                       for (int n = 22; n <= 32; ++n)
+                           SameParameters(v, n, 21);
+                   },
+                   {22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32}},
+        RepeatCase{"Voice21RepeatingVoice20",
+                   [](std::vector<PackedVoice>& v, PatchLibrary&) { SameParameters(v, 21, 20); },
+                   {21}},
+        RepeatCase{"RepeatsAmongVoices1To20Kept",
+                   [](std::vector<PackedVoice>& v, PatchLibrary&) {
+                       SameParameters(v, 2, 1);
+                       SameParameters(v, 20, 19);
+                   },
+                   {}},
+        RepeatCase{"RepeatOfASkippedVoice",
+                   [](std::vector<PackedVoice>& v, PatchLibrary&) {
+                       std::copy_n(kInitVoiceName.begin(), kNameLength,
+                                   v[23].begin() + packed::kName);
+                       SameParameters(v, 25, 24);
+                   },
+                   {24, 25}},
+        RepeatCase{"RepeatOnlyOfAnEarlierVoiceKept",
+                   [](std::vector<PackedVoice>& v, PatchLibrary&) { SameParameters(v, 23, 21); },
+                   {}},
+        RepeatCase{"StaleFreeSlotNotCompared",
+                   [](std::vector<PackedVoice>& v, PatchLibrary& lib) {
+                       // The slots just after the 20 entries made before voice 21.
+                       lib.availableRecords[20] = v[20];
+                       lib.availableRecords[21] = v[21];
+                   },
+                   {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the entry limit and selection ------------------------------------------------------
+
+struct LimitCase {
+    const char* name;
+    int present;
+    Bytes dump;
+    int added;
+    bool message;
+};
+
+class EntryLimit : public ImportTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(EntryLimit, StopsAt1024Entries) {
+    const LimitCase& c = GetParam();
+    Preload(c.present);
+    Import(Write("bank.syx", c.dump));
+    EXPECT_EQ(available_.Count(), c.present + c.added);
+    EXPECT_EQ(Occurrences(Transcript(), kEntryLimit), c.message ? 1 : 0);
+    EXPECT_EQ(EndsWith(Transcript(), kEntryLimit), c.message) << "the message ends the import";
+    if (c.added > 0) {
+        const int last = c.present + c.added;
+        EXPECT_EQ(LastLabel().substr(0, last >= 1000 ? 7 : 6), Format("[%03d] ", last));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EntryLimit,
+    ::testing::Values(
+        LimitCase{"BulkInto1000Adds24", 1000, Dx7BulkDump(DistinctVoices()), 24, true},
+        LimitCase{"BulkInto992FillsExactly", 992, Dx7BulkDump(DistinctVoices()), 32, false},
+        LimitCase{"MessageEvenWhenTheRestWouldBeSkipped", 1023, Dx7BulkDump(DistinctVoices(1)), 1,
+                  true},
+        LimitCase{"BulkIntoAFullList", 1024, Dx7BulkDump(DistinctVoices()), 0, true},
+        LimitCase{"SingleMakesThe1024th", 1023, Dx7SingleDump(1, "LAST"), 1, false},
+        LimitCase{"SingleIntoAFullList", 1024, Dx7SingleDump(1, "LAST"), 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ImportTest, RefusingListSkipsTheVoiceAndLeavesTheStore) {
+    MemoryPatchList refusing(2);
+    PatchLibrary lib(refusing, set_, sink_);
+    ImportDumpFile(lib, Write("bank.syx", Dx7BulkDump(DistinctVoices(3))));
+    EXPECT_EQ(refusing.Count(), 2);
+    EXPECT_EQ(lib.availableRecords[2], PackedVoice{});
+}
+
+struct SelectionCase {
+    const char* name;
+    bool autoSelect;
+    int present;
+    Bytes dump;
+    std::vector<int> selected;
+};
+
+class AutoSelection : public ImportTest, public ::testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(AutoSelection, SelectsTheNewEntries) {
+    const SelectionCase& c = GetParam();
+    lib_->settings.autoSelectLoaded = c.autoSelect;
+    Preload(c.present);
+    available_.Select(0);
+    Import(Write("bank.syx", c.dump));
+    EXPECT_EQ(available_.SelectedPositions(), c.selected);
+}
+
+Bytes EmptyBulk() {
+    return Dx7BulkDump({});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AutoSelection,
+    ::testing::Values(
+        SelectionCase{
+            "BulkSelectsExactlyItsEntries", true, 3, Dx7BulkDump(DistinctVoices(3)), {3, 4, 5}},
+        SelectionCase{"BulkAddingNothingLeavesNoneSelected", true, 3, EmptyBulk(), {}},
+        SelectionCase{"BulkStoppedByTheLimitSelectsWhatItAdded",
+                      true,
+                      1022,
+                      Dx7BulkDump(DistinctVoices(3)),
+                      {1022, 1023}},
+        SelectionCase{"SingleSelectsOnlyItsEntry", true, 3, Dx7SingleDump(1, "ONE"), {3}},
+        SelectionCase{
+            "SkippedSingleLeavesTheSelection", true, 3, Dx7SingleDump(1, "INIT VOICE"), {0}},
+        SelectionCase{"OffLeavesTheSelection", false, 3, Dx7BulkDump(DistinctVoices(3)), {0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace korvane::import_test
