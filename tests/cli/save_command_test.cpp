@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_common.h"
+#include "cli/commands.h"
+#include "library/entry_label.h"
+#include "library/import.h"
+#include "tests/library/import_fixture.h"
+
+namespace korvane::cli {
+namespace {
+
+using import_test::Dx7BulkDump;
+using import_test::PathText;
+using import_test::TestVoice;
+
+struct CliRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CliRun RunSaveWith(const Args& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = RunSave(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string SaveReport(const std::filesystem::path& dump) {
+    return "Save File : " + PathText(dump) +
+           " \r\nPatch Filename: " + PathText(DeriveNameFilePath(dump)) + "\r\n";
+}
+
+class SaveCommand : public import_test::ImportTest {
+  protected:
+    // A bank of ALPHA, BETA, GAMMA, DELTA.
+    std::filesystem::path WriteBank() {
+        return Write("bank.syx", Dx7BulkDump({TestVoice(1, "ALPHA"), TestVoice(2, "BETA"),
+                                              TestVoice(3, "GAMMA"), TestVoice(4, "DELTA")}));
+    }
+    std::string ImportReport(const std::filesystem::path& file) {
+        CliLibrary reference;
+        ImportDumpFile(reference.Library(), file);
+        return reference.Transcript();
+    }
+};
+
+TEST_F(SaveCommand, TakesTheListedEntriesInTheOrderGivenAndSavesBothFiles) {
+    const auto bank = WriteBank();
+    const auto saved = folder_ / "set.syx";
+
+    const CliRun run = RunSaveWith({"-o", PathText(saved), "--select", "3,1,3", PathText(bank)});
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, ImportReport(bank) + SaveReport(saved) +
+                           "[003] GAMMA     \n[001] ALPHA     \n[003] GAMMA     \n");
+    const std::string names = ReadAll(folder_ / "set.txt");
+    EXPECT_NE(names.find("01 - GAMMA     \r\n02 - ALPHA     \r\n03 - GAMMA     \r\n"),
+              std::string::npos)
+        << names;
+
+    CliLibrary back;
+    ImportDumpFile(back.Library(), saved);
+    ASSERT_EQ(back.Available().Count(), 3);
+    EXPECT_EQ(back.Library().availableRecords[0], TestVoice(3, "GAMMA"));
+    EXPECT_EQ(back.Library().availableRecords[1], TestVoice(1, "ALPHA"));
+    EXPECT_EQ(back.Library().availableRecords[2], TestVoice(3, "GAMMA"));
+}
+
+TEST_F(SaveCommand, WithoutSelectTakesEveryEntryUpToTheLimitAndReportsIt) {
+    const auto bank = Write("bank.syx", Dx7BulkDump(import_test::DistinctVoices(32)));
+    const auto saved = folder_ / "set.syx";
+
+    const CliRun run = RunSaveWith({PathText(bank), "-o", PathText(saved)});
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\r\nReached Maximum of 20 DX9 Patches\r\n" + SaveReport(saved) +
+                           "[001] VOICE 1   \n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("[020] VOICE 20  \n"), std::string::npos);
+    EXPECT_EQ(run.out.find("[021]"), std::string::npos);
+    EXPECT_EQ(ReadAll(saved).size(), kBulkDumpSize);
+}
+
+TEST_F(SaveCommand, ListLongerThanTheSetCountsOnlyWhatItTook) {
+    const auto bank = WriteBank();
+    std::string list = "4";
+    for (int i = 0; i < 24; ++i)
+        list += ",2";
+
+    const CliRun run =
+        RunSaveWith({"--select", list, "-o", PathText(folder_ / "s.syx"), PathText(bank)});
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("Reached Maximum of 20 DX9 Patches\r\nSave File"), std::string::npos);
+    EXPECT_NE(run.out.find("\n[004] DELTA     \n[002] BETA      \n"), std::string::npos);
+}
+
+TEST_F(SaveCommand, JsonAddsTheSetToTheImportObject) {
+    const auto bank = WriteBank();
+    const auto saved = folder_ / "set.syx";
+
+    const CliRun run =
+        RunSaveWith({"--json", "--select", "2", "-o", PathText(saved), PathText(bank)});
+
+    EXPECT_EQ(run.status, 0);
+    CliLibrary reference;
+    ImportDumpFile(reference.Library(), bank);
+    EXPECT_EQ(run.out, "{\"output\":" + JsonString(reference.Transcript() + SaveReport(saved)) +
+                           ",\"available\":" +
+                           StoreJson(reference.Available(), reference.Library().availableRecords) +
+                           ",\"set\":[" +
+                           EntryJson("[002] BETA      ", false, TestVoice(2, "BETA")) + "]}\n");
+}
+
+TEST_F(SaveCommand, FailedSaveIsReportedWithExit1) {
+    const auto bank = WriteBank();
+    const auto saved = folder_ / "missing" / "set.syx";
+
+    const CliRun run = RunSaveWith({"-o", PathText(saved), PathText(bank)});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("Unable to create output file " + PathText(saved) + "\r\n"),
+              std::string::npos);
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(SaveCommand, NothingImportedMeansNothingSaved) {
+    const auto saved = folder_ / "set.syx";
+
+    const CliRun run = RunSaveWith({"-o", PathText(saved), PathText(folder_ / "none.syx")});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(SaveReport(saved)), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(saved));
+}
+
+struct UsageCase {
+    const char* name;
+    Args args;  // "BANK" stands for the four-entry bank, "OUT" for a file beside it
+    std::string reason;
+};
+
+class SaveUsage : public SaveCommand, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(SaveUsage, IsExit2WithTheReasonAndUsageOnStderr) {
+    const auto bank = WriteBank();
+    Args args = GetParam().args;
+    for (std::string& arg : args) {
+        if (arg == "BANK")
+            arg = PathText(bank);
+        if (arg == "OUT")
+            arg = PathText(folder_ / "out.syx");
+    }
+
+    const CliRun run = RunSaveWith(args);
+
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "korvane-cli save: " + GetParam().reason +
+                           "\nusage: korvane-cli save -o OUT [--select LIST] [--json] FILE...\n");
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "out.syx"));
+}
+
+std::string BadList(const std::string& list) {
+    return "--select needs 1-based positions separated by commas, not \"" + list + "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveUsage,
+    ::testing::Values(
+        UsageCase{"NoOutput", {"BANK"}, "no output file given (-o OUT)"},
+        UsageCase{"OutputWithoutValue", {"BANK", "-o"}, "option -o needs a value"},
+        UsageCase{"NoFile", {"-o", "OUT"}, "no FILE given"},
+        UsageCase{"UnknownOption", {"-o", "OUT", "--all", "BANK"}, "unknown option --all"},
+        UsageCase{"EmptyList", {"-o", "OUT", "--select", "", "BANK"}, BadList("")},
+        UsageCase{"EmptyItem", {"-o", "OUT", "--select", "1,,2", "BANK"}, BadList("1,,2")},
+        UsageCase{"TrailingComma", {"-o", "OUT", "--select", "1,", "BANK"}, BadList("1,")},
+        UsageCase{"Zero", {"-o", "OUT", "--select", "0", "BANK"}, BadList("0")},
+        UsageCase{"Negative", {"-o", "OUT", "--select", "-1", "BANK"}, BadList("-1")},
+        UsageCase{"NotANumber", {"-o", "OUT", "--select", "2x", "BANK"}, BadList("2x")},
+        UsageCase{"Blank", {"-o", "OUT", "--select", "1, 2", "BANK"}, BadList("1, 2")},
+        UsageCase{"Huge", {"-o", "OUT", "--select", "99999999999", "BANK"}, BadList("99999999999")},
+        UsageCase{"BeyondTheEntries",
+                  {"-o", "OUT", "--select", "1,5", "BANK"},
+                  "position 5 is out of range: the files gave 4 entries"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace korvane::cli

@@ -1,0 +1,431 @@
+#include "library/patch_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/output/text.h"
+#include "library/entry_label.h"
+#include "library/import.h"
+#include "set_fixture.h"
+#include "voice/dump.h"
+
+namespace korvane::set_test {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+std::string PathText(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const fs::path& path, std::string_view text) {
+    std::ofstream file(path, std::ios::binary);
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+// A voice that survives unpacking and packing unchanged, told apart by `seed`, whose name
+// field holds `name` followed by zero bytes (as an import stores a name from a name file).
+PackedVoice CanonicalVoice(int seed, std::string_view name) {
+    UnpackedVoice voice{};
+    for (std::size_t op = 0; op < kOperatorCount; ++op) {
+        const std::size_t block = op * unpacked::kOperatorBlockSize;
+        for (std::size_t i = 0; i < 4; ++i) {
+            voice[block + unpacked::kEgRate1 + i] =
+                static_cast<std::uint8_t>((seed + op + i) % 100);
+            voice[block + unpacked::kEgLevel1 + i] = 99;
+        }
+        voice[block + unpacked::kOutputLevel] = static_cast<std::uint8_t>((seed * 7 + op) % 100);
+        voice[block + unpacked::kCoarse] = static_cast<std::uint8_t>((seed + op) % 32);
+        voice[block + unpacked::kDetune] = 7;
+    }
+    voice[unpacked::kAlgorithm] = static_cast<std::uint8_t>(seed % 32);
+    voice[unpacked::kFeedback] = static_cast<std::uint8_t>(seed % 8);
+    voice[unpacked::kLfoSpeed] = static_cast<std::uint8_t>((seed * 3) % 100);
+    voice[unpacked::kTranspose] = 24;
+    PackedVoice record = PackVoice(voice);
+    std::fill(record.begin() + packed::kName, record.end(), std::uint8_t{0});
+    std::copy(name.begin(), name.end(), record.begin() + packed::kName);
+    return record;
+}
+
+class PatchFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        folder_ = fs::temp_directory_path() / ("korvane-" + name + "-" + std::to_string(stamp));
+        fs::create_directories(folder_);
+        // Name-file paths come back from an import as the system resolves them.
+        folder_ = fs::canonical(folder_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    void FillSet(const Names& names) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const int position = *t_->set.Append(EntryLabel(static_cast<int>(i) + 40, names[i]));
+            t_->lib.setRecords[static_cast<std::size_t>(position)] =
+                CanonicalVoice(static_cast<int>(i) + 1, names[i]);
+        }
+    }
+    void ChooseInDialog(const fs::path& path, std::optional<std::string> displayName) {
+        t_->dialogs.saveAnswers.push_back(SaveDialogChoice{path, std::move(displayName)});
+    }
+    std::string SaveReport(const fs::path& dump) const {
+        return "Save File : " + PathText(dump) +
+               " \r\nPatch Filename: " + PathText(DeriveNameFilePath(dump)) + "\r\n";
+    }
+    std::set<std::string> FolderContents() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            names.insert(PathText(entry.path().filename()));
+        }
+        return names;
+    }
+    const std::string& Output() const { return t_->pane.Transcript(); }
+
+    fs::path folder_;
+    std::unique_ptr<TestLibrary> t_ = MakeLibrary();
+};
+
+// ---- Round trip ----------------------------------------------------------------------------
+
+class PatchFileRoundTrip : public PatchFileTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PatchFileRoundTrip, ImportGivesBackTheSameVoicesAndNames) {
+    const int count = GetParam();
+    Names names;
+    for (int k = 1; k <= count; ++k)
+        names.push_back(Format("PATCH %02d", k));
+    FillSet(names);
+    t_->lib.settings.sendMidiChannel = 5;
+    const fs::path dump = folder_ / "bank.syx";
+    ChooseInDialog(dump, "bank.syx");
+
+    ASSERT_TRUE(SavePatchFile(t_->lib, t_->dialogs, /*saveAs=*/false));
+
+    EXPECT_EQ(Output(), SaveReport(dump));
+    EXPECT_EQ(FolderContents(), (std::set<std::string>{"bank.syx", "bank.txt"}));
+    const std::string bytes = ReadAll(dump);
+    ASSERT_EQ(bytes.size(), count == 1 ? kSingleDumpSize : kBulkDumpSize);
+    EXPECT_EQ(bytes[2], '\0') << "saves always use MIDI channel 1";
+
+    auto back = MakeLibrary();
+    ImportDumpFile(back->lib, dump);
+    ASSERT_EQ(back->available.Count(), count) << back->pane.Transcript();
+    for (int i = 0; i < count; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        EXPECT_EQ(ParseEntryLabel(back->available, i)->name, names[at]);
+        EXPECT_EQ(back->lib.availableRecords[at], t_->lib.setRecords[at]) << "voice " << i + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SetSizes, PatchFileRoundTrip, ::testing::Values(1, 3, 20),
+                         [](const auto& info) { return std::to_string(info.param) + "Entries"; });
+
+TEST_F(PatchFileTest, NameFileListsBothFilesAndEveryEntryInSetOrder) {
+    t_->set.Append("[007] BRASS 1");
+    t_->set.Append("[012] E.PIANO");
+    t_->set.Append("[003] HORN]X");
+    const fs::path dump = folder_ / "my.bank.syx";
+
+    ASSERT_TRUE(WritePatchFile(t_->lib, dump));
+
+    EXPECT_EQ(ReadAll(folder_ / "my.txt"),
+              "-------------\r\n  Sysex File : my.bank.syx\r\n  Patch File : my.txt\r\n"
+              "-------------\r\n\r\n     Patches\r\n=================\r\n"
+              "01 - BRASS 1\r\n02 - E.PIANO\r\n03 - HORN\r\n");
+    const std::string bytes = ReadAll(dump);
+    ASSERT_EQ(bytes.size(), kBulkDumpSize);
+    EXPECT_TRUE(std::all_of(bytes.begin() + kDumpPayloadOffset + 3 * kPackedVoiceSize,
+                            bytes.begin() + kBulkDumpSize - 2, [](char c) { return c == 0x2E; }));
+}
+
+TEST_F(PatchFileTest, BareNamesLongerThan63BytesAreLeftOutOfTheHeader) {
+    t_->set.Append("[001] ONE");
+    for (const std::size_t stemLength : {59, 60}) {
+        const std::string stem(stemLength, 'n');
+        // 63 bytes with the extension are kept; 64 are not.
+        const std::string shown = stemLength == 59 ? stem : "";
+        const std::string header = "-------------\r\n  Sysex File : " + shown +
+                                   (shown.empty() ? "" : ".syx") + "\r\n  Patch File : " + shown +
+                                   (shown.empty() ? "" : ".txt") + "\r\n-------------\r\n";
+
+        ASSERT_TRUE(WritePatchFile(t_->lib, folder_ / (stem + ".syx")));
+
+        EXPECT_EQ(ReadAll(folder_ / (stem + ".txt")).substr(0, header.size()), header);
+    }
+}
+
+// ---- Which file a save goes to -------------------------------------------------------------
+
+TEST_F(PatchFileTest, SaveAsksOnlyWhileNoFileIsKnownAndSaveAsAlwaysAsks) {
+    FillSet({"ONE", "TWO"});
+    const fs::path first = folder_ / "first.syx";
+    const fs::path second = folder_ / "second.syx";
+
+    ChooseInDialog(first, "first");
+    t_->lib.setModified = true;
+    ASSERT_TRUE(SavePatchFile(t_->lib, t_->dialogs, false));
+    EXPECT_EQ(t_->dialogs.saveDialogInitialNames, Names{"*.syx"});
+    EXPECT_EQ(t_->lib.currentPatchFile.path, first);
+    EXPECT_EQ(t_->lib.currentPatchFile.displayName, "first");
+    EXPECT_TRUE(t_->lib.currentPatchFile.known);
+    EXPECT_FALSE(t_->lib.setModified);
+
+    // Known file: no dialog, the files are written again.
+    fs::remove(first);
+    ASSERT_TRUE(SavePatchFile(t_->lib, t_->dialogs, false));
+    EXPECT_EQ(t_->dialogs.saveDialogInitialNames.size(), 1u);
+    EXPECT_TRUE(fs::exists(first));
+
+    // Save As offers the known name; a choice without a display name keeps the old one.
+    ChooseInDialog(second, std::nullopt);
+    ASSERT_TRUE(SavePatchFile(t_->lib, t_->dialogs, true));
+    EXPECT_EQ(t_->dialogs.saveDialogInitialNames, (Names{"*.syx", "first"}));
+    EXPECT_EQ(t_->lib.currentPatchFile.path, second);
+    EXPECT_EQ(t_->lib.currentPatchFile.displayName, "first");
+    EXPECT_EQ(FolderContents(),
+              (std::set<std::string>{"first.syx", "first.txt", "second.syx", "second.txt"}));
+}
+
+TEST_F(PatchFileTest, CancelledDialogChangesNothing) {
+    FillSet({"ONE"});
+    for (const bool modified : {false, true}) {
+        t_->lib.setModified = modified;
+        t_->dialogs.saveAnswers.push_back(std::nullopt);
+
+        EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, true));
+
+        EXPECT_EQ(t_->lib.setModified, modified);
+    }
+    EXPECT_EQ(Output(), "");
+    EXPECT_FALSE(t_->lib.currentPatchFile.known);
+    EXPECT_EQ(t_->lib.currentPatchFile.displayName, "Untitled");
+    EXPECT_TRUE(FolderContents().empty());
+}
+
+TEST_F(PatchFileTest, ChosenPathsOf1024CharactersOrMoreAreRefused) {
+    const fs::path base = folder_ / "";
+    const std::size_t room = 1023 - PathText(base).size();
+    // Characters count, not bytes: 1023 two-byte characters are accepted.
+    const fs::path accepted = PathText(base) + std::string(room - 4, 'a') + ".syx";
+    std::string wide = PathText(base);
+    for (std::size_t i = 0; i < room - 4; ++i)
+        wide += "\u00e9";
+    const fs::path acceptedWide = wide + ".syx";
+    const fs::path refused = PathText(base) + std::string(room - 3, 'a') + ".syx";
+
+    ChooseInDialog(accepted, "a");
+    EXPECT_EQ(ChoosePatchFile(t_->lib, t_->dialogs), accepted);
+    ChooseInDialog(acceptedWide, "b");
+    EXPECT_EQ(ChoosePatchFile(t_->lib, t_->dialogs), acceptedWide);
+
+    FillSet({"ONE"});
+    t_->lib.setModified = true;
+    ChooseInDialog(refused, "c");
+    EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, true));
+
+    EXPECT_EQ(Output(),
+              "**** Unable to save: the chosen file's path is longer than 1023 characters\r\n");
+    EXPECT_EQ(t_->lib.currentPatchFile.path, acceptedWide);
+    EXPECT_EQ(t_->lib.currentPatchFile.displayName, "b");
+    EXPECT_TRUE(t_->lib.setModified);
+    EXPECT_TRUE(FolderContents().empty());
+}
+
+// ---- Saves that fail -----------------------------------------------------------------------
+
+TEST_F(PatchFileTest, FolderWhereNothingCanBeCreatedReportsBothFilesAndKeepsTheFileKnown) {
+    FillSet({"ONE", "TWO"});
+    const fs::path dump = folder_ / "missing" / "bank.syx";
+    ChooseInDialog(dump, "bank.syx");
+
+    EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, false));
+
+    EXPECT_EQ(Output(), SaveReport(dump) + "Unable to create output file " + PathText(dump) +
+                            "\r\n**** Unable to create output file " +
+                            PathText(DeriveNameFilePath(dump)) + "\r\n");
+    EXPECT_TRUE(t_->lib.setModified);
+    EXPECT_TRUE(t_->lib.currentPatchFile.known);
+    EXPECT_EQ(t_->lib.currentPatchFile.path, dump);
+
+    // The next Save goes to the same file without asking.
+    EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, false));
+    EXPECT_EQ(t_->dialogs.saveDialogInitialNames.size(), 1u);
+}
+
+TEST_F(PatchFileTest, DumpNamedLikeItsNameFileIsRefusedAndNothingWritten) {
+    FillSet({"ONE", "TWO"});
+    for (const char* name : {"bank.txt", "bank.TXT"}) {
+        const fs::path dump = folder_ / name;
+        ChooseInDialog(dump, name);
+        const std::size_t reported = Output().size();
+
+        EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, true));
+
+        EXPECT_EQ(Output().substr(reported),
+                  "Save File : " + PathText(dump) +
+                      " \r\nPatch Filename: " + PathText(folder_ / "bank.txt") +
+                      "\r\n**** Patch file name would be overwritten by its name file, choose "
+                      "another name " +
+                      PathText(dump) + "\r\n");
+        EXPECT_TRUE(t_->lib.setModified);
+        EXPECT_TRUE(t_->lib.currentPatchFile.known);
+    }
+    EXPECT_TRUE(FolderContents().empty());
+}
+
+TEST_F(PatchFileTest, EmptySetWritesNothing) {
+    const fs::path dump = folder_ / "bank.syx";
+    ChooseInDialog(dump, "bank.syx");
+
+    EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, false));
+
+    EXPECT_EQ(Output(), SaveReport(dump));
+    EXPECT_TRUE(t_->lib.setModified);
+    EXPECT_TRUE(FolderContents().empty());
+}
+
+TEST_F(PatchFileTest, OlderLongerNameFileLeavesNoTrailingText) {
+    FillSet({"ONE"});
+    const fs::path dump = folder_ / "bank.syx";
+    WriteAll(folder_ / "bank.txt", std::string(3000, 'X'));
+    WriteAll(dump, std::string(5000, 'Y'));
+
+    ASSERT_TRUE(WritePatchFile(t_->lib, dump));
+
+    EXPECT_EQ(ReadAll(folder_ / "bank.txt"), MakeNameFileText(t_->set, dump, folder_ / "bank.txt"));
+    EXPECT_EQ(ReadAll(dump).size(), kSingleDumpSize);
+}
+
+// Writes through the real writer, failing at one chosen step.
+class FailingWriter : public FileWriter {
+  public:
+    enum class Step { Create, Write, Finish, Replace };
+    FailingWriter(Step step, std::size_t bytesBeforeFailure)
+        : step_(step), budget_(bytesBeforeFailure) {}
+
+    std::unique_ptr<OutputFile> CreateTemporaryBeside(const fs::path& target) override {
+        if (step_ == Step::Create)
+            return nullptr;
+        std::unique_ptr<OutputFile> file = SystemFileWriter().CreateTemporaryBeside(target);
+        if (!file)
+            return nullptr;
+        return std::make_unique<File>(*this, std::move(file));
+    }
+    bool Replace(const fs::path& from, const fs::path& to) override {
+        return step_ != Step::Replace && SystemFileWriter().Replace(from, to);
+    }
+    void Remove(const fs::path& path) override { SystemFileWriter().Remove(path); }
+
+  private:
+    class File : public OutputFile {
+      public:
+        File(FailingWriter& owner, std::unique_ptr<OutputFile> real)
+            : owner_(owner), real_(std::move(real)) {}
+        const fs::path& Path() const override { return real_->Path(); }
+        bool Write(std::span<const std::uint8_t> bytes) override {
+            if (owner_.step_ != Step::Write)
+                return real_->Write(bytes);
+            // Part of the bytes reach the disk before the failure, as when a disk fills up.
+            const std::size_t written = std::min(bytes.size(), owner_.budget_);
+            owner_.budget_ -= written;
+            return real_->Write(bytes.first(written)) && written == bytes.size();
+        }
+        bool Finish() override { return real_->Finish() && owner_.step_ != Step::Finish; }
+
+      private:
+        FailingWriter& owner_;
+        std::unique_ptr<OutputFile> real_;
+    };
+
+    Step step_;
+    std::size_t budget_;  // bytes written, over both files, before Write fails
+};
+
+struct FailureCase {
+    const char* name;
+    FailingWriter::Step step;
+    std::size_t bytesBeforeFailure;
+    bool dumpWritten;
+    bool namesWritten;
+};
+
+class PatchFileFailure : public PatchFileTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(PatchFileFailure, LeavesTheOldFilesWholeWhereTheWriteFailed) {
+    const FailureCase& c = GetParam();
+    FillSet({"ONE", "TWO", "THREE"});
+    const fs::path dump = folder_ / "bank.syx";
+    const fs::path names = folder_ / "bank.txt";
+    WriteAll(dump, "old dump");
+    WriteAll(names, "old names");
+    t_->lib.currentPatchFile = {dump, "bank.syx", true};
+    FailingWriter writer(c.step, c.bytesBeforeFailure);
+
+    EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, false, writer));
+
+    const bool cannotCreate = c.step == FailingWriter::Step::Create;
+    std::string expected = SaveReport(dump);
+    if (!c.dumpWritten) {
+        expected += std::string(cannotCreate ? "Unable to create" : "Failed to write to") +
+                    " output file " + PathText(dump) + "\r\n";
+    }
+    if (!c.namesWritten) {
+        expected +=
+            std::string(cannotCreate ? "**** Unable to create" : "**** Failed to write to") +
+            " output file " + PathText(names) + "\r\n";
+    }
+    EXPECT_EQ(Output(), expected);
+    if (c.dumpWritten) {
+        EXPECT_EQ(ReadAll(dump).size(), kBulkDumpSize);
+    } else {
+        EXPECT_EQ(ReadAll(dump), "old dump");
+    }
+    if (c.namesWritten) {
+        EXPECT_EQ(ReadAll(names), MakeNameFileText(t_->set, dump, names));
+    } else {
+        EXPECT_EQ(ReadAll(names), "old names");
+    }
+    EXPECT_EQ(FolderContents(), (std::set<std::string>{"bank.syx", "bank.txt"}))
+        << "no temporary file is left behind";
+    EXPECT_TRUE(t_->lib.setModified);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, PatchFileFailure,
+    ::testing::Values(
+        FailureCase{"CreateFails", FailingWriter::Step::Create, 0, false, false},
+        FailureCase{"WriteFailsAtTheFirstByte", FailingWriter::Step::Write, 0, false, false},
+        FailureCase{"WriteFailsInsideTheDump", FailingWriter::Step::Write, 100, false, false},
+        FailureCase{"WriteFailsOneByteShortOfTheDump", FailingWriter::Step::Write,
+                    kBulkDumpSize - 1, false, false},
+        FailureCase{"WriteFailsInsideTheNameFile", FailingWriter::Step::Write, kBulkDumpSize + 50,
+                    true, false},
+        FailureCase{"FlushFails", FailingWriter::Step::Finish, 0, false, false},
+        FailureCase{"ReplaceFails", FailingWriter::Step::Replace, 0, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace korvane::set_test
