@@ -37,20 +37,24 @@ public:
 
     virtual ~MidiBackend() = default;
 
+    // Devices are numbered 0..DeviceCount()-1.
     virtual int DeviceCount() = 0;
     // Nothing when the device's capabilities cannot be read.
     virtual std::optional<MidiDeviceInfo> DeviceInfo(int device) = 0;
 
-    // Opens a device for one message. Gives 0 or an error code.
+    // Opens a device for one message. Gives 0 or an error code. `done` is kept until Close.
     virtual int Open(int device, DoneCallback done) = 0;
     // Prepares the message (the bytes stay owned by the caller until Unprepare).
     virtual int Prepare(std::span<const std::uint8_t> message) = 0;
-    // Queues the prepared message; completion is reported through the DoneCallback.
+    // Queues the prepared message; completion is reported through the DoneCallback, once.
     virtual int SendLong() = 0;
+    // Releases the prepared message; kStillPlaying while it is still being sent.
     virtual int Unprepare() = 0;
+    // Closes the device. When it returns, no DoneCallback is running or will run.
     virtual void Close() = 0;
     // Stops output in flight (used when the program closes with a send still running).
     virtual void Reset() = 0;
+    // The system's text for a code given by Prepare or SendLong, without a line end.
     virtual std::string ErrorText(int code) = 0;
 };
 

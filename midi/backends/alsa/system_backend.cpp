@@ -1,0 +1,11 @@
+#include "midi/backends/system_backend.h"
+
+#include "midi/backends/alsa/alsa_midi_backend.h"
+
+namespace korvane {
+
+std::unique_ptr<MidiBackend> CreateSystemMidiBackend() {
+    return std::make_unique<AlsaMidiBackend>();
+}
+
+}  // namespace korvane

@@ -1,0 +1,27 @@
+// Systems without a MIDI backend yet: no devices, so every send is refused before opening.
+#include "midi/backends/system_backend.h"
+
+namespace korvane {
+
+namespace {
+
+class NoMidiBackend : public MidiBackend {
+  public:
+    int DeviceCount() override { return 0; }
+    std::optional<MidiDeviceInfo> DeviceInfo(int) override { return std::nullopt; }
+    int Open(int, DoneCallback) override { return midi_error::kNoDevice; }
+    int Prepare(std::span<const std::uint8_t>) override { return midi_error::kInvalidHandle; }
+    int SendLong() override { return midi_error::kInvalidHandle; }
+    int Unprepare() override { return midi_error::kInvalidHandle; }
+    void Close() override {}
+    void Reset() override {}
+    std::string ErrorText(int) override { return "No MIDI output on this system."; }
+};
+
+}  // namespace
+
+std::unique_ptr<MidiBackend> CreateSystemMidiBackend() {
+    return std::make_unique<NoMidiBackend>();
+}
+
+}  // namespace korvane

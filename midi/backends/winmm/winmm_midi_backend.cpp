@@ -1,0 +1,139 @@
+#include "midi/backends/winmm/winmm_midi_backend.h"
+
+// clang-format off
+#include <windows.h>
+#include <mmsystem.h>
+// clang-format on
+
+#include <cwchar>
+#include <mutex>
+#include <utility>
+
+#include "app/output/text.h"
+
+namespace korvane {
+
+struct WinmmMidiBackend::State {
+    HMIDIOUT handle = nullptr;
+    MIDIHDR header{};
+    // Held while the callback runs, so Close can wait for a callback in progress.
+    std::mutex callbackMutex;
+    DoneCallback done;
+};
+
+namespace {
+
+constexpr UINT kErrorTextLength = 256;
+
+std::string Utf8(const wchar_t* text, std::size_t length) {
+    if (length == 0)
+        return {};
+    const int wideLength = static_cast<int>(length);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text, wideLength, nullptr, 0, nullptr, nullptr);
+    if (size <= 0)
+        return {};
+    std::string result(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, wideLength, result.data(), size, nullptr, nullptr);
+    return result;
+}
+
+// Called by the system on a thread of its own; MOM_OPEN and MOM_CLOSE come here too.
+void CALLBACK OnMidiOutMessage(HMIDIOUT, UINT message, DWORD_PTR instance, DWORD_PTR, DWORD_PTR) {
+    if (message != MOM_DONE)
+        return;
+    auto* state = reinterpret_cast<WinmmMidiBackend::State*>(instance);
+    std::lock_guard lock(state->callbackMutex);
+    if (state->done)
+        state->done();
+}
+
+}  // namespace
+
+WinmmMidiBackend::WinmmMidiBackend() : state_(std::make_unique<State>()) {}
+
+WinmmMidiBackend::~WinmmMidiBackend() {
+    Close();
+}
+
+int WinmmMidiBackend::DeviceCount() {
+    return static_cast<int>(midiOutGetNumDevs());
+}
+
+std::optional<MidiDeviceInfo> WinmmMidiBackend::DeviceInfo(int device) {
+    if (device < 0)
+        return std::nullopt;
+    MIDIOUTCAPSW caps{};
+    if (midiOutGetDevCapsW(static_cast<UINT_PTR>(device), &caps, sizeof caps) != MMSYSERR_NOERROR) {
+        return std::nullopt;
+    }
+    return MidiDeviceInfo{Utf8(caps.szPname, wcsnlen(caps.szPname, MAXPNAMELEN)),
+                          caps.wTechnology == MOD_MIDIPORT};
+}
+
+int WinmmMidiBackend::Open(int device, DoneCallback done) {
+    State& s = *state_;
+    if (s.handle)
+        return MMSYSERR_ALLOCATED;
+    {
+        std::lock_guard lock(s.callbackMutex);
+        s.done = std::move(done);
+    }
+    HMIDIOUT handle = nullptr;
+    const MMRESULT result = midiOutOpen(&handle, static_cast<UINT>(device),
+                                        reinterpret_cast<DWORD_PTR>(&OnMidiOutMessage),
+                                        reinterpret_cast<DWORD_PTR>(&s), CALLBACK_FUNCTION);
+    if (result != MMSYSERR_NOERROR) {
+        std::lock_guard lock(s.callbackMutex);
+        s.done = nullptr;
+        return static_cast<int>(result);
+    }
+    s.handle = handle;
+    return midi_error::kOk;
+}
+
+int WinmmMidiBackend::Prepare(std::span<const std::uint8_t> message) {
+    State& s = *state_;
+    s.header = MIDIHDR{};
+    // The system only reads the data of an output header.
+    s.header.lpData = reinterpret_cast<LPSTR>(const_cast<std::uint8_t*>(message.data()));
+    s.header.dwBufferLength = static_cast<DWORD>(message.size());
+    s.header.dwFlags = 0;
+    return static_cast<int>(midiOutPrepareHeader(s.handle, &s.header, sizeof s.header));
+}
+
+int WinmmMidiBackend::SendLong() {
+    State& s = *state_;
+    return static_cast<int>(midiOutLongMsg(s.handle, &s.header, sizeof s.header));
+}
+
+int WinmmMidiBackend::Unprepare() {
+    State& s = *state_;
+    return static_cast<int>(midiOutUnprepareHeader(s.handle, &s.header, sizeof s.header));
+}
+
+void WinmmMidiBackend::Close() {
+    State& s = *state_;
+    if (s.handle)
+        midiOutClose(s.handle);
+    s.handle = nullptr;
+    std::lock_guard lock(s.callbackMutex);
+    s.done = nullptr;
+}
+
+void WinmmMidiBackend::Reset() {
+    State& s = *state_;
+    if (s.handle)
+        midiOutReset(s.handle);
+}
+
+std::string WinmmMidiBackend::ErrorText(int code) {
+    wchar_t text[kErrorTextLength] = {};
+    if (midiOutGetErrorTextW(static_cast<MMRESULT>(code), text, kErrorTextLength) !=
+        MMSYSERR_NOERROR) {
+        return Format("Error %d", code);
+    }
+    return Utf8(text, wcsnlen(text, kErrorTextLength));
+}
+
+}  // namespace korvane

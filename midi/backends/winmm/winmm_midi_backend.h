@@ -1,0 +1,35 @@
+// MIDI output through the Windows multimedia interface. Device numbers are the system's;
+// a port is hardware when its technology is MOD_MIDIPORT; completion is the system's
+// MOM_DONE, reported on the system's callback thread.
+#pragma once
+
+#include <memory>
+
+#include "midi/midi_backend.h"
+
+namespace korvane {
+
+class WinmmMidiBackend : public MidiBackend {
+  public:
+    WinmmMidiBackend();
+    ~WinmmMidiBackend() override;
+    WinmmMidiBackend(const WinmmMidiBackend&) = delete;
+    WinmmMidiBackend& operator=(const WinmmMidiBackend&) = delete;
+
+    int DeviceCount() override;
+    std::optional<MidiDeviceInfo> DeviceInfo(int device) override;
+    int Open(int device, DoneCallback done) override;
+    int Prepare(std::span<const std::uint8_t> message) override;
+    int SendLong() override;
+    int Unprepare() override;
+    void Close() override;
+    void Reset() override;
+    std::string ErrorText(int code) override;
+
+    struct State;
+
+  private:
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace korvane

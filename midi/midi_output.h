@@ -1,0 +1,104 @@
+// Sending voices and test notes to the DX9: the device list, one long message at a time,
+// a selection of a store as one dump, and the test note.
+//
+// Threads: every member runs on the main thread, except the completion callback that the
+// backend calls (possibly on a thread of its own) when the message in flight has been played
+// out. That callback only marks the send done and calls `notify`; the owner answers the
+// notification by calling CompleteSend on the main thread.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "app/platform/platform.h"
+#include "library/patch_library.h"
+#include "library/settings.h"
+#include "midi/midi_backend.h"
+
+namespace korvane {
+
+class DialogHost;
+class OutputSink;
+
+class MidiOutput {
+  public:
+    // Asks the main thread to run CompleteSend. Called on the backend's completion thread;
+    // it must not call back into this object itself.
+    using Notify = std::function<void()>;
+    // Blocks the main thread for the given time (PlayNote's pause, FinishBeforeClose's
+    // polling). Tests pass one that only records, or one that plays out the send.
+    using Wait = std::function<void(std::chrono::milliseconds)>;
+
+    // The backend, the sink and the dialogs must outlive this object.
+    MidiOutput(MidiBackend& backend, OutputSink& out, DialogHost& dialogs, Notify notify,
+               Wait wait = SleepFor);
+    // Runs FinishBeforeClose, so the backend never calls back into a destroyed object.
+    ~MidiOutput();
+    MidiOutput(const MidiOutput&) = delete;
+    MidiOutput& operator=(const MidiOutput&) = delete;
+
+    static void SleepFor(std::chrono::milliseconds time);
+
+    // The output devices whose capabilities can be read, sorted by name (devices of the same
+    // name in device-number order).
+    std::vector<DeviceEntry> ListMidiDevices();
+
+    // The device every send opens: a device number, or -1 while none is chosen.
+    void SetSelectedDevice(int device) { selectedDevice_ = device; }
+    int SelectedDevice() const { return selectedDevice_; }
+
+    // Sends `bytes` to the selected device as one long message. True when it was queued;
+    // false when refused or failed, after appending the reason. The bytes are copied: the
+    // caller's buffer may be reused at once.
+    bool SendMidiData(std::span<const std::uint8_t> bytes);
+
+    // Finishes a send that the backend has reported played out: releases the message and
+    // closes the device. Does nothing while no send is in flight or it is not yet done, so a
+    // late notification cannot disturb the send that followed.
+    void CompleteSend();
+
+    // Sends the selected entries of a store: one as a single-voice dump, 2..20 as a bulk
+    // dump on settings.sendMidiChannel. True when a dump was handed to SendMidiData (whose
+    // own failures are already reported); false when nothing was selected, more than 20
+    // were, the user declined, or the channel lies outside 1..16.
+    bool SendSelection(StoreRef store, const Settings& settings);
+
+    // Note on for NextTestNote() with velocity 100, a 300 ms pause, then note off; the next
+    // note goes up an octave (36, 48, 60, 72, then 36 again). A note on that cannot be sent
+    // ends the call and keeps the note. A channel outside 1..16 is refused with a report.
+    void PlayNote(const Settings& settings);
+
+    // At program end: waits for a send in flight, at most its time on the wire plus 500 ms,
+    // then finishes it; one that has not completed by then is reset and closed.
+    void FinishBeforeClose();
+
+    // True from a queued send until CompleteSend (or FinishBeforeClose) has finished it.
+    bool SendInFlight() const { return open_.load(); }
+    std::uint8_t NextTestNote() const { return nextTestNote_; }
+
+  private:
+    void OnSendDone();
+    void ClearSend();
+
+    MidiBackend& backend_;
+    OutputSink& out_;
+    DialogHost& dialogs_;
+    Notify notify_;
+    Wait wait_;
+
+    int selectedDevice_ = -1;
+    std::uint8_t nextTestNote_;
+
+    // The send in flight. `open_` is written only by the main thread and read by the
+    // completion callback; `done_` is set only by the callback, read and cleared only by the
+    // main thread. `message_` belongs to the send from SendMidiData until it is finished.
+    std::atomic<bool> open_{false};
+    std::atomic<bool> done_{false};
+    std::vector<std::uint8_t> message_;
+};
+
+}  // namespace korvane
