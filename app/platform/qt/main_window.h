@@ -1,0 +1,93 @@
+// The main window (layout 106 with menu 122 and its accelerators), and the Platform the
+// application drives it through. The window turns the user's actions into the
+// application's commands; the application tells the window what to show.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include <QMainWindow>
+
+#include "app/application.h"
+#include "app/platform/platform.h"
+#include "app/platform/qt/dialog_units.h"
+#include "app/platform/qt/qt_output_pane.h"
+#include "app/platform/qt/qt_patch_list.h"
+
+class QAction;
+class QComboBox;
+class QListWidget;
+class QPlainTextEdit;
+
+namespace korvane::qt {
+
+class MainWindow final : public QMainWindow, public Platform {
+    Q_OBJECT
+  public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    PatchList& AvailableList() { return *availableList_; }
+    PatchList& SetList() { return *setList_; }
+    OutputPane& Pane() { return *pane_; }
+
+    // Connects the window's commands to the application. Until then, and after the window
+    // has been destroyed, the window gives no command.
+    void Attach(Application& application);
+
+    // Has the application finish a send on the window's thread; callable from any thread.
+    void PostSendDone();
+
+    // A control of the layout by its id (nullptr for an unknown id), and a menu item.
+    QWidget* Control(int id) const;
+    QAction* MenuItem(int id) const;
+    // True once the application has ended the window.
+    bool Destroyed() const { return destroyed_; }
+
+    // DialogHost
+    BoxAnswer ShowMessageBox(BoxOwner owner, std::string_view text, std::string_view title,
+                             BoxIcon icon, BoxButtons buttons) override;
+    std::optional<std::string> RunRenameDialog(std::string_view name) override;
+    std::optional<SaveDialogChoice> RunSaveDialog(std::string_view initialName) override;
+
+    // Platform
+    std::vector<std::filesystem::path> RunOpenDialog() override;
+    bool RunSettingsDialog(Settings& settings) override;
+    void ShowAboutBox() override;
+    void SetWindowTitle(std::string_view title) override;
+    void SetControlEnabled(int id, bool enabled) override;
+    void SetDeviceEntries(const std::vector<DeviceEntry>& devices) override;
+    void DestroyMainWindow() override;
+
+  signals:
+    // Emitted once the application has ended the window and done its closing steps.
+    void windowDestroyed();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void BuildControls(QWidget* client);
+    void BuildMenu();
+    void Command(int id, Application::Notification notification = Application::Notification::None);
+    bool FilterKey(QWidget* target, QEvent* event);
+    bool FilterDrop(QObject* watched, QEvent* event);
+
+    DialogUnits units_;
+    Application* application_ = nullptr;
+    bool destroyed_ = false;
+
+    QListWidget* available_ = nullptr;
+    QListWidget* set_ = nullptr;
+    QComboBox* devices_ = nullptr;
+    QPlainTextEdit* output_ = nullptr;
+    std::map<int, QWidget*> controls_;
+    std::map<int, QAction*> menuItems_;
+
+    std::unique_ptr<QtPatchList> availableList_;
+    std::unique_ptr<QtPatchList> setList_;
+    std::unique_ptr<QtOutputPane> pane_;
+};
+
+}  // namespace korvane::qt

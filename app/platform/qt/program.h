@@ -1,0 +1,34 @@
+// The whole program over one MIDI backend: the main window and the application that drives
+// it, wired together and initialised. main() shows it; tests and the screenshot tool make
+// their own with a backend of their choice.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "app/application.h"
+#include "app/platform/qt/main_window.h"
+#include "midi/midi_backend.h"
+
+namespace korvane::qt {
+
+class Program {
+  public:
+    // Settings are read from, and the log and settings written to, `startDirectory`.
+    Program(std::unique_ptr<MidiBackend> midi, const std::filesystem::path& startDirectory,
+            MidiOutput::Wait wait = MidiOutput::SleepFor);
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    MainWindow& Window() { return window_; }
+    Application& App() { return application_; }
+    MidiBackend& Midi() { return *midi_; }
+
+  private:
+    // Declared in this order so that the application goes first and the backend last.
+    std::unique_ptr<MidiBackend> midi_;
+    MainWindow window_;
+    Application application_;
+};
+
+}  // namespace korvane::qt

@@ -1,0 +1,266 @@
+#include "app/platform/qt/qt_dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "app/ids.h"
+#include "app/platform/qt/dialog_units.h"
+
+// The icons are compiled into a static library, whose resources must be registered by hand.
+static void InitResources() {
+    Q_INIT_RESOURCE(korvane);
+}
+
+namespace korvane::qt {
+
+namespace {
+
+template <typename Widget>
+Widget* Place(Widget* widget, const DialogUnits& units, int x, int y, int width, int height,
+              int id = -1) {
+    widget->setGeometry(units.Rect(x, y, width, height));
+    if (id >= 0)
+        SetControlId(widget, id);
+    return widget;
+}
+
+QPushButton* AddButton(QDialog* dialog, const DialogUnits& units, const char* text, int x, int y,
+                       int width, int height, int id) {
+    return Place(new QPushButton(QString::fromLatin1(text), dialog), units, x, y, width, height,
+                 id);
+}
+
+QLabel* AddLabel(QWidget* parent, const DialogUnits& units, const char* text, int x, int y,
+                 int width, int height, int id = -1) {
+    return Place(new QLabel(QString::fromLatin1(text), parent), units, x, y, width, height, id);
+}
+
+QCheckBox* AddCheckBox(QWidget* parent, const DialogUnits& units, const char* text, bool checked,
+                       int x, int y, int width, int height, int id) {
+    auto* box =
+        Place(new QCheckBox(QString::fromLatin1(text), parent), units, x, y, width, height, id);
+    box->setChecked(checked);
+    return box;
+}
+
+QMessageBox::Icon ToQtIcon(BoxIcon icon) {
+    switch (icon) {
+        case BoxIcon::Information:
+            return QMessageBox::Information;
+        case BoxIcon::Warning:
+            return QMessageBox::Warning;
+        case BoxIcon::Error:
+            return QMessageBox::Critical;
+        case BoxIcon::Question:
+            return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons ToQtButtons(BoxButtons buttons) {
+    switch (buttons) {
+        case BoxButtons::Ok:
+            return QMessageBox::Ok;
+        case BoxButtons::YesNo:
+            return QMessageBox::Yes | QMessageBox::No;
+        case BoxButtons::YesNoCancel:
+            return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+// Messages are written with CR LF line ends; a label breaks lines at LF alone.
+QString DisplayText(std::string_view text) {
+    QString shown = ToQString(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return shown;
+}
+
+}  // namespace
+
+QIcon ProgramIcon() {
+    InitResources();
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/korvane/korvane-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::filesystem::path ToPath(const QString& path) {
+#ifdef _WIN32
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+QStringList SysexNameFilters() {
+#ifdef _WIN32
+    const QString allFiles = QStringLiteral("All Files (*.*)");
+#else
+    // "*.*" would hide every file without a dot in its name here.
+    const QString allFiles = QStringLiteral("All Files (*)");
+#endif
+    return {QStringLiteral("Sysex Files (*.syx)"), allFiles};
+}
+
+RenameDialog::RenameDialog(QWidget* owner, std::string_view name) : QDialog(owner) {
+    setWindowTitle(QStringLiteral("Rename Patch"));
+    const DialogUnits units(font());
+    MakeFixedDialog(this, units.Size(165, 78));
+
+    AddLabel(this, units, "Patch Name", 11, 21, 100, 8);
+    edit_ = Place(new QLineEdit(ToQString(name), this), units, 14, 31, 131, 12, ids::kRenameEdit);
+    QPushButton* ok = AddButton(this, units, "OK", 46, 50, 50, 14, ids::kRenameOk);
+    QPushButton* cancel = AddButton(this, units, "Cancel", 97, 50, 50, 14, ids::kRenameCancel);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    edit_->selectAll();
+    edit_->setFocus();
+}
+
+std::string RenameDialog::Name() const {
+    return edit_->text().toStdString();
+}
+
+void RenameDialog::keyPressEvent(QKeyEvent* event) {
+    // Esc does not cancel a rename; only Cancel and the close box do.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+SettingsDialog::SettingsDialog(QWidget* owner, const Settings& settings)
+    : QDialog(owner), initial_(settings) {
+    setWindowTitle(QStringLiteral("Korvane Settings"));
+    const DialogUnits units(font());
+    MakeFixedDialog(this, units.Size(245, 147));
+
+    // The frames come first so that they lie beneath the controls they surround.
+    Place(new QGroupBox(QStringLiteral("Confirms"), this), units, 13, 9, 217, 58);
+    Place(new QGroupBox(QStringLiteral("MIDI"), this), units, 14, 72, 217, 43);
+
+    confirmListClear_ = AddCheckBox(this, units, "Confirm List Clears", settings.confirmListClear,
+                                    25, 23, 86, 17, ids::kSettingsConfirmListClear);
+    confirmRemove_ = AddCheckBox(this, units, "Confirm Removes", settings.confirmRemove, 117, 23,
+                                 108, 17, ids::kSettingsConfirmRemove);
+    confirmSend_ = AddCheckBox(this, units, "Confirm Patch Sends", settings.confirmSend, 25, 42, 88,
+                               17, ids::kSettingsConfirmSend);
+    autoSelect_ = AddCheckBox(this, units, "Auto Select Loaded Patches", settings.autoSelectLoaded,
+                              117, 42, 108, 17, ids::kSettingsAutoSelect);
+
+    channel_ = new QComboBox(this);
+    SetControlId(channel_, ids::kSettingsChannel);
+    for (int channel = 1; channel <= 16; ++channel)
+        channel_->addItem(QString::number(channel));
+    // The layout's height includes the opened list; the closed box takes the style's height.
+    channel_->setGeometry(units.X(70), units.Y(88), units.X(29), channel_->sizeHint().height());
+    channel_->setCurrentIndex(settings.sendMidiChannel >= 1 && settings.sendMidiChannel <= 16
+                                  ? settings.sendMidiChannel - 1
+                                  : -1);
+    AddLabel(this, units, "Send MIDI Channel", 106, 90, 68, 11);
+
+    QPushButton* ok = AddButton(this, units, "OK", 119, 121, 50, 14, ids::kOk);
+    QPushButton* cancel = AddButton(this, units, "Cancel", 181, 121, 50, 14, ids::kCancel);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+Settings SettingsDialog::Result() const {
+    Settings result = initial_;
+    result.confirmListClear = confirmListClear_->isChecked();
+    result.confirmRemove = confirmRemove_->isChecked();
+    result.confirmSend = confirmSend_->isChecked();
+    result.autoSelectLoaded = autoSelect_->isChecked();
+    if (channel_->currentIndex() >= 0)
+        result.sendMidiChannel = channel_->currentIndex() + 1;
+    return result;
+}
+
+AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
+    setWindowTitle(QStringLiteral("About Korvane"));
+    const DialogUnits units(font());
+    MakeFixedDialog(this, units.Size(170, 62));
+
+    auto* icon = new QLabel(this);
+    SetControlId(icon, ids::kAboutIcon);
+    icon->setPixmap(ProgramIcon().pixmap(32, 32));
+    icon->setGeometry(units.X(14), units.Y(14), 32, 32);
+
+    AddLabel(this, units, "Korvane V1.0", 42, 14, 114, 8, ids::kAboutVersion);
+    AddLabel(this, units, "DX9 patch librarian", 42, 26, 114, 8, ids::kAboutSecondLine);
+    QPushButton* ok = AddButton(this, units, "OK", 113, 41, 50, 14, ids::kOk);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    ok->setFocus();
+}
+
+BoxAnswer RunMessageBox(QWidget* owner, std::string_view text, std::string_view title, BoxIcon icon,
+                        BoxButtons buttons) {
+    QMessageBox box(ToQtIcon(icon), ToQString(title), DisplayText(text), ToQtButtons(buttons),
+                    owner);
+    box.setTextFormat(Qt::PlainText);
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return BoxAnswer::Yes;
+        case QMessageBox::No:
+            return BoxAnswer::No;
+        case QMessageBox::Cancel:
+            return BoxAnswer::Cancel;
+        default:
+            return buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
+    }
+}
+
+std::vector<std::filesystem::path> RunOpenFileDialog(QWidget* owner) {
+    QFileDialog dialog(owner);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters(SysexNameFilters());
+    dialog.selectNameFilter(SysexNameFilters().front());
+    std::vector<std::filesystem::path> paths;
+    if (dialog.exec() != QDialog::Accepted)
+        return paths;
+    for (const QString& file : dialog.selectedFiles())
+        paths.push_back(ToPath(file));
+    return paths;
+}
+
+std::optional<SaveDialogChoice> RunSaveFileDialog(std::string_view initialName) {
+    // The save dialog has no owner window.
+    QFileDialog dialog(nullptr);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(SysexNameFilters());
+    dialog.selectNameFilter(SysexNameFilters().front());
+    dialog.setDefaultSuffix(QStringLiteral("syx"));
+    dialog.selectFile(ToQString(initialName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString file = dialog.selectedFiles().front();
+    SaveDialogChoice choice;
+    choice.path = ToPath(file);
+    choice.displayName = QFileInfo(file).fileName().toStdString();
+    return choice;
+}
+
+}  // namespace korvane::qt

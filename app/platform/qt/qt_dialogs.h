@@ -1,0 +1,79 @@
+// The modal dialogs of the program, each laid out as its layout (104, 136, 138) gives it, and
+// the system's file dialogs and message boxes.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QDialog>
+#include <QIcon>
+
+#include "app/platform/dialogs.h"
+#include "library/settings.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+namespace korvane::qt {
+
+// "Rename Patch" (136). OK (1026) and Enter accept, Cancel (1027) and the close box cancel;
+// Esc does nothing.
+class RenameDialog final : public QDialog {
+    Q_OBJECT
+  public:
+    RenameDialog(QWidget* owner, std::string_view name);
+    std::string Name() const;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    QLineEdit* edit_;
+};
+
+// "Korvane Settings" (138) over a copy of the settings. OK (1) and Enter accept; Cancel (2),
+// Esc and the close box cancel.
+class SettingsDialog final : public QDialog {
+    Q_OBJECT
+  public:
+    SettingsDialog(QWidget* owner, const Settings& settings);
+    // The settings as the dialog shows them now; a channel with no entry chosen keeps the
+    // value the dialog was opened with.
+    Settings Result() const;
+
+  private:
+    Settings initial_;
+    QCheckBox* confirmListClear_;
+    QCheckBox* confirmRemove_;
+    QCheckBox* confirmSend_;
+    QCheckBox* autoSelect_;
+    QComboBox* channel_;
+};
+
+// "About Korvane" (104). OK, Enter, Esc and the close box all close it.
+class AboutDialog final : public QDialog {
+    Q_OBJECT
+  public:
+    explicit AboutDialog(QWidget* owner);
+};
+
+// The program's icon in every size it comes in.
+QIcon ProgramIcon();
+
+// The file types of the open and save dialogs, "Sysex Files" first.
+QStringList SysexNameFilters();
+
+BoxAnswer RunMessageBox(QWidget* owner, std::string_view text, std::string_view title, BoxIcon icon,
+                        BoxButtons buttons);
+std::vector<std::filesystem::path> RunOpenFileDialog(QWidget* owner);
+std::optional<SaveDialogChoice> RunSaveFileDialog(std::string_view initialName);
+
+// Converts between the program's UTF-8 text and paths and Qt's.
+QString ToQString(std::string_view text);
+std::filesystem::path ToPath(const QString& path);
+
+}  // namespace korvane::qt

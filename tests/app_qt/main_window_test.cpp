@@ -1,0 +1,740 @@
+// The main window and its dialogs, driven through their widgets as a user would: controls
+// are found by their layout ids, modal dialogs are answered from a zero-delay timer.
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include "app/ids.h"
+#include "app/platform/qt/program.h"
+#include "app/platform/qt/qt_dialogs.h"
+#include "app/platform/qt/qt_output_pane.h"
+#include "midi/backends/scripted/scripted_midi_backend.h"
+
+using namespace korvane;
+
+namespace {
+
+template <typename T>
+T* Find(const QWidget* root, int id) {
+    return root->findChild<T*>(QStringLiteral("id%1").arg(id));
+}
+
+QString CorpusFile(const char* name) {
+    return QDir(QStringLiteral(KORVANE_CORPUS_DIR)).filePath(QString::fromLatin1(name));
+}
+
+// Main window buttons as the layout lists them; only "Clear Output" starts enabled.
+constexpr struct {
+    int id;
+    const char* text;
+} kButtons[] = {
+    {ids::kTransfer, "-->"},
+    {ids::kAvailableSelectAll, "Select All"},
+    {ids::kAvailableSelectNone, "Select None"},
+    {ids::kAvailableRemove, "Remove"},
+    {ids::kAvailableClearList, "Clear List"},
+    {ids::kAvailableSend, "Send"},
+    {ids::kSetSelectAll, "Select All"},
+    {ids::kSetSelectNone, "Select None"},
+    {ids::kSetRemove, "Remove"},
+    {ids::kSetClearList, "Clear List"},
+    {ids::kMoveUp, "Move Up"},
+    {ids::kMoveDown, "Move Down"},
+    {ids::kRename, "Rename"},
+    {ids::kSetSend, "Send"},
+    {ids::kClearOutput, "Clear Output"},
+    {ids::kPlayNote, "Play Note"},
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+
+    void initialWindow();
+    void deviceListIsSortedByNameAndChoosesByNumber();
+    void listNotificationsReachTheApplication();
+    void accelerators_data();
+    void accelerators();
+    void closeBoxAsksLikeExit();
+    void enterClicksOnlyAFocusedButton();
+    void dropImportsFilesInOrder();
+    void dropsElsewhereAreRefused();
+    void renameDialog_data();
+    void renameDialog();
+    void settingsDialog_data();
+    void settingsDialog();
+    void settingsDialogShowsChannel16();
+    void aboutBox_data();
+    void aboutBox();
+    void messageBoxes();
+    void outputPaneCountsCrLfPairs();
+    void sendDoneFromAnotherThreadFinishesTheSend();
+
+  private:
+    qt::MainWindow& Window() { return program_->Window(); }
+    Application& App() { return program_->App(); }
+    QListWidget* AvailableWidget() { return Find<QListWidget>(&Window(), ids::kAvailableList); }
+    QListWidget* SetWidget() { return Find<QListWidget>(&Window(), ids::kSetList); }
+    // Puts `count` named entries into the available list.
+    void FillAvailable(int count);
+    // Available entries 0..count-1 copied into the set, which is then modified.
+    void FillSet(int count);
+    // Runs `answer` on the next modal dialog, from the event loop that dialog runs.
+    void AnswerNextModal(std::function<void(QWidget*)> answer);
+    bool Answered() const { return !pending_; }
+
+    std::unique_ptr<QTemporaryDir> directory_;
+    ScriptedMidiBackend* midi_ = nullptr;
+    std::unique_ptr<qt::Program> program_;
+    QTimer answerTimer_;
+    std::function<void(QWidget*)> pending_;
+    QTimer watchdog_;
+    QStringList strayModals_;
+};
+
+void MainWindowTest::init() {
+    directory_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(directory_->isValid());
+    auto midi = std::make_unique<ScriptedMidiBackend>();
+    midi->devices = {{"Zeta Port", true}, {"alpha synth", true}, {"Mid Port", true}};
+    midi_ = midi.get();
+    program_ = std::make_unique<qt::Program>(std::move(midi), qt::ToPath(directory_->path()),
+                                             [](std::chrono::milliseconds) {});
+    Window().show();
+    QVERIFY(QTest::qWaitForWindowActive(&Window()));
+
+    answerTimer_.disconnect();
+    connect(&answerTimer_, &QTimer::timeout, this, [this] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !pending_)
+            return;
+        answerTimer_.stop();
+        auto answer = std::move(pending_);
+        pending_ = nullptr;
+        answer(modal);
+    });
+    // A dialog that no test expected is closed, so that a fault cannot hang the run.
+    strayModals_.clear();
+    watchdog_.disconnect();
+    connect(&watchdog_, &QTimer::timeout, this, [this] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || pending_)
+            return;
+        strayModals_ << modal->windowTitle();
+        modal->close();
+    });
+    watchdog_.start(2000);
+}
+
+void MainWindowTest::cleanup() {
+    watchdog_.stop();
+    answerTimer_.stop();
+    const bool answered = Answered();
+    pending_ = nullptr;
+    program_.reset();
+    directory_.reset();
+    QVERIFY2(answered, "an expected dialog never opened");
+    QVERIFY2(strayModals_.isEmpty(), qPrintable(strayModals_.join(", ")));
+}
+
+void MainWindowTest::FillAvailable(int count) {
+    const char* names[] = {"BRASS 1", "STRINGS 1", "PIANO 2", "E.ORGAN 1", "FLUTE 1"};
+    for (int i = 0; i < count; ++i)
+        Window().AvailableList().Append(QStringLiteral("[%1] %2")
+                                            .arg(i + 1, 3, 10, QLatin1Char('0'))
+                                            .arg(QLatin1String(names[i % 5]))
+                                            .toStdString());
+    App().RefreshControlStates();
+}
+
+void MainWindowTest::FillSet(int count) {
+    FillAvailable(count);
+    Window().AvailableList().SelectRange(0, count - 1);
+    App().Command(ids::kTransfer);
+    Window().AvailableList().SetAllSelected(false);
+    App().RefreshControlStates();
+}
+
+void MainWindowTest::AnswerNextModal(std::function<void(QWidget*)> answer) {
+    pending_ = std::move(answer);
+    answerTimer_.start(0);
+}
+
+void MainWindowTest::initialWindow() {
+    qt::MainWindow& window = Window();
+    QCOMPARE(window.windowTitle(), QStringLiteral("Untitled - Korvane"));
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+    QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+
+    for (const auto& button : kButtons) {
+        auto* control = Find<QPushButton>(&window, button.id);
+        QVERIFY2(control != nullptr, button.text);
+        QCOMPARE(control->text(), QString::fromLatin1(button.text));
+        QCOMPARE(control->isEnabled(), button.id == ids::kClearOutput);
+    }
+    const std::pair<int, const char*> statics[] = {
+        {ids::kTitleText, "Yamaha Korvane"},
+        {ids::kAvailableLabel, "Available Patches - Files can be Dragged and Dropped Here"},
+        {ids::kOutputLabel, "Output"},
+        {ids::kSetLabel, "DX9 Patch Set"},
+    };
+    for (const auto& [id, text] : statics)
+        QCOMPARE(Find<QLabel>(&window, id)->text(), QString::fromLatin1(text));
+    QCOMPARE(window.findChild<QLabel*>(QStringLiteral("midiOutDeviceLabel"))->text(),
+             QStringLiteral("MIDI Out Device"));
+
+    const std::pair<int, bool> menu[] = {
+        {ids::kMenuNew, true},     {ids::kMenuOpen, true},     {ids::kMenuSave, false},
+        {ids::kMenuSaveAs, false}, {ids::kMenuSettings, true}, {ids::kMenuExit, true},
+        {ids::kMenuAbout, true},
+    };
+    for (const auto& [id, enabled] : menu)
+        QCOMPARE(window.MenuItem(id)->isEnabled(), enabled);
+    QCOMPARE(window.MenuItem(ids::kMenuSaveAs)->text(), QStringLiteral("Save As"));
+    QCOMPARE(window.MenuItem(ids::kMenuSaveAs)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
+    QCOMPARE(window.MenuItem(ids::kMenuAbout)->text(), QStringLiteral("&About ..."));
+
+    // Whatever the font, no control covers another, and all lie inside the window.
+    const QWidget* client = window.centralWidget();
+    const QList<QWidget*> controls = client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(controls.size(), 25);
+    for (const QWidget* control : controls) {
+        QVERIFY2(client->rect().contains(control->geometry()), qPrintable(control->objectName()));
+        for (const QWidget* other : controls) {
+            QVERIFY2(control == other || !control->geometry().intersects(other->geometry()),
+                     qPrintable(control->objectName() + " covers " + other->objectName()));
+        }
+    }
+
+    auto* pane = Find<QPlainTextEdit>(&window, ids::kOutputPane);
+    QVERIFY(pane->isReadOnly());
+    QCOMPARE(pane->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(AvailableWidget()->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(Find<QComboBox>(&window, ids::kDeviceList)->currentIndex(), -1);
+    QCOMPARE(App().selectedDevice(), -1);
+    QVERIFY(App().output().LogIsOpen());
+}
+
+void MainWindowTest::deviceListIsSortedByNameAndChoosesByNumber() {
+    auto* devices = Find<QComboBox>(&Window(), ids::kDeviceList);
+    QCOMPARE(devices->count(), 3);
+    QCOMPARE(devices->itemText(0), QStringLiteral("alpha synth"));
+    QCOMPARE(devices->itemText(1), QStringLiteral("Mid Port"));
+    QCOMPARE(devices->itemText(2), QStringLiteral("Zeta Port"));
+
+    FillAvailable(1);
+    Window().AvailableList().Select(0);
+    App().RefreshControlStates();
+    QVERIFY(!Find<QPushButton>(&Window(), ids::kAvailableSend)->isEnabled());
+
+    // The user picks the second entry with the keyboard: device number 2 ("Mid Port").
+    devices->setFocus();
+    QTest::keyClick(devices, Qt::Key_Down);
+    QTest::keyClick(devices, Qt::Key_Down);
+    QCOMPARE(devices->currentIndex(), 1);
+    QCOMPARE(App().selectedDevice(), 2);
+    QVERIFY(Find<QPushButton>(&Window(), ids::kAvailableSend)->isEnabled());
+    QVERIFY(Find<QPushButton>(&Window(), ids::kPlayNote)->isEnabled());
+}
+
+void MainWindowTest::listNotificationsReachTheApplication() {
+    FillAvailable(3);
+    QListWidget* available = AvailableWidget();
+    const QPoint second = available->visualItemRect(available->item(1)).center();
+
+    // A click selects; the selection-changed notification brings the buttons up to date.
+    QTest::mouseClick(available->viewport(), Qt::LeftButton, {}, second);
+    QCOMPARE(Window().AvailableList().SelectedPositions(), std::vector<int>{1});
+    QVERIFY(Find<QPushButton>(&Window(), ids::kTransfer)->isEnabled());
+
+    // A double-click transfers the selected entry.
+    QTest::mouseDClick(available->viewport(), Qt::LeftButton, {}, second);
+    QCOMPARE(Window().SetList().Count(), 1);
+    QCOMPARE(Window().SetList().Label(0), Window().AvailableList().Label(1));
+    QVERIFY(App().library().setModified);
+
+    // A double-click on the set entry opens the rename dialog for it.
+    QListWidget* set = SetWidget();
+    QString shownName;
+    AnswerNextModal([&](QWidget* modal) {
+        shownName = Find<QLineEdit>(modal, ids::kRenameEdit)->text();
+        static_cast<QDialog*>(modal)->reject();
+    });
+    const QPoint entry = set->visualItemRect(set->item(0)).center();
+    // A click first, so that the double-click is not taken as the third click of the last one.
+    QTest::mouseClick(set->viewport(), Qt::LeftButton, {}, entry);
+    QTest::mouseDClick(set->viewport(), Qt::LeftButton, {}, entry);
+    QVERIFY(Answered());
+    QCOMPARE(shownName, QStringLiteral("STRINGS 1"));
+}
+
+void MainWindowTest::accelerators_data() {
+    QTest::addColumn<int>("focus");  // 0: available list, 1: set list, 2: output pane
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("setEntries");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("Ctrl+A in the available list is Save As")
+        << 0 << int(Qt::Key_A) << 1 << "save dialog";
+    QTest::newRow("Ctrl+A in the set list is Save As") << 1 << int(Qt::Key_A) << 1 << "save dialog";
+    QTest::newRow("Ctrl+A in the output pane is Save As, not select-all")
+        << 2 << int(Qt::Key_A) << 1 << "save dialog";
+    QTest::newRow("Ctrl+A with Save As greyed does nothing")
+        << 0 << int(Qt::Key_A) << 0 << "nothing";
+    QTest::newRow("Ctrl+S with Save greyed does nothing") << 1 << int(Qt::Key_S) << 0 << "nothing";
+    QTest::newRow("Ctrl+O in the set list opens files")
+        << 1 << int(Qt::Key_O) << 0 << "open dialog";
+    QTest::newRow("Ctrl+X in a list with an unmodified set closes the window")
+        << 0 << int(Qt::Key_X) << 0 << "closed";
+    QTest::newRow("Ctrl+X in the output pane with an unmodified set closes the window")
+        << 2 << int(Qt::Key_X) << 0 << "closed";
+    QTest::newRow("Ctrl+X with a modified set asks first")
+        << 1 << int(Qt::Key_X) << 1 << "save question";
+}
+
+void MainWindowTest::accelerators() {
+    QFETCH(int, focus);
+    QFETCH(int, key);
+    QFETCH(int, setEntries);
+    QFETCH(QString, expected);
+
+    if (setEntries > 0)
+        FillSet(setEntries);
+    else
+        FillAvailable(3);
+    // One available entry selected: a select-all would show as three.
+    Window().AvailableList().SetAllSelected(false);
+    Window().AvailableList().Select(0);
+
+    QString seen = QStringLiteral("nothing");
+    if (expected != QStringLiteral("nothing") && expected != QStringLiteral("closed")) {
+        AnswerNextModal([&](QWidget* modal) {
+            if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                const bool save = files->acceptMode() == QFileDialog::AcceptSave;
+                seen = save ? QStringLiteral("save dialog") : QStringLiteral("open dialog");
+                QCOMPARE(files->nameFilters(), qt::SysexNameFilters());
+                if (save) {
+                    QCOMPARE(files->defaultSuffix(), QStringLiteral("syx"));
+                    QCOMPARE(files->parentWidget(), nullptr);
+                } else {
+                    QCOMPARE(files->fileMode(), QFileDialog::ExistingFiles);
+                    QCOMPARE(files->parentWidget(), &Window());
+                }
+                files->reject();
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                seen = QStringLiteral("save question");
+                QCOMPARE(box->windowTitle(), QStringLiteral("Korvane"));
+                QCOMPARE(box->text(), QStringLiteral("Save Changes to Patch File ?"));
+                QCOMPARE(box->icon(), QMessageBox::Question);
+                QCOMPARE(box->standardButtons(),
+                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+                box->button(QMessageBox::Cancel)->click();
+            }
+        });
+    }
+
+    QWidget* const targets[] = {AvailableWidget(), SetWidget(),
+                                Find<QWidget>(&Window(), ids::kOutputPane)};
+    QWidget* target = targets[focus];
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key(key), Qt::ControlModifier);
+    QVERIFY(Answered());
+
+    if (expected == QStringLiteral("closed")) {
+        QVERIFY(Window().Destroyed());
+        QVERIFY(!Window().isVisible());
+        QVERIFY(!App().output().LogIsOpen());
+        QVERIFY(QFileInfo::exists(QDir(directory_->path()).filePath("Korvane.ini")));
+        return;
+    }
+    QCOMPARE(seen, expected);
+    QVERIFY(!Window().Destroyed());
+    QCOMPARE(Window().AvailableList().SelectedPositions(), std::vector<int>{0});
+}
+
+void MainWindowTest::closeBoxAsksLikeExit() {
+    FillSet(1);
+    AnswerNextModal([](QWidget* modal) {
+        qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Cancel)->click();
+    });
+    QVERIFY(!Window().close());
+    QVERIFY(Answered());
+    QVERIFY(Window().isVisible());
+
+    AnswerNextModal([](QWidget* modal) {
+        qobject_cast<QMessageBox*>(modal)->button(QMessageBox::No)->click();
+    });
+    QVERIFY(Window().close());
+    QVERIFY(Answered());
+    QVERIFY(Window().Destroyed());
+    QVERIFY(!Window().isVisible());
+    QVERIFY(!App().output().LogIsOpen());
+}
+
+void MainWindowTest::enterClicksOnlyAFocusedButton() {
+    FillAvailable(2);
+    Window().AvailableList().Select(0);
+    App().RefreshControlStates();
+    App().output().AppendOutput("something\r\n");
+    auto* pane = Find<QPlainTextEdit>(&Window(), ids::kOutputPane);
+
+    // Enter and Esc in a list do nothing: no transfer, no close.
+    AvailableWidget()->setFocus();
+    QTest::keyClick(AvailableWidget(), Qt::Key_Return);
+    QTest::keyClick(AvailableWidget(), Qt::Key_Escape);
+    QCOMPARE(Window().SetList().Count(), 0);
+    QVERIFY(!Window().Destroyed());
+    QVERIFY(!pane->toPlainText().isEmpty());
+
+    auto* clear = Find<QPushButton>(&Window(), ids::kClearOutput);
+    clear->setFocus();
+    QTest::keyClick(clear, Qt::Key_Return);
+    QVERIFY(pane->toPlainText().isEmpty());
+}
+
+void MainWindowTest::dropImportsFilesInOrder() {
+    if (!QDir(QStringLiteral(KORVANE_CORPUS_DIR)).exists())
+        QSKIP("the corpus of real SysEx files is not beside the checkout");
+    App().output().AppendOutput("earlier report\r\n");
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(CorpusFile("dx7-single-rhodes73.syx")),
+                   QUrl::fromLocalFile(CorpusFile("dx7-bulk-rom2a.syx")),
+                   QUrl::fromLocalFile(CorpusFile("dx7-single-beefkick.syx"))});
+    QWidget* target = AvailableWidget()->viewport();
+    const QPoint point = target->rect().center();
+    QDragEnterEvent enter(point, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(point, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+
+    PatchList& list = Window().AvailableList();
+    QCOMPARE(list.Count(), 1 + 32 + 1);
+    QVERIFY(QString::fromStdString(list.Label(0)).contains(QStringLiteral("Rhodes 73")));
+    QVERIFY(QString::fromStdString(list.Label(1)).contains(QStringLiteral("PICCOLO")));
+    QVERIFY(QString::fromStdString(list.Label(33)).contains(QStringLiteral("Beefkick")));
+    // A drop keeps what the pane showed before, and brings the buttons up to date.
+    const QString pane = Find<QPlainTextEdit>(&Window(), ids::kOutputPane)->toPlainText();
+    QVERIFY(pane.startsWith(QStringLiteral("earlier report\n")));
+    QVERIFY(Find<QPushButton>(&Window(), ids::kAvailableSelectAll)->isEnabled());
+}
+
+void MainWindowTest::dropsElsewhereAreRefused() {
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QDir(directory_->path()).filePath("bank.syx"))});
+
+    // Neither the set list nor the output pane takes files.
+    for (QWidget* refusing :
+         {static_cast<QWidget*>(SetWidget()), Find<QWidget>(&Window(), ids::kOutputPane)}) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(refusing);
+        QVERIFY(!refusing->acceptDrops());
+        QVERIFY(!area->viewport()->acceptDrops());
+        QDragEnterEvent enter(area->viewport()->rect().center(), Qt::CopyAction, &files,
+                              Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(area->viewport(), &enter);
+        QVERIFY(!enter.isAccepted());
+    }
+
+    // A drop on the available list's frame, outside its client area, imports nothing.
+    QListWidget* available = AvailableWidget();
+    QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(available, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPoint(1, 1), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(available, &drop);
+    QCOMPARE(Window().AvailableList().Count(), 0);
+    QCOMPARE(Find<QPlainTextEdit>(&Window(), ids::kOutputPane)->toPlainText(),
+             QStringLiteral("*** - Failed to get mouse position at time of file drop\n"));
+}
+
+void MainWindowTest::renameDialog_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QString>("label");
+
+    QTest::newRow("Enter accepts, keeping the first 9 characters") << "HORNSECTION1"
+                                                                   << "enter"
+                                                                   << "[001] HORNSECTI";
+    QTest::newRow("OK accepts") << "HORN"
+                                << "ok"
+                                << "[001] HORN";
+    QTest::newRow("Esc does nothing, Cancel cancels") << "HORN"
+                                                      << "esc then cancel"
+                                                      << "[001] BRASS 1";
+    QTest::newRow("the close box cancels") << "HORN"
+                                           << "close box"
+                                           << "[001] BRASS 1";
+}
+
+void MainWindowTest::renameDialog() {
+    QFETCH(QString, typed);
+    QFETCH(QString, ending);
+    QFETCH(QString, label);
+
+    FillSet(2);
+    Window().SetList().Select(0);
+    App().RefreshControlStates();
+
+    AnswerNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Rename Patch"));
+        auto* edit = Find<QLineEdit>(dialog, ids::kRenameEdit);
+        auto* ok = Find<QPushButton>(dialog, ids::kRenameOk);
+        auto* cancel = Find<QPushButton>(dialog, ids::kRenameCancel);
+        QCOMPARE(edit->text(), QStringLiteral("BRASS 1"));
+        QCOMPARE(ok->text(), QStringLiteral("OK"));
+        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+        QVERIFY(ok->isDefault());
+
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        if (ending == QStringLiteral("enter")) {
+            QTest::keyClick(edit, Qt::Key_Return);
+        } else if (ending == QStringLiteral("ok")) {
+            ok->click();
+        } else if (ending == QStringLiteral("esc then cancel")) {
+            QTest::keyClick(edit, Qt::Key_Escape);
+            QVERIFY(dialog->isVisible());
+            cancel->click();
+        } else {
+            dialog->close();
+        }
+        QVERIFY(!dialog->isVisible());
+    });
+    QTest::mouseClick(Find<QPushButton>(&Window(), ids::kRename), Qt::LeftButton);
+    QVERIFY(Answered());
+
+    QCOMPARE(QString::fromStdString(Window().SetList().Label(0)), label);
+    QCOMPARE(Window().SetList().SelectedPositions(), std::vector<int>{0});
+    QCOMPARE(QString::fromStdString(Window().SetList().Label(1)),
+             QStringLiteral("[002] STRINGS 1"));
+}
+
+void MainWindowTest::settingsDialog_data() {
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("applied");
+
+    QTest::newRow("OK applies") << "ok" << true;
+    QTest::newRow("Enter applies") << "enter" << true;
+    QTest::newRow("Cancel keeps") << "cancel" << false;
+    QTest::newRow("Esc keeps") << "esc" << false;
+    QTest::newRow("the close box keeps") << "close box" << false;
+}
+
+void MainWindowTest::settingsDialog() {
+    QFETCH(QString, ending);
+    QFETCH(bool, applied);
+    const Settings before = App().settings();
+
+    AnswerNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Korvane Settings"));
+        QStringList frames;
+        for (const QGroupBox* frame : dialog->findChildren<QGroupBox*>())
+            frames << frame->title();
+        QCOMPARE(frames, (QStringList{QStringLiteral("Confirms"), QStringLiteral("MIDI")}));
+
+        const std::pair<int, bool> boxes[] = {
+            {ids::kSettingsConfirmListClear, before.confirmListClear},
+            {ids::kSettingsConfirmRemove, before.confirmRemove},
+            {ids::kSettingsConfirmSend, before.confirmSend},
+            {ids::kSettingsAutoSelect, before.autoSelectLoaded},
+        };
+        for (const auto& [id, checked] : boxes) {
+            auto* box = Find<QCheckBox>(dialog, id);
+            QCOMPARE(box->isChecked(), checked);
+            QTest::mouseClick(box, Qt::LeftButton);
+            QCOMPARE(box->isChecked(), !checked);
+        }
+        auto* channel = Find<QComboBox>(dialog, ids::kSettingsChannel);
+        QCOMPARE(channel->count(), 16);
+        QCOMPARE(channel->itemText(0), QStringLiteral("1"));
+        QCOMPARE(channel->itemText(15), QStringLiteral("16"));
+        QCOMPARE(channel->currentIndex(), before.sendMidiChannel - 1);
+        channel->setCurrentIndex(15);
+
+        if (ending == QStringLiteral("ok"))
+            Find<QPushButton>(dialog, ids::kOk)->click();
+        else if (ending == QStringLiteral("enter"))
+            QTest::keyClick(channel, Qt::Key_Return);
+        else if (ending == QStringLiteral("cancel"))
+            Find<QPushButton>(dialog, ids::kCancel)->click();
+        else if (ending == QStringLiteral("esc"))
+            QTest::keyClick(channel, Qt::Key_Escape);
+        else
+            dialog->close();
+        QVERIFY(!dialog->isVisible());
+    });
+    Window().MenuItem(ids::kMenuSettings)->trigger();
+    QVERIFY(Answered());
+
+    const Settings after = App().settings();
+    QCOMPARE(after.confirmListClear, applied ? !before.confirmListClear : before.confirmListClear);
+    QCOMPARE(after.confirmRemove, applied ? !before.confirmRemove : before.confirmRemove);
+    QCOMPARE(after.confirmSend, applied ? !before.confirmSend : before.confirmSend);
+    QCOMPARE(after.autoSelectLoaded, applied ? !before.autoSelectLoaded : before.autoSelectLoaded);
+    QCOMPARE(after.sendMidiChannel, applied ? 16 : before.sendMidiChannel);
+}
+
+void MainWindowTest::settingsDialogShowsChannel16() {
+    for (int round = 0; round < 2; ++round) {
+        int shown = -1;
+        AnswerNextModal([&](QWidget* modal) {
+            auto* channel = Find<QComboBox>(modal, ids::kSettingsChannel);
+            shown = channel->currentIndex();
+            if (round == 0)
+                channel->setCurrentIndex(15);
+            Find<QPushButton>(modal, ids::kOk)->click();
+        });
+        Window().MenuItem(ids::kMenuSettings)->trigger();
+        QVERIFY(Answered());
+        QCOMPARE(shown, round == 0 ? 0 : 15);
+        QCOMPARE(App().settings().sendMidiChannel, 16);
+    }
+}
+
+void MainWindowTest::aboutBox_data() {
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("OK") << "ok";
+    QTest::newRow("Enter") << "enter";
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("the close box") << "close box";
+}
+
+void MainWindowTest::aboutBox() {
+    QFETCH(QString, ending);
+    AnswerNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("About Korvane"));
+        QCOMPARE(dialog->parentWidget(), &Window());
+        QCOMPARE(Find<QLabel>(dialog, ids::kAboutVersion)->text(), QStringLiteral("Korvane V1.0"));
+        QVERIFY(!Find<QLabel>(dialog, ids::kAboutSecondLine)->text().isEmpty());
+        QVERIFY(!Find<QLabel>(dialog, ids::kAboutIcon)->pixmap().isNull());
+        auto* ok = Find<QPushButton>(dialog, ids::kOk);
+        QVERIFY(ok->isDefault());
+
+        if (ending == QStringLiteral("ok"))
+            ok->click();
+        else if (ending == QStringLiteral("enter"))
+            QTest::keyClick(dialog, Qt::Key_Return);
+        else if (ending == QStringLiteral("esc"))
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            dialog->close();
+        QVERIFY(!dialog->isVisible());
+    });
+    Window().MenuItem(ids::kMenuAbout)->trigger();
+    QVERIFY(Answered());
+}
+
+void MainWindowTest::messageBoxes() {
+    const struct {
+        BoxOwner owner;
+        BoxIcon icon;
+        BoxButtons buttons;
+        QMessageBox::Icon qtIcon;
+        QMessageBox::StandardButtons qtButtons;
+        QMessageBox::StandardButton clicked;
+        BoxAnswer answer;
+    } rows[] = {
+        {BoxOwner::MainWindow, BoxIcon::Warning, BoxButtons::Ok, QMessageBox::Warning,
+         QMessageBox::Ok, QMessageBox::Ok, BoxAnswer::Ok},
+        {BoxOwner::None, BoxIcon::Error, BoxButtons::Ok, QMessageBox::Critical, QMessageBox::Ok,
+         QMessageBox::Ok, BoxAnswer::Ok},
+        {BoxOwner::MainWindow, BoxIcon::Question, BoxButtons::YesNo, QMessageBox::Question,
+         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, BoxAnswer::Yes},
+        {BoxOwner::MainWindow, BoxIcon::Question, BoxButtons::YesNoCancel, QMessageBox::Question,
+         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No, BoxAnswer::No},
+    };
+    for (const auto& row : rows) {
+        AnswerNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QCOMPARE(box->windowTitle(), QStringLiteral("Max DX9 Patches Reached"));
+            QCOMPARE(box->text(), QStringLiteral("Reached Maximum of 20 DX9 Patches\nAdded only "
+                                                 "1 selected patch"));
+            QCOMPARE(box->parentWidget(), row.owner == BoxOwner::MainWindow ? &Window() : nullptr);
+            QCOMPARE(box->icon(), row.qtIcon);
+            QCOMPARE(box->standardButtons(), row.qtButtons);
+            box->button(row.clicked)->click();
+        });
+        const BoxAnswer answer = Window().ShowMessageBox(
+            row.owner, "Reached Maximum of 20 DX9 Patches\r\nAdded only 1 selected patch",
+            "Max DX9 Patches Reached", row.icon, row.buttons);
+        QVERIFY(Answered());
+        QCOMPARE(int(answer), int(row.answer));
+    }
+}
+
+void MainWindowTest::outputPaneCountsCrLfPairs() {
+    QPlainTextEdit edit;
+    qt::QtOutputPane pane(edit);
+    QCOMPARE(pane.LineCount(), 1);
+
+    // A pair split between two messages is still one break; lone CR and LF are none.
+    pane.AppendAtEnd("first\r");
+    pane.AppendAtEnd("\nsecond\nstill\rsecond\r\n");
+    QCOMPARE(pane.LineCount(), 3);
+    QCOMPARE(edit.toPlainText(), QStringLiteral("first\nsecond still second\n"));
+
+    // Output goes to the end whatever the user has selected.
+    QTextCursor start = edit.textCursor();
+    start.setPosition(0);
+    start.setPosition(3, QTextCursor::KeepAnchor);
+    edit.setTextCursor(start);
+    pane.AppendAtEnd("third\r\n");
+    QCOMPARE(edit.toPlainText(), QStringLiteral("first\nsecond still second\nthird\n"));
+    QCOMPARE(pane.LineCount(), 4);
+
+    pane.Clear();
+    QCOMPARE(pane.LineCount(), 1);
+    QVERIFY(edit.toPlainText().isEmpty());
+}
+
+void MainWindowTest::sendDoneFromAnotherThreadFinishesTheSend() {
+    FillAvailable(1);
+    Window().AvailableList().Select(0);
+    App().DeviceChosen(0);
+
+    QTest::mouseClick(Find<QPushButton>(&Window(), ids::kAvailableSend), Qt::LeftButton);
+    QVERIFY(midi_->MessageQueued());
+    QVERIFY(midi_->IsOpen());
+
+    // The backend reports the send played out on its own thread; the window finishes it on
+    // its thread, which closes the device.
+    midi_->FireCompletionFromThread();
+    QTRY_VERIFY(!midi_->IsOpen());
+    QCOMPARE(midi_->playedOut.size(), std::size_t{1});
+    QCOMPARE(midi_->playedOut.front().size(), std::size_t{163});
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
