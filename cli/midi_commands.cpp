@@ -137,8 +137,8 @@ int RunSend(const Args& args, std::ostream& out, std::ostream& err) {
         err << "korvane-cli send: " << reason << '\n' << kSendUsage;
         return 2;
     };
-    const OptionSpec spec{{}, {"--device", "--channel", "--select"}};
-    const ParseResult parsed = ParseArgs(args, spec);
+    const OptionSpec accepted{{}, {"--device", "--channel", "--select"}};
+    const ParseResult parsed = ParseArgs(args, accepted);
     if (!parsed.args)
         return usage(parsed.error);
     const ParsedArgs& options = *parsed.args;
