@@ -1,0 +1,307 @@
+// The timed cases and the budgets some of them must meet. main() runs the cases, then prints
+// each budgeted figure (the median of the repetitions, wall-clock time) beside its budget and
+// fails when one is missed.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/output/output_sink.h"
+#include "app/output/text.h"
+#include "bench/banks.h"
+#include "convert/four_op.h"
+#include "library/entry_label.h"
+#include "library/import.h"
+#include "library/patch_file.h"
+#include "library/patch_library.h"
+#include "library/patch_list.h"
+#include "voice/dump.h"
+#include "voice/dump_builder.h"
+
+namespace korvane::bench {
+namespace {
+
+constexpr int kRepetitions = 5;
+constexpr int kBanksToFill = 32;
+constexpr int kVoicesPerBank = 32;
+constexpr int kSetSize = 20;
+
+// A pane that keeps nothing: shows what the output costs when set against TextPane, which
+// keeps a transcript of everything.
+class DiscardingPane : public OutputPane {
+  public:
+    int LineCount() const override { return 1; }
+    void Clear() override {}
+    void AppendAtEnd(std::string_view text) override { benchmark::DoNotOptimize(text.data()); }
+};
+
+enum class PaneKind { Text, Discarding };
+const char* PaneName(PaneKind kind) {
+    return kind == PaneKind::Text ? "text_pane" : "discarding_pane";
+}
+
+// The state one benchmark run works on, as the program holds it (the library on the heap).
+struct Harness {
+    explicit Harness(PaneKind kind)
+        : pane(kind == PaneKind::Text ? std::unique_ptr<OutputPane>(new TextPane)
+                                      : std::unique_ptr<OutputPane>(new DiscardingPane)),
+          out(*pane),
+          lib(std::make_unique<PatchLibrary>(available, set, out)) {}
+
+    std::unique_ptr<OutputPane> pane;
+    OutputSink out;
+    MemoryPatchList available;
+    MemoryPatchList set;
+    std::unique_ptr<PatchLibrary> lib;
+};
+
+// Bank files with their name files in a scratch folder: bank01.syx, bank01.txt, ...
+struct BankFiles {
+    explicit BankFiles(const std::vector<Bytes>& banks) {
+        for (std::size_t i = 0; i < banks.size(); ++i) {
+            const int number = static_cast<int>(i) + 1;
+            const std::filesystem::path dump = folder.Path() / Format("bank%02d.syx", number);
+            WriteFile(dump, banks[i]);
+            WriteFile(DeriveNameFilePath(dump), NameFileText(number));
+            dumps.push_back(dump);
+        }
+    }
+    ScratchFolder folder;
+    std::vector<std::filesystem::path> dumps;
+};
+
+std::span<const std::uint8_t, kFourOpPackedVoiceSize> FourOpRecord(const Bytes& bank, int voice) {
+    return std::span<const std::uint8_t>(bank)
+        .subspan(kDumpPayloadOffset + kFourOpPackedVoiceSize * static_cast<std::size_t>(voice))
+        .first<kFourOpPackedVoiceSize>();
+}
+
+void RecogniseAndConvertFourOpBank(benchmark::State& state, BankSource source) {
+    const Bytes bank = OneFourOpBank(source);
+    Harness h(PaneKind::Text);
+    for (auto _ : state) {
+        const std::optional<DumpKind> kind = RecogniseDump(bank, h.out);
+        benchmark::DoNotOptimize(kind);
+        for (int voice = 0; voice < kVoicesPerBank; ++voice) {
+            PackedVoice record = ConvertFourOpBulkVoice(FourOpRecord(bank, voice),
+                                                        static_cast<unsigned>(voice), h.out);
+            benchmark::DoNotOptimize(record);
+        }
+    }
+}
+
+void ConvertFourOpVoice(benchmark::State& state, BankSource source, PaneKind pane) {
+    const Bytes bank = OneFourOpBank(source);
+    Harness h(pane);
+    int voice = 0;
+    for (auto _ : state) {
+        PackedVoice record =
+            ConvertFourOpBulkVoice(FourOpRecord(bank, voice), static_cast<unsigned>(voice), h.out);
+        benchmark::DoNotOptimize(record);
+        voice = (voice + 1) % kVoicesPerBank;
+    }
+}
+
+void ImportDx7BankWithNames(benchmark::State& state, BankSource source) {
+    const BankFiles files({OneDx7Bank(source)});
+    Harness h(PaneKind::Text);
+    for (auto _ : state) {
+        state.PauseTiming();
+        h.available.RemoveAll();
+        state.ResumeTiming();
+        ImportDumpFile(*h.lib, files.dumps.front());
+    }
+    if (h.available.Count() != kVoicesPerBank)
+        state.SkipWithError("the bank did not give 32 voices");
+}
+
+void FillAvailableList(benchmark::State& state, BankSource source, PaneKind pane) {
+    const BankFiles files(MixedBanks(source, kBanksToFill));
+    Harness h(pane);
+    for (auto _ : state) {
+        state.PauseTiming();
+        h.available.RemoveAll();
+        state.ResumeTiming();
+        for (const std::filesystem::path& dump : files.dumps)
+            ImportDumpFile(*h.lib, dump);
+    }
+    if (h.available.Count() != kAvailableCapacity)
+        state.SkipWithError("the banks did not fill the list");
+}
+
+// The available list filled from synthesised banks, as the dump builder and the save find it.
+void FillFromSynthesisedBanks(Harness& h) {
+    const BankFiles files(MixedBanks(BankSource::Synthesised, kBanksToFill));
+    for (const std::filesystem::path& dump : files.dumps)
+        ImportDumpFile(*h.lib, dump);
+}
+
+void BuildBulkDump(benchmark::State& state) {
+    Harness h(PaneKind::Text);
+    FillFromSynthesisedBanks(h);
+    // 32 entries from all over the store, as a selection would give them.
+    std::vector<int> entries;
+    for (int k = 0; k < kVoicesPerBank; ++k)
+        entries.push_back(k * (kAvailableCapacity / kVoicesPerBank) + k % 7);
+    std::vector<std::uint8_t> dump(kDumpBufferSize);
+    for (auto _ : state) {
+        const int length =
+            BuildVoiceDump(h.available, 1, dump, kVoicesPerBank, entries, h.lib->availableRecords);
+        benchmark::DoNotOptimize(length);
+        benchmark::DoNotOptimize(dump.data());
+    }
+    if (h.available.Count() != kAvailableCapacity)
+        state.SkipWithError("the banks did not fill the list");
+}
+
+void SaveSetOf20(benchmark::State& state) {
+    Harness h(PaneKind::Text);
+    FillFromSynthesisedBanks(h);
+    for (int k = 0; k < kSetSize; ++k) {
+        const int from = k * 37;
+        h.set.Append(h.available.Label(from));
+        h.lib->setRecords[static_cast<std::size_t>(k)] =
+            h.lib->availableRecords[static_cast<std::size_t>(from)];
+    }
+    const ScratchFolder folder;
+    const std::filesystem::path target = folder.Path() / "set.syx";
+    bool saved = true;
+    for (auto _ : state)
+        saved = WritePatchFile(*h.lib, target) && saved;
+    if (!saved)
+        state.SkipWithError("a save failed");
+}
+
+struct Budget {
+    std::string name;
+    double nanoseconds;
+};
+std::vector<Budget>& Budgets() {
+    static std::vector<Budget> budgets;
+    return budgets;
+}
+
+template <typename Function, typename... Args>
+benchmark::internal::Benchmark* Register(const std::string& name, Function function, Args... args) {
+    return benchmark::RegisterBenchmark(name.c_str(),
+                                        [=](benchmark::State& state) { function(state, args...); })
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true);
+}
+
+void RegisterAll() {
+    std::vector<BankSource> sources = {BankSource::Synthesised};
+    const CorpusBanks corpus = LoadCorpusBanks();
+    if (!corpus.dx7.empty() && !corpus.fourOp.empty())
+        sources.insert(sources.begin(), BankSource::Corpus);
+    else
+        std::printf("Corpus banks not found in %s: synthesised banks only\n",
+                    CorpusFolder().string().c_str());
+
+    for (BankSource source : sources) {
+        const std::string from = SourceName(source);
+        Register("recognise_convert_four_op_bank/" + from, RecogniseAndConvertFourOpBank, source)
+            ->Unit(benchmark::kMicrosecond);
+        for (PaneKind pane : {PaneKind::Text, PaneKind::Discarding}) {
+            const std::string name = "convert_four_op_voice/" + from + "/" + PaneName(pane);
+            Register(name, ConvertFourOpVoice, source, pane);
+            if (pane == PaneKind::Text)
+                Budgets().push_back({name, 2'000});
+        }
+        Register("import_dx7_bank_with_names/" + from, ImportDx7BankWithNames, source)
+            ->Unit(benchmark::kMicrosecond);
+        for (PaneKind pane : {PaneKind::Text, PaneKind::Discarding}) {
+            const std::string name = "fill_1024_from_32_banks/" + from + "/" + PaneName(pane);
+            Register(name, FillAvailableList, source, pane)->Unit(benchmark::kMillisecond);
+            if (pane == PaneKind::Text)
+                Budgets().push_back({name, 5'000'000});
+        }
+    }
+    Register("build_bulk_dump_32", BuildBulkDump)->Unit(benchmark::kMicrosecond);
+    Budgets().push_back({"build_bulk_dump_32", 20'000});
+    Register("save_set_of_20", SaveSetOf20)->Unit(benchmark::kMicrosecond);
+}
+
+// Prints as usual and keeps the median wall-clock time of each case, in nanoseconds.
+class BudgetReporter : public benchmark::ConsoleReporter {
+  public:
+    BudgetReporter()
+        : ConsoleReporter(::isatty(::fileno(stdout)) != 0 ? OO_ColorTabular : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if (run.error_occurred) {
+                failed_[run.run_name.function_name] = run.error_message;
+            } else if (median || single) {
+                medians_[run.run_name.function_name] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) *
+                    1e9;
+            }
+        }
+    }
+    const std::map<std::string, double>& Medians() const { return medians_; }
+    const std::map<std::string, std::string>& Failed() const { return failed_; }
+
+  private:
+    std::map<std::string, double> medians_;
+    std::map<std::string, std::string> failed_;
+};
+
+std::string Readable(double nanoseconds) {
+    if (nanoseconds >= 1e6)
+        return Format("%.3f ms", nanoseconds / 1e6);
+    if (nanoseconds >= 1e3)
+        return Format("%.3f us", nanoseconds / 1e3);
+    return Format("%.1f ns", nanoseconds);
+}
+
+// True when every budgeted case that ran is within its budget.
+bool CheckBudgets(const BudgetReporter& reporter) {
+    bool allMet = true;
+    std::printf("\nBudgets (median wall-clock time of %d repetitions):\n", kRepetitions);
+    for (const Budget& budget : Budgets()) {
+        const auto failed = reporter.Failed().find(budget.name);
+        const auto measured = reporter.Medians().find(budget.name);
+        std::string verdict;
+        std::string figure = "-";
+        if (failed != reporter.Failed().end()) {
+            verdict = "FAILED: " + failed->second;
+            allMet = false;
+        } else if (measured == reporter.Medians().end()) {
+            verdict = "not run";
+        } else {
+            figure = Readable(measured->second);
+            const bool met = measured->second <= budget.nanoseconds;
+            verdict = met ? "met" : "MISSED";
+            allMet = allMet && met;
+        }
+        std::printf("  %-48s %12s  budget %10s  %s\n", budget.name.c_str(), figure.c_str(),
+                    Readable(budget.nanoseconds).c_str(), verdict.c_str());
+    }
+    return allMet;
+}
+
+}  // namespace
+}  // namespace korvane::bench
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+    korvane::bench::RegisterAll();
+    korvane::bench::BudgetReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return korvane::bench::CheckBudgets(reporter) ? 0 : 1;
+}

@@ -1,0 +1,104 @@
+// Fuzzes the import of one dump file as the program runs it: the input is written to a dump
+// file and, when it holds the marker below, split there into the dump (before) and the name
+// file beside it (after); ImportDumpFile then reads both from disk.
+//
+// Two properties of the input's length pick the library's state, so that a given input always
+// runs the same way: an odd length turns AutoSelectLoaded on, and a length whose second bit is
+// set starts from an available list that already holds 1000 entries (close to its limit).
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "app/output/output_sink.h"
+#include "fuzz/fuzz_folder.h"
+#include "library/entry_label.h"
+#include "library/import.h"
+#include "library/patch_library.h"
+#include "library/patch_list.h"
+
+namespace {
+
+constexpr std::string_view kNameFileMarker = "~~NAMEFILE~~";
+constexpr int kPrefilledEntries = 1000;
+
+// Hands the sink's output to the pane of the current run, so that the library stays from run
+// to run (making its 130 KB of records afresh took most of each run's time) while each run
+// gets a pane, and a transcript, of its own.
+class ForwardingPane : public korvane::OutputPane {
+  public:
+    korvane::TextPane* target = nullptr;
+    int LineCount() const override { return target->LineCount(); }
+    void Clear() override { target->Clear(); }
+    void AppendAtEnd(std::string_view text) override { target->AppendAtEnd(text); }
+};
+
+struct Harness {
+    ForwardingPane pane;
+    korvane::OutputSink out{pane};
+    korvane::MemoryPatchList available;
+    korvane::MemoryPatchList set;
+    korvane::MemoryPatchList prefilled;
+    korvane::PatchLibrary lib{available, set, out};
+
+    Harness() {
+        for (int i = 0; i < kPrefilledEntries; ++i)
+            prefilled.Append(korvane::EntryLabel(i + 1, "FILLER"));
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace korvane;
+    static Harness* const harness = new Harness;
+    const std::filesystem::path& folder = fuzz::FuzzFolder();
+    const std::filesystem::path dumpPath = folder / "bank.syx";
+    const std::filesystem::path namePath = folder / "bank.txt";
+
+    const std::span<const std::uint8_t> input(data, size);
+    const auto marker =
+        std::search(input.begin(), input.end(), kNameFileMarker.begin(), kNameFileMarker.end(),
+                    [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+    const std::size_t dumpSize = static_cast<std::size_t>(marker - input.begin());
+    fuzz::WriteBytes(dumpPath, input.first(dumpSize));
+    if (marker != input.end()) {
+        fuzz::WriteBytes(namePath, input.subspan(dumpSize + kNameFileMarker.size()));
+    } else {
+        std::error_code error;
+        std::filesystem::remove(namePath, error);
+    }
+
+    TextPane pane;
+    harness->pane.target = &pane;
+    PatchLibrary& lib = harness->lib;
+    MemoryPatchList& available = harness->available;
+    harness->set.RemoveAll();
+    lib.settings = Settings{};
+    lib.settings.autoSelectLoaded = (size & 1) != 0;
+    const bool nearlyFull = (size & 2) != 0;
+    if (nearlyFull) {
+        available = harness->prefilled;
+    } else {
+        available.RemoveAll();
+    }
+    const int before = available.Count();
+
+    const int result = ImportDumpFile(lib, dumpPath);
+
+    if (result != kImportOpened)
+        std::abort();  // the file exists and is readable
+    const int count = available.Count();
+    if (count < before || count > kAvailableCapacity)
+        std::abort();
+    for (int position = before; position < count; ++position) {
+        if (!ParseEntryLabel(available, position))
+            std::abort();  // every new label gives its name back
+    }
+    if (pane.Transcript().empty())
+        std::abort();
+    harness->pane.target = nullptr;
+    return 0;
+}

@@ -1,0 +1,100 @@
+#!/bin/sh
+# Measures Korvane's start-up under a virtual X server (Xvfb): the time from launch to the main
+# window's first show event and the peak resident memory (RSS) of the process; the same for the
+# smallest Qt Widgets program built the same way (tools/startup-floor), and Korvane's figures
+# as multiples of the floor's. Each program runs once to warm the caches, then RUNS times
+# (default 7); the medians are reported.
+#
+#   tools/measure-startup.sh [RUNS]
+#
+# KORVANE_STARTUP_BUILD_DIR: the Release build used (default build-startup in the checkout);
+# the floor program is built in its startup-floor folder. Needs cmake, Qt 6, xvfb-run and
+# /usr/bin/time (Debian packages xvfb and time).
+#
+# The programs honour KORVANE_EXIT_WHEN_SHOWN=1: they print "shown-at-ns <wall-clock ns>" at
+# the first show event and close once painted. The launch time is taken just before the
+# program is started, so a figure includes starting timeout and time (well under 1 ms).
+set -eu
+
+if [ "${1:-}" = "--inner" ]; then
+    shift
+    runs=$1
+    shift
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
+    unset QT_QPA_PLATFORM
+    export KORVANE_EXIT_WHEN_SHOWN=1
+
+    median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+    for entry in "$@"; do
+        label=${entry%%=*}
+        program=${entry#*=}
+        : >"$scratch/$label.ms"
+        : >"$scratch/$label.kb"
+        i=0
+        while [ $i -le "$runs" ]; do
+            # A fresh current folder each run: Korvane reads and writes its settings and log there.
+            work="$scratch/run-$label-$i"
+            mkdir -p "$work"
+            output=$(cd "$work" && sh -c 'date +%s%N; exec timeout 60 /usr/bin/time -v -o "$1" "$2"' \
+                sh "$scratch/time.txt" "$program" 2>/dev/null) || {
+                echo "$label did not start and quit on its own (run $i)" >&2
+                exit 1
+            }
+            started=$(echo "$output" | head -n 1)
+            shown=$(echo "$output" | sed -n 's/^shown-at-ns //p')
+            kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$scratch/time.txt")
+            if [ -z "$shown" ] || [ -z "$kb" ]; then
+                echo "$label gave no figure (run $i)" >&2
+                exit 1
+            fi
+            if [ $i -gt 0 ]; then # run 0 warms the caches
+                echo "$started $shown" | awk '{ printf "%.1f\n", ($2 - $1) / 1e6 }' >>"$scratch/$label.ms"
+                echo "$kb" >>"$scratch/$label.kb"
+            fi
+            i=$((i + 1))
+        done
+        ms=$(median <"$scratch/$label.ms")
+        kb=$(median <"$scratch/$label.kb")
+        all=$(sort -n "$scratch/$label.ms" | tr '\n' ' ')
+        printf '%-8s start-up %7.1f ms   peak RSS %7.1f MiB   (runs, ms: %s)\n' \
+            "$label" "$ms" "$(echo "$kb" | awk '{ print $1 / 1024 }')" "$all"
+        echo "$ms $kb" >"$scratch/$label.median"
+    done
+    read -r kms kkb <"$scratch/korvane.median"
+    read -r fms fkb <"$scratch/floor.median"
+    awk -v a="$kms" -v b="$fms" -v c="$kkb" -v d="$fkb" 'BEGIN {
+        printf "ratio    start-up %.2f x floor   peak RSS %.2f x floor\n", a / b, c / d }'
+    exit 0
+fi
+
+runs=${1:-7}
+case "$runs" in
+'' | *[!0-9]* | 0)
+    echo "usage: tools/measure-startup.sh [RUNS]" >&2
+    exit 2
+    ;;
+esac
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${KORVANE_STARTUP_BUILD_DIR:-$root/build-startup}
+for tool in xvfb-run /usr/bin/time cmake; do
+    command -v "$tool" >/dev/null || {
+        echo "measure-startup: $tool is missing (Debian: apt-get install xvfb time cmake)" >&2
+        exit 1
+    }
+done
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVANE_BUILD_GUI=ON \
+    -DKORVANE_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$jobs" --target korvane
+compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+cmake -S "$root/tools/startup-floor" -B "$build/startup-floor" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_COMPILER="$compiler" >/dev/null
+cmake --build "$build/startup-floor" -j "$jobs"
+
+echo "Median of $runs runs under Xvfb ($(nproc) CPUs):"
+exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$root/tools/measure-startup.sh" \
+    --inner "$runs" "korvane=$build/app/korvane" "floor=$build/startup-floor/startup-floor"
