@@ -37,6 +37,7 @@ test)
     cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVANE_WERROR=$werror
     cmake --build build-test -j "$jobs"
     JOBS=$jobs ./tools/check-windows-build.sh build-test/windows
+    KORVANE_FUZZ_BUILD_DIR=build-test/fuzz ./fuzz/run.sh 60
     # The test summary comes last.
     QT_QPA_PLATFORM=offscreen ctest --test-dir build-test --output-on-failure -j "$jobs"
     ;;
