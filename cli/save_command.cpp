@@ -3,6 +3,7 @@
 // in the order given (at most 20, as the window's transfer allows), and saves the set to OUT
 // as File > Save does once the file is chosen: the dump and its name file.
 #include <charconv>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -95,6 +96,15 @@ int RunSave(const Args& args, std::ostream& out, std::ostream& err) {
     if (output == parsed.args->values.end() || output->second.empty()) {
         return UsageError(err, "no output file given (-o OUT)");
     }
+    const std::filesystem::path target = AbsolutePath(output->second);
+    if (target.filename().empty())
+        return UsageError(err, "the output file " + output->second + " has no file name");
+    if (std::error_code error; std::filesystem::is_directory(target, error))
+        return UsageError(err, "the output file " + output->second + " is a folder");
+    if (IsPatchFilePathTooLong(target)) {
+        return UsageError(err, "the output file's path is longer than " +
+                                   std::to_string(kMaxPatchFilePathLength) + " characters");
+    }
     if (parsed.args->files.empty())
         return UsageError(err, "no FILE given");
     std::optional<std::vector<int>> requested;
@@ -130,7 +140,6 @@ int RunSave(const Args& args, std::ostream& out, std::ostream& err) {
     ReportDialogs dialogs(lib.out);
     TransferInOrder(lib, dialogs, positions);
 
-    const std::filesystem::path target = AbsolutePath(output->second);
     const std::u8string displayName = target.filename().u8string();
     lib.currentPatchFile = {target, std::string(displayName.begin(), displayName.end()), true};
     const bool saved = SavePatchFile(lib, dialogs, /*saveAs=*/false);

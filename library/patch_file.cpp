@@ -37,15 +37,17 @@ std::string BareName(const std::filesystem::path& path) {
     return name;
 }
 
-// Whether two paths name the same file, taking letter case as the case-blind file systems
-// (Windows, macOS) do; on the others this refuses a few names that would have been harmless.
-bool SamePathIgnoringCase(const std::filesystem::path& a, const std::filesystem::path& b) {
-    const std::string left = PathText(a);
-    const std::string right = PathText(b);
-    return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
+#ifdef _WIN32
+inline constexpr bool kDropsTrailingDotsAndBlanks = true;
+#else
+inline constexpr bool kDropsTrailingDotsAndBlanks = false;
+#endif
+
+// The path's text without the trailing '.' and ' ' of its last component.
+std::string_view WithoutTrailingDotsAndBlanks(std::string_view text) {
+    while (!text.empty() && (text.back() == '.' || text.back() == ' '))
+        text.remove_suffix(1);
+    return text;
 }
 
 enum class WriteOutcome { Written, CannotCreate, WriteFailed };
@@ -72,6 +74,28 @@ WriteOutcome ReplaceFileWith(FileWriter& writer, const std::filesystem::path& ta
 
 }  // namespace
 
+bool IsPatchFilePathTooLong(const std::filesystem::path& path) {
+    return CharacterCount(PathText(path)) > kMaxPatchFilePathLength;
+}
+
+// Letter case is taken as the case-blind file systems (Windows, macOS) take it; on the others
+// this refuses a few names that would have been harmless.
+bool NamesSameFile(const std::filesystem::path& a, const std::filesystem::path& b,
+                   bool dropsTrailingDotsAndBlanks) {
+    const std::string leftText = PathText(a);
+    const std::string rightText = PathText(b);
+    std::string_view left = leftText;
+    std::string_view right = rightText;
+    if (dropsTrailingDotsAndBlanks) {
+        left = WithoutTrailingDotsAndBlanks(left);
+        right = WithoutTrailingDotsAndBlanks(right);
+    }
+    return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
 bool SavePatchFile(PatchLibrary& lib, DialogHost& dialogs, bool saveAs, FileWriter& writer) {
     std::filesystem::path target;
     if (lib.currentPatchFile.known && !saveAs) {
@@ -94,7 +118,7 @@ std::optional<std::filesystem::path> ChoosePatchFile(PatchLibrary& lib, DialogHo
     std::optional<SaveDialogChoice> choice = dialogs.RunSaveDialog(initialName);
     if (!choice || choice->path.empty())
         return std::nullopt;
-    if (CharacterCount(PathText(choice->path)) > kMaxPatchFilePathLength) {
+    if (IsPatchFilePathTooLong(choice->path)) {
         lib.out.AppendOutput(
             "**** Unable to save: the chosen file's path is longer than 1023 characters\r\n");
         return std::nullopt;
@@ -131,10 +155,9 @@ bool WritePatchFile(PatchLibrary& lib, const std::filesystem::path& dumpPath, Fi
         return false;
     // A dump file named like bank.txt is its own name file: writing the names would destroy
     // the dump just written.
-    if (SamePathIgnoringCase(nameFilePath, dumpPath)) {
+    if (NamesSameFile(nameFilePath, dumpPath, kDropsTrailingDotsAndBlanks)) {
         lib.out.AppendOutput(Format(
-            "**** Patch file name would be overwritten by its name file, choose another name "
-            "%s\r\n",
+            "**** Patch file %s would be overwritten by its own name file, choose another name\r\n",
             PathText(dumpPath).c_str()));
         return false;
     }

@@ -23,6 +23,14 @@ class OutputSink;
 // The longest path, in characters, that a chosen patch file may have.
 inline constexpr std::size_t kMaxPatchFilePathLength = 1023;
 
+// Whether `path` has more than kMaxPatchFilePathLength characters.
+bool IsPatchFilePathTooLong(const std::filesystem::path& path);
+
+// Whether two paths name the same file for a file system that ignores letter case and, when
+// `dropsTrailingDotsAndBlanks` (as Windows does), trailing '.' and ' ' of the last component.
+bool NamesSameFile(const std::filesystem::path& a, const std::filesystem::path& b,
+                   bool dropsTrailingDotsAndBlanks);
+
 // A new file open for writing.
 class OutputFile {
   public:

@@ -13,17 +13,27 @@ namespace korvane {
 
 namespace {
 
-// The rename dialog's edit field is read with room for 10 characters and a terminator.
-inline constexpr std::size_t kMaxRenamedNameCharacters = 9;
+// The rename dialog's edit field is read with room for 10 UTF-16 units and a terminator.
+inline constexpr std::size_t kMaxRenamedNameUnits = 9;
 
 bool IsContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// The first `count` UTF-8 characters of `text`.
-std::string_view FirstCharacters(std::string_view text, std::size_t count) {
+// Characters outside the Basic Multilingual Plane (four UTF-8 bytes) take two UTF-16 units.
+std::size_t Utf16Units(char leadByte) {
+    return (static_cast<unsigned char>(leadByte) & 0xF8) == 0xF0 ? 2 : 1;
+}
+
+// The longest start of the UTF-8 `text` that takes at most `units` UTF-16 units, never
+// ending inside a character.
+std::string_view FirstUtf16Units(std::string_view text, std::size_t units) {
     std::size_t end = 0;
-    for (std::size_t seen = 0; seen < count && end < text.size(); ++seen) {
+    std::size_t used = 0;
+    while (end < text.size()) {
+        used += Utf16Units(text[end]);
+        if (used > units)
+            break;
         ++end;
         while (end < text.size() && IsContinuationByte(text[end]))
             ++end;
@@ -158,7 +168,7 @@ void RenameSetEntry(PatchLibrary& lib, DialogHost& dialogs) {
     if (!typed)
         return;
 
-    const std::string_view name = FirstCharacters(*typed, kMaxRenamedNameCharacters);
+    const std::string_view name = FirstUtf16Units(*typed, kMaxRenamedNameUnits);
     std::string label = parsed->prefix;
     label += ' ';
     label += name;

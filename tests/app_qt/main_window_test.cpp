@@ -16,11 +16,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -84,6 +86,7 @@ class MainWindowTest : public QObject {
     void accelerators();
     void closeBoxAsksLikeExit();
     void enterClicksOnlyAFocusedButton();
+    void altThenEnterOpensTheFileMenu();
     void dropImportsFilesInOrder();
     void dropsElsewhereAreRefused();
     void renameDialog_data();
@@ -417,6 +420,22 @@ void MainWindowTest::enterClicksOnlyAFocusedButton() {
     clear->setFocus();
     QTest::keyClick(clear, Qt::Key_Return);
     QVERIFY(pane->toPlainText().isEmpty());
+}
+
+void MainWindowTest::altThenEnterOpensTheFileMenu() {
+    QMenuBar* bar = Window().menuBar();
+    if (!bar->style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr, bar))
+        QSKIP("this style gives the menu bar no keyboard navigation with Alt");
+    AvailableWidget()->setFocus();
+    QTest::keyClick(AvailableWidget(), Qt::Key_Alt);
+    QCOMPARE(QApplication::focusWidget(), bar);
+
+    // Enter is the menu bar's own key there, not the main window's.
+    QTest::keyClick(bar, Qt::Key_Return);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu != nullptr);
+    QCOMPARE(menu->title(), QStringLiteral("&File"));
+    menu->close();
 }
 
 void MainWindowTest::dropImportsFilesInOrder() {

@@ -149,6 +149,31 @@ TEST_F(SaveCommand, NothingImportedMeansNothingSaved) {
     EXPECT_FALSE(std::filesystem::exists(saved));
 }
 
+TEST_F(SaveCommand, OutputPathsLongerThan1023CharactersAreUsageErrors) {
+    const auto bank = WriteBank();
+    // Nested folders bring the path near the limit, as no single name may be that long.
+    std::filesystem::path folder = folder_;
+    while (1023 - PathText(folder).size() > 200)
+        folder /= std::string(150, 'd');
+    std::filesystem::create_directories(folder);
+    const std::size_t nameLength = 1023 - PathText(folder).size() - 1;
+    const auto longest = folder / (std::string(nameLength - 4, 'n') + ".syx");
+    const auto tooLong = folder / (std::string(nameLength - 3, 'n') + ".syx");
+    ASSERT_EQ(PathText(longest).size(), 1023u);
+
+    const CliRun taken = RunSaveWith({"-o", PathText(longest), PathText(bank)});
+    const CliRun refused = RunSaveWith({"-o", PathText(tooLong), PathText(bank)});
+
+    EXPECT_EQ(taken.status, 0) << taken.err;
+    EXPECT_TRUE(std::filesystem::exists(longest));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err,
+              "korvane-cli save: the output file's path is longer than 1023 characters\n"
+              "usage: korvane-cli save -o OUT [--select LIST] [--json] FILE...\n");
+    EXPECT_FALSE(std::filesystem::exists(tooLong));
+}
+
 struct UsageCase {
     const char* name;
     Args args;  // "BANK" stands for the four-entry bank, "OUT" for a file beside it
@@ -186,6 +211,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NoOutput", {"BANK"}, "no output file given (-o OUT)"},
         UsageCase{"OutputWithoutValue", {"BANK", "-o"}, "option -o needs a value"},
         UsageCase{"NoFile", {"-o", "OUT"}, "no FILE given"},
+        UsageCase{"OutputWithoutFileName",
+                  {"-o", "korvane-no-such-folder/", "BANK"},
+                  "the output file korvane-no-such-folder/ has no file name"},
+        UsageCase{"OutputIsAFolder", {"-o", ".", "BANK"}, "the output file . is a folder"},
         UsageCase{"UnknownOption", {"-o", "OUT", "--all", "BANK"}, "unknown option --all"},
         UsageCase{"EmptyList", {"-o", "OUT", "--select", "", "BANK"}, BadList("")},
         UsageCase{"EmptyItem", {"-o", "OUT", "--select", "1,,2", "BANK"}, BadList("1,,2")},

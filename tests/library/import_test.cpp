@@ -235,6 +235,11 @@ TEST_F(ImportTest, SecondGenerationDumpCutShortAddsNothing) {
     dump.push_back(kSysExEnd);
     EXPECT_EQ(Import(Write("tx.syx", dump)), kImportOpened);
     EXPECT_EQ(available_.Count(), 0);
+    EXPECT_PRED2(EndsWith, Transcript(),
+                 NameFileLine("tx.txt") +
+                     Format("**** File size (%d) is too small for 2Gen Additional + Standard "
+                            "Voice Params\r\n",
+                            static_cast<int>(dump.size())));
 }
 
 // ---- name files -------------------------------------------------------------------------

@@ -285,15 +285,37 @@ TEST_F(PatchFileTest, DumpNamedLikeItsNameFileIsRefusedAndNothingWritten) {
         EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, true));
 
         EXPECT_EQ(Output().substr(reported),
-                  "Save File : " + PathText(dump) +
-                      " \r\nPatch Filename: " + PathText(folder_ / "bank.txt") +
-                      "\r\n**** Patch file name would be overwritten by its name file, choose "
-                      "another name " +
-                      PathText(dump) + "\r\n");
+                  "Save File : " + PathText(dump) + " \r\nPatch Filename: " +
+                      PathText(folder_ / "bank.txt") + "\r\n**** Patch file " + PathText(dump) +
+                      " would be overwritten by its own name file, choose another name\r\n");
         EXPECT_TRUE(t_->lib.setModified);
         EXPECT_TRUE(t_->lib.currentPatchFile.known);
     }
     EXPECT_TRUE(FolderContents().empty());
+}
+
+TEST(NamesSameFile, IgnoresCaseAndWhereTheSystemDropsThemTrailingDotsAndBlanks) {
+    const struct {
+        const char* name;
+        const char* a;
+        const char* b;
+        bool dropsTrailingDotsAndBlanks;
+        bool same;
+    } cases[] = {
+        {"Identical", "d/bank.txt", "d/bank.txt", false, true},
+        {"OtherCase", "d/bank.txt", "d/BANK.TXT", false, true},
+        {"OtherFolder", "d/bank.txt", "e/bank.txt", true, false},
+        {"TrailingDotDropped", "d/bank.txt", "d/bank.txt.", true, true},
+        {"TrailingBlankDropped", "d/bank.txt", "d/bank.txt ", true, true},
+        {"TrailingDotsBlanksAndCase", "d/bank.txt", "d/Bank.TXT . .", true, true},
+        {"TrailingDotKeptElsewhere", "d/bank.txt", "d/bank.txt.", false, false},
+        {"InnerDotsAndBlanksCount", "d/bank.txt", "d/bank .txt", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NamesSameFile(c.a, c.b, c.dropsTrailingDotsAndBlanks), c.same);
+        EXPECT_EQ(NamesSameFile(c.b, c.a, c.dropsTrailingDotsAndBlanks), c.same);
+    }
 }
 
 TEST_F(PatchFileTest, EmptySetWritesNothing) {

@@ -325,7 +325,17 @@ INSTANTIATE_TEST_SUITE_P(
         RenameCase{"TenMultiByteCharactersKeepNine",
                    "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e8",
                    "[007] \u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
-                   "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", ""}),
+                   "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", ""},
+        // Characters outside the Basic Multilingual Plane count two units each, and the one
+        // whose second unit would be the tenth is left out whole.
+        RenameCase{"FiveSupplementaryCharactersKeepFour",
+                   "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600",
+                   "[007] \U0001F600\U0001F600\U0001F600\U0001F600",
+                   "\U0001F600\U0001F600\U0001F600\U0001F600", ""},
+        RenameCase{"OneAndFourSupplementaryCharactersFillNineUnits",
+                   "A\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600",
+                   "[007] A\U0001F600\U0001F600\U0001F600\U0001F600",
+                   "A\U0001F600\U0001F600\U0001F600\U0001F600", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SetRenameRefused, UnparsableLabelShowsTheBoxAndRunsNoDialog) {

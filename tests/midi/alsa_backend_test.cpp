@@ -53,6 +53,15 @@ TEST(AlsaOpenErrorCode, UnmappedCodesNeverCollideWithMappedOnes) {
     EXPECT_EQ(alsa::ErrnoOfCode(midi_error::kNoDevice), 0);
 }
 
+TEST(AlsaUnprepareCode, ADamagedSendIsAnErrorThatNamesItsErrno) {
+    EXPECT_EQ(alsa::UnprepareCode(0), midi_error::kOk);
+    for (int error = 1; error < 200; ++error) {
+        const int code = alsa::UnprepareCode(-error);
+        EXPECT_GT(code, alsa::kOtherErrorBase) << "errno " << error;
+        EXPECT_EQ(alsa::ErrnoOfCode(code), error);
+    }
+}
+
 TEST(AlsaPlanPieces, CutsIntoPiecesOfAtMost256BytesPacedAt3125BytesASecond) {
     const struct {
         const char* name;
@@ -131,7 +140,6 @@ TEST(AlsaMidiBackend, WithoutASequencerListsNothingAndPrintsNothing) {
 TEST(AlsaMidiBackend, IsTheSystemBackendOnLinux) {
     const auto backend = CreateSystemMidiBackend();
     ASSERT_NE(dynamic_cast<AlsaMidiBackend*>(backend.get()), nullptr);
-    EXPECT_GE(backend->DeviceCount(), 0);
     EXPECT_FALSE(backend->DeviceInfo(backend->DeviceCount()));
 }
 

@@ -390,8 +390,11 @@ bool MainWindow::FilterKey(QWidget* target, QEvent* event) {
         event->ignore();
         return true;
     }
-    if (event->type() != QEvent::KeyPress)
+    // Outside the client area (in the menu bar) Enter and Esc keep their own handling.
+    QWidget* const client = centralWidget();
+    if (event->type() != QEvent::KeyPress || (target != client && !client->isAncestorOf(target))) {
         return false;
+    }
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         // Enter gives a focused button's command and does nothing anywhere else.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -104,6 +105,9 @@ struct AlsaMidiBackend::State {
     std::condition_variable wake;
     bool stop = false;  // guarded by mutex
     std::atomic<bool> finished{false};
+    // The first failure of the send as a negative errno, 0 while none; written by the worker,
+    // read once it has been joined.
+    int sendError = 0;
 
     void Play();
     void StopWorker();
@@ -111,6 +115,10 @@ struct AlsaMidiBackend::State {
 };
 
 void AlsaMidiBackend::State::Play() {
+    const auto fail = [this](long error) {
+        if (sendError == 0)
+            sendError = static_cast<int>(error);
+    };
     for (const alsa::Piece& piece : alsa::PlanPieces(message.size())) {
         const std::uint8_t* bytes = message.data() + piece.offset;
         long left = static_cast<long>(piece.size);
@@ -119,8 +127,11 @@ void AlsaMidiBackend::State::Play() {
             snd_seq_event_t event;
             snd_seq_ev_clear(&event);
             const long used = snd_midi_event_encode(encoder, bytes, left, &event);
-            if (used <= 0)
+            if (used <= 0) {
+                // An encoder that takes no bytes would never get through the piece.
+                fail(used < 0 ? used : -EIO);
                 break;
+            }
             bytes += used;
             left -= used;
             if (event.type == SND_SEQ_EVENT_NONE)
@@ -128,9 +139,15 @@ void AlsaMidiBackend::State::Play() {
             snd_seq_ev_set_source(&event, ownPort);
             snd_seq_ev_set_subs(&event);
             snd_seq_ev_set_direct(&event);
-            failed = snd_seq_event_output(seq, &event) < 0;
+            if (const int result = snd_seq_event_output(seq, &event); result < 0) {
+                fail(result);
+                failed = true;
+            }
         }
-        snd_seq_drain_output(seq);
+        if (const int result = snd_seq_drain_output(seq); result < 0) {
+            fail(result);
+            failed = true;
+        }
         snd_seq_sync_output_queue(seq);
 
         std::unique_lock lock(mutex);
@@ -245,6 +262,7 @@ int AlsaMidiBackend::SendLong() {
         return midi_error::kStillPlaying;
     s.stop = false;
     s.finished = false;
+    s.sendError = 0;
     s.worker = std::thread([&s] { s.Play(); });
     return midi_error::kOk;
 }
@@ -260,7 +278,10 @@ int AlsaMidiBackend::Unprepare() {
     }
     s.message = {};
     s.prepared = false;
-    return midi_error::kOk;
+    // A send that lost bytes is reported here, as its completion carries no result.
+    const int code = alsa::UnprepareCode(s.sendError);
+    s.sendError = 0;
+    return code;
 }
 
 void AlsaMidiBackend::Close() {

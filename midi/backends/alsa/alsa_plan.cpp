@@ -31,6 +31,10 @@ int ErrnoOfCode(int code) {
     return code > kOtherErrorBase ? code - kOtherErrorBase : 0;
 }
 
+int UnprepareCode(int sendError) {
+    return sendError == 0 ? midi_error::kOk : kOtherErrorBase + std::abs(sendError);
+}
+
 std::vector<Piece> PlanPieces(std::size_t length) {
     std::vector<Piece> pieces;
     for (std::size_t offset = 0; offset < length; offset += kMaxPieceBytes) {

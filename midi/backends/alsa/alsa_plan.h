@@ -18,6 +18,10 @@ int OpenErrorCode(int negativeErrno);
 // The errno of a code made by OpenErrorCode's fallback; 0 for every other code.
 int ErrnoOfCode(int code);
 
+// Unprepare's code for a send whose first failure gave the negative errno `sendError` (0: the
+// whole message went out): kOk, or kOtherErrorBase + errno, so the report names the errno.
+int UnprepareCode(int sendError);
+
 inline constexpr std::size_t kMaxPieceBytes = 256;
 // The MIDI wire carries 3125 bytes a second; pieces are handed over no faster, so the
 // interface's buffer never overflows during a bulk dump.
