@@ -105,6 +105,7 @@ struct UsageCase {
     const char* name;
     Args args;
     std::string reason;
+    friend void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ImportUsage : public ::testing::TestWithParam<UsageCase> {};
@@ -143,6 +144,7 @@ struct JsonCase {
     const char* name;
     std::string text;
     std::string json;
+    friend void PrintTo(const JsonCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Json : public ::testing::TestWithParam<JsonCase> {};

@@ -178,6 +178,7 @@ struct UsageCase {
     const char* name;
     Args args;  // "BANK" stands for the four-entry bank, "OUT" for a file beside it
     std::string reason;
+    friend void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SaveUsage : public SaveCommand, public ::testing::WithParamInterface<UsageCase> {};

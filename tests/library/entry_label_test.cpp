@@ -22,6 +22,7 @@ struct NameBytesCase {
     const char* name;
     std::vector<std::uint8_t> bytes;
     std::string text;
+    friend void PrintTo(const NameBytesCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class NameBytes : public ::testing::TestWithParam<NameBytesCase> {};
@@ -50,6 +51,7 @@ struct ParseCase {
     std::string label;
     std::optional<std::string> prefix;  // nothing: the parse fails
     std::string parsedName;
+    friend void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ParseLabel : public ::testing::TestWithParam<ParseCase> {};
@@ -102,6 +104,7 @@ struct DeriveCase {
     const char* name;
     std::filesystem::path dump;
     std::filesystem::path names;
+    friend void PrintTo(const DeriveCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DeriveNameFile : public ::testing::TestWithParam<DeriveCase> {};

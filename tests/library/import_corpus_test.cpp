@@ -24,6 +24,7 @@ struct CorpusCase {
     std::vector<std::pair<int, std::string>> labels;  // entry number (1-based), label
     std::string reportEnd = {};                       // refused files: how the report ends
     std::string reportHolds = {};                     // a line the report must hold
+    friend void PrintTo(const CorpusCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Corpus : public ImportTest, public ::testing::WithParamInterface<CorpusCase> {};

@@ -106,6 +106,7 @@ struct UnreadableCase {
     std::filesystem::path (*make)(const std::filesystem::path& folder);
     int result;
     std::function<std::string(const std::filesystem::path&)> report;  // after the opening line
+    friend void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Unreadable : public ImportTest, public ::testing::WithParamInterface<UnreadableCase> {};
@@ -195,6 +196,7 @@ struct ShortCase {
     const char* name;
     Bytes dump;
     int added;  // -1: refused with the too-short message
+    friend void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ShortDump : public ImportTest, public ::testing::WithParamInterface<ShortCase> {};
@@ -249,6 +251,7 @@ struct LookupCase {
     std::string text;
     int voice;
     std::optional<std::string> found;
+    friend void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Lookup : public ::testing::TestWithParam<LookupCase> {};
@@ -390,6 +393,7 @@ struct RepeatCase {
     const char* name;
     void (*prepare)(std::vector<PackedVoice>& voices, PatchLibrary& lib);
     std::vector<int> missing;  // voice numbers not imported
+    friend void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RepeatedVoice : public ImportTest, public ::testing::WithParamInterface<RepeatCase> {};
@@ -463,6 +467,7 @@ struct LimitCase {
     Bytes dump;
     int added;
     bool message;
+    friend void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class EntryLimit : public ImportTest, public ::testing::WithParamInterface<LimitCase> {};
@@ -506,6 +511,7 @@ struct SelectionCase {
     int present;
     Bytes dump;
     std::vector<int> selected;
+    friend void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class AutoSelection : public ImportTest, public ::testing::WithParamInterface<SelectionCase> {};

@@ -392,6 +392,7 @@ struct FailureCase {
     std::size_t bytesBeforeFailure;
     bool dumpWritten;
     bool namesWritten;
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PatchFileFailure : public PatchFileTest, public ::testing::WithParamInterface<FailureCase> {};

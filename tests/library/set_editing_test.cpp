@@ -31,6 +31,7 @@ struct TransferCase {
     int selected;
     int added;
     const char* boxText;  // null: no box
+    friend void PrintTo(const TransferCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SetTransferLimit : public ::testing::TestWithParam<TransferCase> {};
@@ -126,6 +127,7 @@ struct RemoveCase {
     bool confirm;
     std::optional<BoxAnswer> answer;  // queued when the box is expected
     bool removed;
+    friend void PrintTo(const RemoveCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StoreRemove : public ::testing::TestWithParam<RemoveCase> {};
@@ -232,6 +234,7 @@ struct RefusedMoveCase {
     const char* name;
     std::vector<int> selected;
     bool up;
+    friend void PrintTo(const RefusedMoveCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SetMoveRefused : public ::testing::TestWithParam<RefusedMoveCase> {};
@@ -273,6 +276,7 @@ struct RenameCase {
     std::string label;
     std::string readBackName;  // as ParseEntryLabel gives it
     std::string nameField;     // the record's 10 name bytes, zero-padded here
+    friend void PrintTo(const RenameCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SetRename : public ::testing::TestWithParam<RenameCase> {};
@@ -471,6 +475,7 @@ struct ModifiedCase {
     std::function<void(TestLibrary&)> operation;
     bool afterClean;     // setModified after the operation when it was false
     bool afterModified;  // ... when it was true
+    friend void PrintTo(const ModifiedCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SetModifiedFlag : public ::testing::TestWithParam<ModifiedCase> {};

@@ -105,6 +105,7 @@ struct NameCase {
     const char* name;
     const char* label;
     const char* expected;
+    friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SingleVoiceName : public ::testing::TestWithParam<NameCase> {};

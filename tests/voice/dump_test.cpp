@@ -48,6 +48,7 @@ struct RecognitionCase {
     Bytes bytes;
     std::string messages;
     std::optional<DumpKind> kind;
+    friend void PrintTo(const RecognitionCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Recognition : public ::testing::TestWithParam<RecognitionCase> {};
