@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -89,6 +90,7 @@ class MainWindowTest : public QObject {
     void altThenEnterOpensTheFileMenu();
     void dropImportsFilesInOrder();
     void dropsElsewhereAreRefused();
+    void setSavedThroughTheSaveDialogOpensAgain();
     void renameDialog_data();
     void renameDialog();
     void settingsDialog_data();
@@ -492,6 +494,111 @@ void MainWindowTest::dropsElsewhereAreRefused() {
     QCOMPARE(Window().AvailableList().Count(), 0);
     QCOMPARE(Find<QPlainTextEdit>(&Window(), ids::kOutputPane)->toPlainText(),
              QStringLiteral("*** - Failed to get mouse position at time of file drop\n"));
+}
+
+void MainWindowTest::setSavedThroughTheSaveDialogOpensAgain() {
+    if (!QDir(QStringLiteral(KORVANE_CORPUS_DIR)).exists())
+        QSKIP("the corpus of real SysEx files is not beside the checkout");
+    const QDir folder(directory_->path());
+    const QString bank = folder.filePath(QStringLiteral("dx7-bulk-rom1a.syx"));
+    QVERIFY(QFile::copy(CorpusFile("dx7-bulk-rom1a.syx"), bank));
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(bank)});
+    QWidget* target = AvailableWidget()->viewport();
+    const QPoint point = target->rect().center();
+    QDragEnterEvent enter(point, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(point, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QCOMPARE(Window().AvailableList().Count(), 32);
+
+    // Rows 2, 0 and 6, picked in that order with Ctrl; the set takes them in list order.
+    QListWidget* available = AvailableWidget();
+    const std::pair<int, Qt::KeyboardModifiers> clicks[] = {
+        {2, Qt::NoModifier}, {0, Qt::ControlModifier}, {6, Qt::ControlModifier}};
+    for (const auto& [row, modifiers] : clicks) {
+        available->scrollToItem(available->item(row));
+        QTest::mouseClick(available->viewport(), Qt::LeftButton, modifiers,
+                          available->visualItemRect(available->item(row)).center());
+    }
+    QTest::mouseClick(Find<QPushButton>(&Window(), ids::kTransfer), Qt::LeftButton);
+    const QString names[] = {QStringLiteral("BRASS   1 "), QStringLiteral("BRASS   3 "),
+                             QStringLiteral("ORCHESTRA ")};
+    const int rows[] = {0, 2, 6};
+    QCOMPARE(Window().SetList().Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(Window().SetList().Label(i), Window().AvailableList().Label(rows[i]));
+        QVERIFY(QString::fromStdString(Window().SetList().Label(i)).endsWith("] " + names[i]));
+    }
+
+    // The file dialogs are answered by typing a path into their file name box and pressing
+    // Enter; the save dialog adds the ".syx" left out.
+    const auto typeIntoFileDialog = [this](QFileDialog::AcceptMode mode, const QString& typed) {
+        AnswerNextModal([mode, typed](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog != nullptr);
+            QCOMPARE(dialog->acceptMode(), mode);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name != nullptr);
+            // As the user finds it: the active window, with the file name box to type in.
+            QTRY_VERIFY(dialog->isActiveWindow());
+            name->setFocus();
+            QVERIFY(name->hasFocus());
+            name->selectAll();
+            QTest::keyClicks(name, typed);
+            QTest::keyClick(name, Qt::Key_Return);
+            QVERIFY(!dialog->isVisible());
+        });
+    };
+    const QString typedName = folder.filePath(QStringLiteral("myset"));
+    typeIntoFileDialog(QFileDialog::AcceptSave, typedName);
+    AvailableWidget()->setFocus();
+    QTest::keyClick(AvailableWidget(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(Answered());
+
+    QCOMPARE(Window().windowTitle(), QStringLiteral("myset.syx - Korvane"));
+    QVERIFY(!App().library().setModified);
+    QCOMPARE(QFileInfo(folder.filePath(QStringLiteral("myset.syx"))).size(), qint64{4104});
+    QFile nameFile(folder.filePath(QStringLiteral("myset.txt")));
+    QVERIFY(nameFile.open(QIODevice::ReadOnly));
+    const QString nameText = QString::fromLatin1(nameFile.readAll());
+    QVERIFY2(nameText.contains("01 - " + names[0] + "\r\n02 - " + names[1] + "\r\n03 - " +
+                               names[2] + "\r\n"),
+             qPrintable(nameText));
+
+    // New empties the saved set and forgets its file.
+    if (App().settings().confirmListClear) {
+        AnswerNextModal([](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box != nullptr);
+            QCOMPARE(box->text(), QStringLiteral("Clear the list ?"));
+            box->button(QMessageBox::Yes)->click();
+        });
+    }
+    // The menu's keys work only in the active window; a window manager would give the
+    // activation back when the dialog closed, the offscreen platform leaves that to us.
+    const auto activateMainWindow = [this] {
+        Window().activateWindow();
+        return QTest::qWaitForWindowActive(&Window());
+    };
+    QVERIFY(activateMainWindow());
+    QTest::keyClick(AvailableWidget(), Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(Answered());
+    QCOMPARE(Window().SetList().Count(), 0);
+    QCOMPARE(Window().windowTitle(), QStringLiteral("Untitled - Korvane"));
+
+    // Opening the saved file adds its three voices, named from the name file beside it.
+    const QString saved = folder.filePath(QStringLiteral("myset.syx"));
+    typeIntoFileDialog(QFileDialog::AcceptOpen, saved);
+    QVERIFY(activateMainWindow());
+    QTest::keyClick(AvailableWidget(), Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(Answered());
+    QCOMPARE(Window().AvailableList().Count(), 32 + 3);
+    for (int i = 0; i < 3; ++i) {
+        const QString label = QString::fromStdString(Window().AvailableList().Label(32 + i));
+        QVERIFY2(label.endsWith("] " + names[i]), qPrintable(label));
+    }
 }
 
 void MainWindowTest::renameDialog_data() {
