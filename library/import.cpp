@@ -118,15 +118,6 @@ std::string TakeEntryName(PackedVoice& record, std::span<const std::uint8_t> nam
     return NameBytesToLabelText(field);
 }
 
-#ifndef _WIN32
-// Characters of a UTF-8 path: every byte that does not continue a character.
-std::size_t CharacterCount(const std::string& text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
-#endif
-
 int ReadAndAdd(PatchLibrary& lib, const std::filesystem::path& path, WorkBuffers& buffers) {
     OutputSink& out = lib.out;
     const FileHandle file = OpenForReading(path);
@@ -221,7 +212,7 @@ std::optional<std::filesystem::path> ResolvedPathOfOpenFile(
 #else
     std::error_code error;
     std::filesystem::path resolved = std::filesystem::canonical(openedAs, error);
-    if (error || CharacterCount(resolved.native()) > kMaxResolvedPathLength)
+    if (error || Utf8CharacterCount(resolved.native()) > kMaxResolvedPathLength)
         return std::nullopt;
     return resolved;
 #endif

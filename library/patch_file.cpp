@@ -24,12 +24,6 @@ std::string PathText(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-std::size_t CharacterCount(std::string_view utf8) {
-    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
-
 std::string BareName(const std::filesystem::path& path) {
     std::string name = PathText(path.filename());
     if (name.size() > kMaxBareNameBytes)
@@ -75,7 +69,7 @@ WriteOutcome ReplaceFileWith(FileWriter& writer, const std::filesystem::path& ta
 }  // namespace
 
 bool IsPatchFilePathTooLong(const std::filesystem::path& path) {
-    return CharacterCount(PathText(path)) > kMaxPatchFilePathLength;
+    return Utf8CharacterCount(PathText(path)) > kMaxPatchFilePathLength;
 }
 
 // Letter case is taken as the case-blind file systems (Windows, macOS) take it; on the others

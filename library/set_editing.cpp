@@ -16,10 +16,6 @@ namespace {
 // The rename dialog's edit field is read with room for 10 UTF-16 units and a terminator.
 inline constexpr std::size_t kMaxRenamedNameUnits = 9;
 
-bool IsContinuationByte(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 // Characters outside the Basic Multilingual Plane (four UTF-8 bytes) take two UTF-16 units.
 std::size_t Utf16Units(char leadByte) {
     return (static_cast<unsigned char>(leadByte) & 0xF8) == 0xF0 ? 2 : 1;
@@ -35,7 +31,7 @@ std::string_view FirstUtf16Units(std::string_view text, std::size_t units) {
         if (used > units)
             break;
         ++end;
-        while (end < text.size() && IsContinuationByte(text[end]))
+        while (end < text.size() && IsUtf8Continuation(text[end]))
             ++end;
     }
     return text.substr(0, end);

@@ -21,12 +21,20 @@ std::string Format(const char* format, ...) {
     return result;
 }
 
+std::size_t Utf8CharacterCount(std::string_view text) {
+    std::size_t count = 0;
+    for (const char byte : text) {
+        if (!IsUtf8Continuation(byte))
+            ++count;
+    }
+    return count;
+}
+
 std::string_view Utf8Prefix(std::string_view text, std::size_t count) {
-    const auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
     std::size_t end = 0;
     for (std::size_t seen = 0; seen < count && end < text.size(); ++seen) {
         ++end;
-        while (end < text.size() && continuation(text[end]))
+        while (end < text.size() && IsUtf8Continuation(text[end]))
             ++end;
     }
     return text.substr(0, end);

@@ -10,6 +10,14 @@ namespace korvane {
 // printf-style formatting into a std::string (all program text is UTF-8 internally).
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// True for a byte that continues a multi-byte UTF-8 character.
+inline bool IsUtf8Continuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// The number of characters of UTF-8 text: every byte that does not continue a character.
+std::size_t Utf8CharacterCount(std::string_view text);
+
 // The first `count` characters of UTF-8 text (all of it when shorter); a multi-byte
 // character is never split.
 std::string_view Utf8Prefix(std::string_view text, std::size_t count);
