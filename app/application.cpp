@@ -5,11 +5,10 @@
 
 #include "app/control_states.h"
 #include "app/ids.h"
-#include "app/output/text.h"
 #include "app/settings_file.h"
+#include "app/user_commands.h"
 #include "library/import.h"
-#include "library/patch_file.h"
-#include "library/set_editing.h"
+#include "report/text.h"
 
 namespace korvane {
 
@@ -18,8 +17,6 @@ namespace {
 constexpr std::string_view kUntitled = "Untitled";
 constexpr const char* kTitleFormat = "%s - Korvane";
 constexpr std::size_t kMaxTitleNameCharacters = 63;
-constexpr int kMinChannel = 1;
-constexpr int kMaxChannel = 16;
 
 }  // namespace
 
@@ -31,7 +28,7 @@ Application::Application(Platform& platform, PatchList& availableList, PatchList
       settingsPath_(SettingsPath(startDirectory_)),
       output_(pane),
       library_(std::make_unique<PatchLibrary>(availableList, setList, output_)),
-      midi_(midi, output_, platform, std::move(notifySendDone), std::move(wait)) {
+      midi_(midi, output_, std::move(notifySendDone), std::move(wait)) {
     library_->settings = LoadSettings(settingsPath_);
     library_->refreshControlStates = [this] { RefreshControlStates(); };
 }
@@ -80,7 +77,7 @@ void Application::Command(int id, Notification notification) {
             RemoveSelectedEntries(lib, lib.AvailableStore(), platform_);
             break;
         case ids::kSetSend:
-            midi_.SendSelection(lib.SetStore(), lib.settings);
+            SendSelection(midi_, lib.SetStore(), lib.settings, platform_);
             break;
         case ids::kAvailableClearList:
             ClearAvailableList(lib, platform_);
@@ -92,7 +89,7 @@ void Application::Command(int id, Notification notification) {
             output_.ClearOutput();
             break;
         case ids::kAvailableSend:
-            midi_.SendSelection(lib.AvailableStore(), lib.settings);
+            SendSelection(midi_, lib.AvailableStore(), lib.settings, platform_);
             break;
         case ids::kTransfer:
             TransferToSet(lib, platform_);
@@ -120,7 +117,7 @@ void Application::Command(int id, Notification notification) {
             RenameSetEntry(lib, platform_);
             break;
         case ids::kPlayNote:
-            midi_.PlayNote(lib.settings);
+            PlayNote(midi_, lib.settings, platform_);
             break;
         case ids::kMenuSave:
             Save(false);
@@ -220,13 +217,8 @@ void Application::Save(bool saveAs) {
 
 void Application::EditSettings() {
     Settings edited = library_->settings;
-    if (!platform_.RunSettingsDialog(edited))
-        return;
-    // The channel goes into MIDI status bytes: a dialog that chose none keeps the old one.
-    if (edited.sendMidiChannel < kMinChannel || edited.sendMidiChannel > kMaxChannel) {
-        edited.sendMidiChannel = library_->settings.sendMidiChannel;
-    }
-    library_->settings = edited;
+    if (platform_.RunSettingsDialog(edited))
+        library_->settings = edited;
 }
 
 void Application::ResetToUntitled() {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/output/output_sink.h"
 #include "app/platform/platform.h"
 #include "library/patch_library.h"
 #include "library/patch_list.h"
 #include "midi/midi_backend.h"
 #include "midi/midi_output.h"
+#include "report/output_sink.h"
 
 namespace korvane {
 

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/output/text.h"
+#include "report/text.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -35,8 +35,6 @@ constexpr std::string_view kSendMidiChannel = "SendMIDIChannel";
 constexpr std::string_view kYes = "Yes";
 constexpr std::string_view kNo = "No";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-constexpr int kDefaultChannel = 1;
-constexpr int kLastChannel = 16;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -220,20 +218,11 @@ bool ReadFlag(const IniDocument& ini, std::string_view key, bool fallback) {
     return value ? EqualsIgnoringCase(*value, kYes) : fallback;
 }
 
-int ReadChannel(const IniDocument& ini) {
+MidiChannel ReadChannel(const IniDocument& ini) {
     const auto value = ini.Get(kSection, kSendMidiChannel);
-    if (!value)
-        return kDefaultChannel;
-    // Digits only: a sign, a blank or any other character makes the value unusable.
-    if (value->empty() ||
-        !std::all_of(value->begin(), value->end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return kDefaultChannel;
-    }
-    int channel = 0;
-    if (std::from_chars(value->data(), value->data() + value->size(), channel).ec != std::errc()) {
-        return kDefaultChannel;  // too many digits
-    }
-    return (channel >= 1 && channel <= kLastChannel) ? channel : kDefaultChannel;
+    // A whole decimal number 1..16: a sign, a blank or any other character makes it unusable.
+    const std::optional<MidiChannel> channel = value ? MidiChannel::Parse(*value) : std::nullopt;
+    return channel.value_or(MidiChannel());
 }
 
 std::FILE* CreateNewFile(const fs::path& path) {
@@ -328,7 +317,7 @@ bool SaveSettings(const fs::path& settingsPath, const Settings& settings) {
     ini.Set(kSection, kConfirmRemove, flag(settings.confirmRemove));
     ini.Set(kSection, kConfirmSend, flag(settings.confirmSend));
     ini.Set(kSection, kAutoSelectLoaded, flag(settings.autoSelectLoaded));
-    ini.Set(kSection, kSendMidiChannel, Format("%d", settings.sendMidiChannel));
+    ini.Set(kSection, kSendMidiChannel, Format("%d", settings.sendMidiChannel.Number()));
     return ReplaceFileContent(target, ini.Text(), permissions);
 }
 

@@ -9,13 +9,13 @@
 #include <memory>
 #include <random>
 
-#include "app/output/output_sink.h"
-#include "app/output/text.h"
 #include "convert/four_op.h"
 #include "convert/four_op_layout.h"
 #include "library/import.h"
 #include "library/patch_library.h"
 #include "library/patch_list.h"
+#include "report/output_sink.h"
+#include "report/text.h"
 #include "voice/dump.h"
 #include "voice/voice.h"
 

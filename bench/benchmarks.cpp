@@ -14,8 +14,6 @@
 
 #include <unistd.h>
 
-#include "app/output/output_sink.h"
-#include "app/output/text.h"
 #include "bench/banks.h"
 #include "convert/four_op.h"
 #include "library/entry_label.h"
@@ -23,8 +21,10 @@
 #include "library/patch_file.h"
 #include "library/patch_library.h"
 #include "library/patch_list.h"
+#include "library/store_dump.h"
+#include "report/output_sink.h"
+#include "report/text.h"
 #include "voice/dump.h"
-#include "voice/dump_builder.h"
 
 namespace korvane::bench {
 namespace {
@@ -153,9 +153,9 @@ void BuildBulkDump(benchmark::State& state) {
         entries.push_back(k * (kAvailableCapacity / kVoicesPerBank) + k % 7);
     std::vector<std::uint8_t> dump(kDumpBufferSize);
     for (auto _ : state) {
-        const int length =
-            BuildVoiceDump(h.available, 1, dump, kVoicesPerBank, entries, h.lib->availableRecords);
-        benchmark::DoNotOptimize(length);
+        const BuiltDump built = BuildStoreDump(h.available, h.lib->availableRecords, kVoicesPerBank,
+                                               entries, MidiChannel(), dump);
+        benchmark::DoNotOptimize(built.length);
         benchmark::DoNotOptimize(dump.data());
     }
     if (h.available.Count() != kAvailableCapacity)

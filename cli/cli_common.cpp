@@ -1,9 +1,10 @@
 #include "cli/cli_common.h"
 
+#include <charconv>
 #include <system_error>
 
-#include "app/output/text.h"
 #include "library/import.h"
+#include "report/text.h"
 
 namespace korvane::cli {
 
@@ -29,6 +30,116 @@ ParseResult ParseArgs(const Args& args, const OptionSpec& accepted) {
     return {std::move(parsed), {}};
 }
 
+int UsageError(const CommandSpec& command, std::ostream& err, std::string_view reason) {
+    err << "korvane-cli " << command.name << ": " << reason << '\n' << command.usage;
+    return 2;
+}
+
+CommandLine ParseCommandLine(const Args& args, const CommandSpec& command, std::ostream& out,
+                             std::ostream& err) {
+    for (const std::string& arg : args) {
+        if (arg == "--")
+            break;
+        if (arg == "--help" || arg == "-h") {
+            out << command.usage;
+            return {std::nullopt, 0};
+        }
+    }
+    ParseResult parsed = ParseArgs(args, command.options);
+    if (!parsed.args)
+        return {std::nullopt, UsageError(command, err, parsed.error)};
+    if (const std::optional<std::string> listError = CheckEntryListSyntax(*parsed.args))
+        return {std::nullopt, UsageError(command, err, *listError)};
+    return {std::move(parsed.args), 0};
+}
+
+std::optional<std::string> OptionValue(const ParsedArgs& args, std::string_view option) {
+    const auto value = args.values.find(option);
+    if (value == args.values.end())
+        return std::nullopt;
+    return value->second;
+}
+
+namespace {
+
+std::optional<int> ParseEntryNumber(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1)
+        return std::nullopt;
+    return value;
+}
+
+constexpr std::string_view kSelectOption = "--select";
+
+}  // namespace
+
+std::optional<std::vector<int>> ParseEntryList(std::string_view list) {
+    std::vector<int> numbers;
+    while (true) {
+        const std::size_t comma = list.find(',');
+        const std::string_view item = list.substr(0, comma);
+        const std::size_t dash = item.find('-');
+        const std::optional<int> first = ParseEntryNumber(item.substr(0, dash));
+        const std::optional<int> last =
+            dash == std::string_view::npos ? first : ParseEntryNumber(item.substr(dash + 1));
+        if (!first || !last || *last < *first)
+            return std::nullopt;
+        for (int number = *first; number <= *last; ++number)
+            numbers.push_back(number);
+        if (comma == std::string_view::npos)
+            return numbers;
+        list.remove_prefix(comma + 1);
+    }
+}
+
+std::optional<std::string> CheckEntryListSyntax(const ParsedArgs& args) {
+    const std::optional<std::string> list = OptionValue(args, kSelectOption);
+    if (!list || ParseEntryList(*list))
+        return std::nullopt;
+    return "--select needs entry numbers from 1 and ranges, e.g. 1,3,5-8, not \"" + *list + "\"";
+}
+
+EntrySelection SelectEntries(const ParsedArgs& args, int count) {
+    EntrySelection selection;
+    const std::optional<std::string> list = OptionValue(args, kSelectOption);
+    if (!list) {
+        for (int position = 0; position < count; ++position)
+            selection.positions.push_back(position);
+        return selection;
+    }
+    const std::optional<std::vector<int>> numbers = ParseEntryList(*list);
+    if (!numbers) {
+        selection.error = *CheckEntryListSyntax(args);
+        return selection;
+    }
+    for (const int number : *numbers) {
+        if (number > count) {
+            selection.positions.clear();
+            selection.error = "there is no entry " + std::to_string(number) + ": the files gave " +
+                              std::to_string(count) + (count == 1 ? " entry" : " entries");
+            return selection;
+        }
+        selection.positions.push_back(number - 1);
+    }
+    return selection;
+}
+
+std::string PlainReport(std::string_view transcript) {
+#ifdef _WIN32
+    return std::string(transcript);
+#else
+    std::string text;
+    text.reserve(transcript.size());
+    for (std::size_t i = 0; i < transcript.size(); ++i) {
+        if (transcript[i] == '\r' && i + 1 < transcript.size() && transcript[i + 1] == '\n')
+            continue;
+        text += transcript[i];
+    }
+    return text;
+#endif
+}
+
 CliLibrary::CliLibrary(const Settings& settings)
     : sink_(pane_), library_(std::make_unique<PatchLibrary>(available_, set_, sink_)) {
     library_->settings = settings;
@@ -41,9 +152,11 @@ std::filesystem::path AbsolutePath(const std::string& file) {
     return error ? path : absolute;
 }
 
-void ImportFiles(PatchLibrary& library, std::span<const std::string> files) {
+bool ImportFiles(PatchLibrary& library, std::span<const std::string> files) {
+    bool allRead = true;
     for (const std::string& file : files)
-        ImportDumpFile(library, AbsolutePath(file));
+        allRead = ImportDumpFile(library, AbsolutePath(file)) == ImportResult::Read && allRead;
+    return allRead;
 }
 
 namespace {

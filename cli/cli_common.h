@@ -6,17 +6,18 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/output/output_sink.h"
 #include "cli/commands.h"
 #include "library/patch_library.h"
 #include "library/patch_list.h"
 #include "library/settings.h"
+#include "report/output_sink.h"
 
 namespace korvane::cli {
 
@@ -41,6 +42,45 @@ struct ParseResult {
     std::string error;
 };
 ParseResult ParseArgs(const Args& args, const OptionSpec& accepted);
+
+// A subcommand as the parser and its messages know it.
+struct CommandSpec {
+    std::string_view name;   // "save"
+    std::string_view usage;  // "usage: korvane-cli save ...\n", more lines allowed
+    OptionSpec options;
+};
+
+// Prints "korvane-cli NAME: REASON" and the usage to `err`; gives the usage error status, 2.
+int UsageError(const CommandSpec& command, std::ostream& err, std::string_view reason);
+
+// A subcommand's arguments parsed: `args` to go on with, or else the exit status to end with
+// (0 after "--help" printed the usage to `out`, 2 after a usage error on `err`).
+struct CommandLine {
+    std::optional<ParsedArgs> args;
+    int exitStatus = 0;
+};
+CommandLine ParseCommandLine(const Args& args, const CommandSpec& command, std::ostream& out,
+                             std::ostream& err);
+
+// The value of a value option, when given.
+std::optional<std::string> OptionValue(const ParsedArgs& args, std::string_view option);
+
+// The one grammar of every LIST: entry numbers from 1 and ranges, "1,3,5-8". Gives the numbers
+// in the order written (a range ascending), or nothing when an item is malformed.
+std::optional<std::vector<int>> ParseEntryList(std::string_view list);
+
+// The --select LIST of a command as 0-based positions among `count` entries (default: all of
+// them, in order), or the reason it cannot be used.
+struct EntrySelection {
+    std::vector<int> positions;
+    std::string error;
+};
+EntrySelection SelectEntries(const ParsedArgs& args, int count);
+// The reason a --select LIST is malformed, or nothing when it is well-formed (or absent).
+std::optional<std::string> CheckEntryListSyntax(const ParsedArgs& args);
+
+// The report as plain output: each CR LF of the messages becomes this system's line end.
+std::string PlainReport(std::string_view transcript);
 
 // A patch library over in-memory lists whose pane keeps everything reported; no log file.
 class CliLibrary {
@@ -67,8 +107,9 @@ class CliLibrary {
 // current directory cannot be had.
 std::filesystem::path AbsolutePath(const std::string& file);
 
-// Imports each file in order, handing the import its absolute path.
-void ImportFiles(PatchLibrary& library, std::span<const std::string> files);
+// Imports each file in order, handing the import its absolute path. True when every file was
+// read as a voice dump.
+bool ImportFiles(PatchLibrary& library, std::span<const std::string> files);
 
 // `text` as a JSON string, quotes included. Control characters are escaped; bytes that are
 // not UTF-8 become U+FFFD.

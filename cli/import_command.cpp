@@ -8,33 +8,28 @@
 
 namespace korvane::cli {
 
-namespace {
-
-constexpr std::string_view kImportUsage =
-    "usage: korvane-cli import [--auto-select] [--json] FILE...\n";
-
-}  // namespace
+const CommandSpec kImportCommand{"import",
+                                 "usage: korvane-cli import [--auto-select] [--json] FILE...\n",
+                                 {{"--auto-select", "--json"}, {}}};
 
 int RunImport(const Args& args, std::ostream& out, std::ostream& err) {
-    const OptionSpec accepted{{"--auto-select", "--json"}, {}};
-    const ParseResult parsed = ParseArgs(args, accepted);
-    if (!parsed.args || parsed.args->files.empty()) {
-        err << "korvane-cli import: " << (parsed.args ? "no FILE given" : parsed.error) << '\n'
-            << kImportUsage;
-        return 2;
-    }
+    const CommandLine line = ParseCommandLine(args, kImportCommand, out, err);
+    if (!line.args)
+        return line.exitStatus;
+    if (line.args->files.empty())
+        return UsageError(kImportCommand, err, "no FILE given");
 
     Settings settings;
-    settings.autoSelectLoaded = parsed.args->Has("--auto-select");
+    settings.autoSelectLoaded = line.args->Has("--auto-select");
     CliLibrary cli(settings);
-    ImportFiles(cli.Library(), parsed.args->files);
+    const bool allRead = ImportFiles(cli.Library(), line.args->files);
 
     const MemoryPatchList& available = cli.Available();
-    if (parsed.args->Has("--json")) {
+    if (line.args->Has("--json")) {
         out << "{\"output\":" << JsonString(cli.Transcript())
             << ",\"available\":" << StoreJson(available, cli.Library().availableRecords) << "}\n";
     } else {
-        out << cli.Transcript();
+        out << PlainReport(cli.Transcript());
         for (int i = 0; i < available.Count(); ++i)
             out << available.Label(i) << '\n';
     }
@@ -42,7 +37,7 @@ int RunImport(const Args& args, std::ostream& out, std::ostream& err) {
         err << "korvane-cli import: the output could not be written\n";
         return 1;
     }
-    return 0;
+    return allRead ? 0 : 1;
 }
 
 }  // namespace korvane::cli

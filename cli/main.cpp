@@ -19,11 +19,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string_view command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::cout << kUsage;
+        return 0;
+    }
     korvane::cli::Args args(argv + 2, argv + argc);
-    if (command == "import") return korvane::cli::RunImport(args, std::cout, std::cerr);
-    if (command == "save") return korvane::cli::RunSave(args, std::cout, std::cerr);
-    if (command == "devices") return korvane::cli::RunDevices(args, std::cout, std::cerr);
-    if (command == "send") return korvane::cli::RunSend(args, std::cout, std::cerr);
+    if (command == "import")
+        return korvane::cli::RunImport(args, std::cout, std::cerr);
+    if (command == "save")
+        return korvane::cli::RunSave(args, std::cout, std::cerr);
+    if (command == "devices")
+        return korvane::cli::RunDevices(args, std::cout, std::cerr);
+    if (command == "send")
+        return korvane::cli::RunSend(args, std::cout, std::cerr);
     std::cerr << kUsage;
     return 2;
 }

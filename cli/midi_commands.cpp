@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/platform/dialogs.h"
+#include "app/user_commands.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "midi/backends/system_backend.h"
@@ -22,10 +22,12 @@ namespace korvane::cli {
 
 namespace {
 
-constexpr std::string_view kDevicesUsage = "usage: korvane-cli devices\n";
-constexpr std::string_view kSendUsage =
+const CommandSpec kDevicesCommand{"devices", "usage: korvane-cli devices\n", {}};
+const CommandSpec kSendCommand{
+    "send",
     "usage: korvane-cli send --device N [--channel C] [--select LIST] FILE...\n"
-    "  LIST: entry numbers from 1 and ranges, e.g. 1,3,5-8 (default: every entry)\n";
+    "  LIST: entry numbers from 1 and ranges, e.g. 1,3,5-8 (default: every entry)\n",
+    {{}, {"--device", "--channel", "--select"}}};
 
 // Far beyond the 1.3 s a bulk dump takes on the wire.
 constexpr std::chrono::seconds kSendTimeLimit{10};
@@ -37,59 +39,6 @@ std::optional<int> ParseInt(std::string_view text) {
         return std::nullopt;
     return value;
 }
-
-// "1,3,5-8" as ascending, distinct 0-based positions below `count`; the reason when an item
-// is malformed or names an entry that is not there.
-struct Selection {
-    std::vector<int> positions;
-    std::string error;
-};
-Selection ParseSelectList(std::string_view list, int count) {
-    std::vector<bool> chosen(static_cast<std::size_t>(count), false);
-    while (true) {
-        const std::size_t comma = list.find(',');
-        const std::string_view item = list.substr(0, comma);
-        const std::size_t dash = item.find('-');
-        const auto first = ParseInt(item.substr(0, dash));
-        const auto last = dash == std::string_view::npos ? first : ParseInt(item.substr(dash + 1));
-        if (!first || !last || *first < 1 || *last < *first) {
-            return {{}, "bad entry list item \"" + std::string(item) + "\""};
-        }
-        if (*last > count) {
-            return {{},
-                    "there is no entry " + std::to_string(*last) + " (the files gave " +
-                        std::to_string(count) + ")"};
-        }
-        for (int number = *first; number <= *last; ++number) {
-            chosen[static_cast<std::size_t>(number - 1)] = true;
-        }
-        if (comma == std::string_view::npos)
-            break;
-        list.remove_prefix(comma + 1);
-    }
-    Selection selection;
-    for (int position = 0; position < count; ++position) {
-        if (chosen[static_cast<std::size_t>(position)])
-            selection.positions.push_back(position);
-    }
-    return selection;
-}
-
-// Boxes are kept and printed after the report; no question is asked (ConfirmSend is off).
-class CliDialogs : public DialogHost {
-  public:
-    BoxAnswer ShowMessageBox(BoxOwner, std::string_view text, std::string_view title, BoxIcon,
-                             BoxButtons buttons) override {
-        shown.push_back(std::string(title) + ": " + std::string(text));
-        return buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::No;
-    }
-    std::optional<std::string> RunRenameDialog(std::string_view) override { return std::nullopt; }
-    std::optional<SaveDialogChoice> RunSaveDialog(std::string_view) override {
-        return std::nullopt;
-    }
-
-    std::vector<std::string> shown;
-};
 
 // Wakes the command when the backend reports the send played out.
 struct DoneSignal {
@@ -113,10 +62,11 @@ struct DoneSignal {
 }  // namespace
 
 int RunDevices(const Args& args, std::ostream& out, std::ostream& err) {
-    if (!args.empty()) {
-        err << "korvane-cli devices: takes no arguments\n" << kDevicesUsage;
-        return 2;
-    }
+    const CommandLine line = ParseCommandLine(args, kDevicesCommand, out, err);
+    if (!line.args)
+        return line.exitStatus;
+    if (!args.empty())
+        return UsageError(kDevicesCommand, err, "takes no arguments");
     const auto backend = CreateSystemMidiBackend();
     const int count = backend->DeviceCount();
     for (int device = 0; device < count; ++device) {
@@ -133,29 +83,24 @@ int RunDevices(const Args& args, std::ostream& out, std::ostream& err) {
 }
 
 int RunSend(const Args& args, std::ostream& out, std::ostream& err) {
-    const auto usage = [&err](const std::string& reason) {
-        err << "korvane-cli send: " << reason << '\n' << kSendUsage;
-        return 2;
-    };
-    const OptionSpec accepted{{}, {"--device", "--channel", "--select"}};
-    const ParseResult parsed = ParseArgs(args, accepted);
-    if (!parsed.args)
-        return usage(parsed.error);
-    const ParsedArgs& options = *parsed.args;
+    const CommandLine line = ParseCommandLine(args, kSendCommand, out, err);
+    if (!line.args)
+        return line.exitStatus;
+    const ParsedArgs& options = *line.args;
     if (options.files.empty())
-        return usage("no FILE given");
-    if (!options.values.contains("--device"))
-        return usage("--device N is required");
-    const auto device = ParseInt(options.values.find("--device")->second);
+        return UsageError(kSendCommand, err, "no FILE given");
+    const std::optional<std::string> deviceText = OptionValue(options, "--device");
+    if (!deviceText)
+        return UsageError(kSendCommand, err, "--device N is required");
+    const auto device = ParseInt(*deviceText);
     if (!device || *device < 0)
-        return usage("--device needs a device number from 0");
-    int channel = 1;
-    if (const auto value = options.values.find("--channel"); value != options.values.end()) {
-        const auto parsedChannel = ParseInt(value->second);
-        if (!parsedChannel || *parsedChannel < 1 || *parsedChannel > 16) {
-            return usage("--channel needs a channel from 1 to 16");
-        }
-        channel = *parsedChannel;
+        return UsageError(kSendCommand, err, "--device needs a device number from 0");
+    MidiChannel channel;
+    if (const std::optional<std::string> value = OptionValue(options, "--channel")) {
+        const std::optional<MidiChannel> parsed = MidiChannel::Parse(*value);
+        if (!parsed)
+            return UsageError(kSendCommand, err, "--channel needs a channel from 1 to 16");
+        channel = *parsed;
     }
 
     Settings settings;
@@ -166,29 +111,31 @@ int RunSend(const Args& args, std::ostream& out, std::ostream& err) {
     ImportFiles(library, options.files);
 
     MemoryPatchList& available = cli.Available();
+    const EntrySelection selection = SelectEntries(options, available.Count());
+    if (!selection.error.empty())
+        return UsageError(kSendCommand, err, "--select: " + selection.error);
     available.SetAllSelected(false);
-    if (const auto list = options.values.find("--select"); list != options.values.end()) {
-        const Selection selection = ParseSelectList(list->second, available.Count());
-        if (!selection.error.empty()) {
-            out << cli.Transcript();
-            return usage("--select: " + selection.error);
-        }
-        for (int position : selection.positions)
-            available.Select(position);
-    } else {
-        available.SetAllSelected(true);
-    }
+    for (const int position : selection.positions)
+        available.Select(position);
     const int selected = static_cast<int>(available.SelectedPositions().size());
 
     const auto backend = CreateSystemMidiBackend();
-    CliDialogs dialogs;
+    std::string refusal;  // what the window would show in a box
     DoneSignal doneSignal;
     bool queued = false;
     bool completed = false;
     {
-        MidiOutput midi(*backend, library.out, dialogs, [&doneSignal] { doneSignal.Notify(); });
+        MidiOutput midi(*backend, library.out, [&doneSignal] { doneSignal.Notify(); });
         midi.SetSelectedDevice(*device);
-        queued = midi.SendSelection(library.AvailableStore(), settings) && midi.SendInFlight();
+        const SelectionSendOutcome outcome =
+            midi.SendSelection(library.AvailableStore(), settings, Consent::Given);
+        if (outcome.result == SelectionSend::TooManySelected)
+            refusal = std::string(kTooManyPatchesTitle) + ": " + std::string(kTooManyPatchesText);
+        if (outcome.result == SelectionSend::HandedOver &&
+            outcome.send == SendResult::NotHardwarePort) {
+            refusal = std::string(kSoftwarePortTitle) + ": " + std::string(kSoftwarePortText);
+        }
+        queued = outcome.result == SelectionSend::HandedOver && midi.SendInFlight();
         if (queued) {
             completed = doneSignal.WaitFor(kSendTimeLimit);
             if (completed)
@@ -197,12 +144,12 @@ int RunSend(const Args& args, std::ostream& out, std::ostream& err) {
         // Leaving the scope resets and closes a send that did not complete in time.
     }
 
-    out << cli.Transcript();
-    for (const std::string& box : dialogs.shown)
-        out << box << '\n';
+    out << PlainReport(cli.Transcript());
+    if (!refusal.empty())
+        out << refusal << '\n';
     if (completed) {
         out << "sent " << selected << (selected == 1 ? " entry" : " entries") << " to device "
-            << *device << " on channel " << channel << '\n';
+            << *device << " on channel " << channel.Number() << '\n';
     } else if (selected == 0) {
         out << "nothing to send\n";
     } else if (queued) {

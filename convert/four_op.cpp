@@ -4,12 +4,12 @@
 #include <array>
 #include <string>
 
-#include "app/output/output_sink.h"
-#include "app/output/text.h"
 #include "convert/four_op_layout.h"
 #include "convert/tables.h"
-#include "library/entry_label.h"
+#include "report/output_sink.h"
+#include "report/text.h"
 #include "voice/dump.h"
+#include "voice/voice_name.h"
 
 namespace korvane {
 

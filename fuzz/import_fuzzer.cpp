@@ -12,12 +12,12 @@
 #include <span>
 #include <string_view>
 
-#include "app/output/output_sink.h"
 #include "fuzz/fuzz_folder.h"
 #include "library/entry_label.h"
 #include "library/import.h"
 #include "library/patch_library.h"
 #include "library/patch_list.h"
+#include "report/output_sink.h"
 
 namespace {
 
@@ -86,9 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const int before = available.Count();
 
-    const int result = ImportDumpFile(lib, dumpPath);
+    const ImportResult result = ImportDumpFile(lib, dumpPath);
 
-    if (result != kImportOpened)
+    if (result != ImportResult::Read && result != ImportResult::NotRead)
         std::abort();  // the file exists and is readable
     const int count = available.Count();
     if (count < before || count > kAvailableCapacity)

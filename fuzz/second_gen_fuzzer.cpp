@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "app/output/output_sink.h"
 #include "convert/four_op.h"
+#include "report/output_sink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace korvane;

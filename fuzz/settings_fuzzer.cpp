@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::WriteBytes(path, std::span<const std::uint8_t>(data, size));
 
     const Settings loaded = LoadSettings(path);
-    if (loaded.sendMidiChannel < 1 || loaded.sendMidiChannel > 16)
+    if (loaded.sendMidiChannel.Number() < 1 || loaded.sendMidiChannel.Number() > 16)
         std::abort();
 
     // Every value changed, so each key has to be found (or added) and rewritten.
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     changed.confirmRemove = !loaded.confirmRemove;
     changed.confirmSend = !loaded.confirmSend;
     changed.autoSelectLoaded = !loaded.autoSelectLoaded;
-    changed.sendMidiChannel = loaded.sendMidiChannel % 16 + 1;
+    changed.sendMidiChannel = *MidiChannel::FromNumber(loaded.sendMidiChannel.Number() % 16 + 1);
     if (!SaveSettings(path, changed))
         std::abort();
     if (!(LoadSettings(path) == changed))

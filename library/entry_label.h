@@ -15,11 +15,6 @@ class PatchList;
 // "[%03d] " followed by the name. `name` is UTF-8.
 std::string EntryLabel(int entryNumber, std::string_view name);
 
-// Name bytes of a voice record as label text: one character per byte, bytes from 0x80 by
-// Windows-1252 (its unassigned bytes as the C1 controls of the same value). Stops at the
-// first zero byte.
-std::string NameBytesToLabelText(std::span<const std::uint8_t> bytes);
-
 struct ParsedLabel {
     std::string prefix;  // "[007]"
     std::string name;    // UTF-8, at most 63 characters

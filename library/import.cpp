@@ -18,12 +18,13 @@
 #include <windows.h>
 #endif
 
-#include "app/output/output_sink.h"
-#include "app/output/text.h"
 #include "convert/four_op.h"
 #include "library/entry_label.h"
 #include "library/patch_library.h"
+#include "report/output_sink.h"
+#include "report/text.h"
 #include "voice/voice.h"
+#include "voice/voice_name.h"
 
 namespace korvane {
 
@@ -118,41 +119,34 @@ std::string TakeEntryName(PackedVoice& record, std::span<const std::uint8_t> nam
     return NameBytesToLabelText(field);
 }
 
-int ReadAndAdd(PatchLibrary& lib, const std::filesystem::path& path, WorkBuffers& buffers) {
+ImportResult ReadAndAdd(PatchLibrary& lib, const std::filesystem::path& path,
+                        WorkBuffers& buffers) {
     OutputSink& out = lib.out;
     const FileHandle file = OpenForReading(path);
     if (!file) {
         out.AppendOutput(
             Format("\n***ERROR - Unable to open file '%s'\r\n", PathText(path).c_str()));
-        return kImportNotStarted;
+        return ImportResult::CannotOpen;
     }
 
     const std::span<std::uint8_t> input(buffers.input.get(), kInputBufferSize);
     const ReadResult read = ReadAtMost(file.get(), input);
     if (read.failed) {
         out.AppendOutput(Format("Failed to read file - error %d\n", read.error));
-        return kImportOpened;
+        return ImportResult::NotRead;
     }
     const std::span<const std::uint8_t> bytes = input.first(read.count);
 
     const std::optional<DumpKind> kind = RecogniseDump(bytes, out);
     if (!kind)
-        return kImportOpened;
+        return ImportResult::NotRead;
 
     const OpenDump dump{file.get(), path, bytes};
     const std::span<std::uint8_t> nameBuffer(buffers.names.get(), kNameBufferSize);
-    switch (*kind) {
-        case DumpKind::Dx7Single:
-        case DumpKind::FourOpSingle:
-        case DumpKind::SecondGenSingle:
-            AddSingleVoice(lib, *kind, dump, nameBuffer);
-            break;
-        case DumpKind::Dx7Bulk:
-        case DumpKind::FourOpBulk:
-            AddBulkVoices(lib, *kind, dump, nameBuffer);
-            break;
-    }
-    return kImportOpened;
+    const bool voicesRead = *kind == DumpKind::Dx7Bulk || *kind == DumpKind::FourOpBulk
+                                ? AddBulkVoices(lib, *kind, dump, nameBuffer)
+                                : AddSingleVoice(lib, *kind, dump, nameBuffer);
+    return voicesRead ? ImportResult::Read : ImportResult::NotRead;
 }
 
 }  // namespace
@@ -181,15 +175,15 @@ std::optional<WorkBuffers> ObtainWorkBuffers(OutputSink& out, const BufferSource
     return buffers;
 }
 
-int ImportDumpFile(PatchLibrary& lib, const std::filesystem::path& path) {
+ImportResult ImportDumpFile(PatchLibrary& lib, const std::filesystem::path& path) {
     OutputSink& out = lib.out;
     out.AppendOutput(kImportStartMessage);
     out.AppendOutput(Format("Opening File '%s'\r\n", PathText(path).c_str()));
 
     std::optional<WorkBuffers> buffers = ObtainWorkBuffers(out);
     if (!buffers)
-        return kImportNotStarted;
-    const int result = ReadAndAdd(lib, path, *buffers);
+        return ImportResult::NoBuffers;
+    const ImportResult result = ReadAndAdd(lib, path, *buffers);
     buffers->input.reset();
     buffers->output.reset();
     buffers->names.reset();
@@ -262,10 +256,26 @@ std::optional<std::span<const std::uint8_t>> LookupVoiceName(std::span<const std
     return name.first(static_cast<std::size_t>(end - name.begin()));
 }
 
-void AddSingleVoice(PatchLibrary& lib, DumpKind kind, const OpenDump& dump,
+namespace {
+
+// The add step both readers share: the record becomes a new available entry, named from the
+// name file (or else the record). Its position, or nothing when the list refused it.
+std::optional<int> AppendEntry(PatchLibrary& lib, PackedVoice record,
+                               std::span<const std::uint8_t> names, int voiceNumber) {
+    PatchList& list = lib.available;
+    const std::string name = TakeEntryName(record, names, voiceNumber);
+    const std::optional<int> position = list.Append(EntryLabel(list.Count() + 1, name));
+    if (position)
+        lib.availableRecords[static_cast<std::size_t>(*position)] = record;
+    return position;
+}
+
+}  // namespace
+
+bool AddSingleVoice(PatchLibrary& lib, DumpKind kind, const OpenDump& dump,
                     std::span<std::uint8_t> nameBuffer) {
     if (kind == DumpKind::Dx7Bulk || kind == DumpKind::FourOpBulk)
-        return;
+        return false;
     OutputSink& out = lib.out;
     const std::span<const std::uint8_t> names =
         ReadNameFile(dump, nameBuffer, NameReadErrorEnd::Lf, out);
@@ -274,55 +284,53 @@ void AddSingleVoice(PatchLibrary& lib, DumpKind kind, const OpenDump& dump,
     switch (kind) {
         case DumpKind::Dx7Single:
             if (!HoldsVoiceData(dump.bytes, kDx7SingleDataEnd, out))
-                return;
+                return false;
             std::copy_n(dump.bytes.begin() + kDumpPayloadOffset, kUnpackedVoiceSize, voice.begin());
             break;
         case DumpKind::FourOpSingle:
             if (!HoldsVoiceData(dump.bytes, kFourOpSingleDataEnd, out))
-                return;
+                return false;
             voice = ConvertFourOpSingleVoice(dump.bytes, {}, out);
             break;
         case DumpKind::SecondGenSingle:
             if (!ConvertSecondGenDump(dump.bytes, voice, out))
-                return;
+                return false;
             break;
         case DumpKind::Dx7Bulk:
         case DumpKind::FourOpBulk:
-            return;
+            return false;
     }
 
     PatchList& list = lib.available;
     if (list.Count() >= kAvailableCapacity) {
         out.AppendOutput(kEntryLimitMessage);
-        return;
+        return true;
     }
     if (IsEmptySlot(voice) ||
         HasInitVoiceName(std::span(voice).subspan(unpacked::kName, kNameLength))) {
-        return;
+        return true;
     }
 
-    PackedVoice record = PackVoice(voice);
-    const std::string name = TakeEntryName(record, names, 1);
-    const std::optional<int> position = list.Append(EntryLabel(list.Count() + 1, name));
+    const std::optional<int> position = AppendEntry(lib, PackVoice(voice), names, 1);
     if (!position)
-        return;
-    lib.availableRecords[static_cast<std::size_t>(*position)] = record;
+        return true;
     if (lib.settings.autoSelectLoaded) {
         list.SetAllSelected(false);
         list.Select(*position);
     }
     lib.RefreshControlStates();
+    return true;
 }
 
-void AddBulkVoices(PatchLibrary& lib, DumpKind kind, const OpenDump& dump,
+bool AddBulkVoices(PatchLibrary& lib, DumpKind kind, const OpenDump& dump,
                    std::span<std::uint8_t> nameBuffer) {
     if (kind != DumpKind::Dx7Bulk && kind != DumpKind::FourOpBulk)
-        return;
+        return false;
     OutputSink& out = lib.out;
     const std::span<const std::uint8_t> names =
         ReadNameFile(dump, nameBuffer, NameReadErrorEnd::CrLf, out);
     if (!HoldsVoiceData(dump.bytes, kBulkDataEnd, out))
-        return;
+        return false;
 
     PatchList& list = lib.available;
     int count = list.Count();
@@ -355,11 +363,9 @@ void AddBulkVoices(PatchLibrary& lib, DumpKind kind, const OpenDump& dump,
             continue;
         }
 
-        const std::string name = TakeEntryName(record, names, position + 1);
-        const std::optional<int> entry = list.Append(EntryLabel(count + 1, name));
+        const std::optional<int> entry = AppendEntry(lib, record, names, position + 1);
         if (!entry)
             continue;
-        lib.availableRecords[static_cast<std::size_t>(*entry)] = record;
         ++count;
         lowest = std::min(lowest.value_or(*entry), *entry);
         highest = std::max(highest.value_or(*entry), *entry);
@@ -370,6 +376,7 @@ void AddBulkVoices(PatchLibrary& lib, DumpKind kind, const OpenDump& dump,
         if (lowest)
             list.SelectRange(*lowest, *highest);
     }
+    return true;
 }
 
 }  // namespace korvane

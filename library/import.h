@@ -19,9 +19,13 @@ namespace korvane {
 class OutputSink;
 struct PatchLibrary;
 
-// Results of ImportDumpFile.
-inline constexpr int kImportOpened = 0;       // the file was opened, whatever it held
-inline constexpr int kImportNotStarted = -3;  // no work buffers, or the file could not be opened
+// What became of one dump file; every case has been reported.
+enum class ImportResult {
+    Read,        // a voice dump was recognised and its voices read (none may have been kept)
+    NotRead,     // opened, but it could not be read, holds no voice dump, or its data is short
+    CannotOpen,  // the file could not be opened
+    NoBuffers,   // no memory for the work buffers
+};
 
 inline constexpr std::size_t kInputBufferSize = 32768;  // the most of a dump file read
 inline constexpr std::size_t kOutputBufferSize = 16384;
@@ -31,9 +35,9 @@ inline constexpr std::size_t kMaxResolvedPathLength = 1023;
 
 // Reads one dump file (at most 32768 bytes), has it recognised, converts four-operator
 // voices and appends every voice worth keeping to the available store, named from the
-// name file when there is one. `path` is reported as handed. Returns kImportOpened or
-// kImportNotStarted; the callers need not act on it, everything has been reported.
-int ImportDumpFile(PatchLibrary& lib, const std::filesystem::path& path);
+// name file when there is one. `path` is reported as handed. Callers need not act on the
+// result: everything has been reported.
+ImportResult ImportDumpFile(PatchLibrary& lib, const std::filesystem::path& path);
 
 // The three buffers one import holds from its start to its end.
 struct WorkBuffers {
@@ -80,10 +84,10 @@ std::optional<std::span<const std::uint8_t>> LookupVoiceName(std::span<const std
 
 // The readers of ImportDumpFile for the single-voice kinds (Dx7Single, FourOpSingle,
 // SecondGenSingle) and the bulk kinds (Dx7Bulk, FourOpBulk). `nameBuffer` receives the text
-// of the name file.
-void AddSingleVoice(PatchLibrary& lib, DumpKind kind, const OpenDump& dump,
+// of the name file. False when the dump's voice data could not be read.
+bool AddSingleVoice(PatchLibrary& lib, DumpKind kind, const OpenDump& dump,
                     std::span<std::uint8_t> nameBuffer);
-void AddBulkVoices(PatchLibrary& lib, DumpKind kind, const OpenDump& dump,
+bool AddBulkVoices(PatchLibrary& lib, DumpKind kind, const OpenDump& dump,
                    std::span<std::uint8_t> nameBuffer);
 
 }  // namespace korvane

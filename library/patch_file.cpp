@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "app/output/output_sink.h"
-#include "app/output/text.h"
 #include "library/entry_label.h"
-#include "voice/dump_builder.h"
+#include "library/store_dump.h"
+#include "report/output_sink.h"
+#include "report/text.h"
 
 namespace korvane {
 
 namespace {
 
 // Saves always go out on MIDI channel 1, whatever the send channel.
-inline constexpr int kSaveChannel = 1;
+inline constexpr MidiChannel kSaveChannel{};
 // A bare file name longer than this (in UTF-8 bytes) is written into the name file as empty.
 inline constexpr std::size_t kMaxBareNameBytes = 63;
 
@@ -90,38 +90,31 @@ bool NamesSameFile(const std::filesystem::path& a, const std::filesystem::path& 
     });
 }
 
-bool SavePatchFile(PatchLibrary& lib, DialogHost& dialogs, bool saveAs, FileWriter& writer) {
-    std::filesystem::path target;
-    if (lib.currentPatchFile.known && !saveAs) {
-        target = lib.currentPatchFile.path;
-    } else {
-        std::optional<std::filesystem::path> chosen = ChoosePatchFile(lib, dialogs);
-        if (!chosen)
-            return false;
-        target = std::move(*chosen);
-    }
-    lib.out.AppendOutput(Format("Save File : %s \r\n", PathText(target).c_str()));
-    const bool written = WritePatchFile(lib, target, writer);
-    lib.setModified = !written;
-    return written;
+std::string SaveDialogInitialName(const PatchLibrary& lib) {
+    return lib.currentPatchFile.known ? lib.currentPatchFile.displayName : std::string("*.syx");
 }
 
-std::optional<std::filesystem::path> ChoosePatchFile(PatchLibrary& lib, DialogHost& dialogs) {
-    const std::string initialName =
-        lib.currentPatchFile.known ? lib.currentPatchFile.displayName : std::string("*.syx");
-    std::optional<SaveDialogChoice> choice = dialogs.RunSaveDialog(initialName);
-    if (!choice || choice->path.empty())
+std::optional<std::filesystem::path> AcceptChosenPatchFile(PatchLibrary& lib,
+                                                           const SaveDialogChoice& choice) {
+    if (choice.path.empty())
         return std::nullopt;
-    if (IsPatchFilePathTooLong(choice->path)) {
+    if (IsPatchFilePathTooLong(choice.path)) {
         lib.out.AppendOutput(
             "**** Unable to save: the chosen file's path is longer than 1023 characters\r\n");
         return std::nullopt;
     }
-    lib.currentPatchFile.path = choice->path;
-    if (choice->displayName)
-        lib.currentPatchFile.displayName = *choice->displayName;
+    lib.currentPatchFile.path = choice.path;
+    if (choice.displayName)
+        lib.currentPatchFile.displayName = *choice.displayName;
     lib.currentPatchFile.known = true;
-    return choice->path;
+    return choice.path;
+}
+
+bool SavePatchFileTo(PatchLibrary& lib, const std::filesystem::path& target, FileWriter& writer) {
+    lib.out.AppendOutput(Format("Save File : %s \r\n", PathText(target).c_str()));
+    const bool written = WritePatchFile(lib, target, writer);
+    lib.setModified = !written;
+    return written;
 }
 
 std::string MakeNameFileText(const PatchList& setList, const std::filesystem::path& dumpPath,
@@ -158,12 +151,11 @@ bool WritePatchFile(PatchLibrary& lib, const std::filesystem::path& dumpPath, Fi
 
     const std::string names = MakeNameFileText(lib.set, dumpPath, nameFilePath);
     std::vector<std::uint8_t> dump(kDumpBufferSize);
-    const int length = BuildVoiceDump(lib.set, kSaveChannel, dump, count, {}, lib.setRecords);
+    const BuiltDump built = BuildStoreDump(lib.set, lib.setRecords, count, {}, kSaveChannel, dump);
 
     bool dumpWritten = false;
-    if (length > 0) {
-        dumpWritten = WriteDumpFile(
-            lib.out, dumpPath, std::span(dump).first(static_cast<std::size_t>(length)), writer);
+    if (built.result == DumpBuild::Built) {
+        dumpWritten = WriteDumpFile(lib.out, dumpPath, std::span(dump).first(built.length), writer);
     } else {
         lib.out.AppendOutput(Format("**** Unable to build the dump of the patch set for %s\r\n",
                                     PathText(dumpPath).c_str()));

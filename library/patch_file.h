@@ -13,12 +13,17 @@
 #include <string>
 #include <string_view>
 
-#include "app/platform/dialogs.h"
 #include "library/patch_library.h"
 
 namespace korvane {
 
 class OutputSink;
+
+// A file chosen in the save dialog.
+struct SaveDialogChoice {
+    std::filesystem::path path;              // the chosen file's file-system path
+    std::optional<std::string> displayName;  // as the system shows the file, if it could say
+};
 
 // The longest path, in characters, that a chosen patch file may have.
 inline constexpr std::size_t kMaxPatchFilePathLength = 1023;
@@ -58,19 +63,19 @@ class FileWriter {
 
 FileWriter& SystemFileWriter();
 
-// File > Save (saveAs false: to the known patch file, or through the save dialog while none
-// is known) and File > Save As (always through the dialog). Reports "Save File : <path>" and
-// what WritePatchFile reports; true when both files were written. setModified becomes false
-// on success and true on failure; a cancelled or refused dialog returns false and changes
-// nothing.
-bool SavePatchFile(PatchLibrary& lib, DialogHost& dialogs, bool saveAs,
-                   FileWriter& writer = SystemFileWriter());
+// What the save dialog starts with: the known patch file's display name, or "*.syx".
+std::string SaveDialogInitialName(const PatchLibrary& lib);
 
-// Runs the save dialog, prefilled with the known patch file's display name or "*.syx". On a
-// chosen file of at most kMaxPatchFilePathLength characters, makes it the known patch file
-// and gives its path; nothing (and no change) when cancelled, when the dialog failed, or when
-// the path is too long (reported).
-std::optional<std::filesystem::path> ChoosePatchFile(PatchLibrary& lib, DialogHost& dialogs);
+// Takes the file chosen in the save dialog as the known patch file and gives its path; nothing
+// (and no change) when the choice is empty or its path has more than kMaxPatchFilePathLength
+// characters (reported).
+std::optional<std::filesystem::path> AcceptChosenPatchFile(PatchLibrary& lib,
+                                                           const SaveDialogChoice& choice);
+
+// Saves the set to `target`: reports "Save File : <path>" and what WritePatchFile reports; true
+// when both files were written. setModified becomes false on success and true on failure.
+bool SavePatchFileTo(PatchLibrary& lib, const std::filesystem::path& target,
+                     FileWriter& writer = SystemFileWriter());
 
 // Writes the set's dump to `dumpPath` and its name file beside it (the name file even when
 // the dump failed). Reports "Patch Filename: <path>" and each failure. False when the set is

@@ -18,6 +18,11 @@ class OutputSink;
 inline constexpr int kAvailableCapacity = 1024;
 inline constexpr int kSetCapacity = 20;
 
+// Whether the user has agreed to an operation that needs their word. The library and MIDI
+// operations never ask: one that needs agreement and has not got it changes nothing and says
+// so, and the application asks and runs it again.
+enum class Consent { NotAsked, Given };
+
 // The patch file that saves go to.
 struct CurrentPatchFile {
     std::filesystem::path path;

@@ -6,8 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/output/text.h"
 #include "library/entry_label.h"
+#include "report/text.h"
+#include "voice/voice.h"
 
 namespace korvane {
 
@@ -35,11 +36,6 @@ std::string_view FirstUtf16Units(std::string_view text, std::size_t units) {
             ++end;
     }
     return text.substr(0, end);
-}
-
-bool Confirmed(DialogHost& dialogs, std::string_view text, std::string_view title) {
-    return dialogs.ShowMessageBox(BoxOwner::MainWindow, text, title, BoxIcon::Question,
-                                  BoxButtons::YesNo) == BoxAnswer::Yes;
 }
 
 // Exchanges the set entries at `upper` and `upper + 1`, labels and records, and leaves the
@@ -71,31 +67,18 @@ std::optional<int> OnlySelectedSetEntry(const PatchLibrary& lib) {
 
 }  // namespace
 
-void ShowSetFullBox(DialogHost& dialogs, int taken) {
-    std::string text;
-    if (taken == 1) {
-        text = "Reached Maximum of 20 DX9 Patches\r\nAdded only 1 selected patch";
-    } else if (taken == kSetCapacity) {
-        text = "Reached Maximum of 20 DX9 Patches";
-    } else {
-        text = Format("Reached Maximum of 20 DX9 Patches\r\nAdded only %d selected patches", taken);
-    }
-    dialogs.ShowMessageBox(BoxOwner::MainWindow, text, "Max DX9 Patches Reached", BoxIcon::Warning,
-                           BoxButtons::Ok);
-}
-
-void TransferToSet(PatchLibrary& lib, DialogHost& dialogs) {
+TransferOutcome TransferToSet(PatchLibrary& lib) {
+    TransferOutcome outcome;
     const std::vector<int> selected = lib.available.SelectedPositions();
     if (!selected.empty()) {
         // Marked before anything is copied: a transfer into a full set counts as a change.
         lib.setModified = true;
-        int taken = 0;
         for (const int p : selected) {
             if (lib.set.Count() >= kSetCapacity) {
-                ShowSetFullBox(dialogs, taken);
+                outcome.setFull = true;
                 break;
             }
-            ++taken;
+            ++outcome.taken;
             if (p >= kAvailableCapacity)
                 continue;
             const std::optional<int> added = lib.set.Append(lib.available.Label(p));
@@ -106,14 +89,14 @@ void TransferToSet(PatchLibrary& lib, DialogHost& dialogs) {
         }
     }
     lib.RefreshControlStates();
+    return outcome;
 }
 
-void RemoveSelectedEntries(PatchLibrary& lib, StoreRef store, DialogHost& dialogs) {
+EditOutcome RemoveSelectedEntries(PatchLibrary& lib, StoreRef store, Consent consent) {
     const std::vector<int> selected = store.list.SelectedPositions();
-    const bool remove = !selected.empty() &&
-                        (!lib.settings.confirmRemove ||
-                         Confirmed(dialogs, "Remove Selected Item(s) from List ?", "Remove Items"));
-    if (remove) {
+    if (!selected.empty() && lib.settings.confirmRemove && consent != Consent::Given)
+        return EditOutcome::NeedsConfirmation;
+    if (!selected.empty()) {
         int count = store.list.Count();
         // From the highest position down, so the lower positions stay valid.
         for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
@@ -128,12 +111,14 @@ void RemoveSelectedEntries(PatchLibrary& lib, StoreRef store, DialogHost& dialog
         }
     }
     lib.RefreshControlStates();
+    return selected.empty() ? EditOutcome::NothingToDo : EditOutcome::Done;
 }
 
-void RemoveSelectedSetEntries(PatchLibrary& lib, DialogHost& dialogs) {
-    RemoveSelectedEntries(lib, lib.SetStore(), dialogs);
-    if (lib.set.Count() == 0)
+EditOutcome RemoveSelectedSetEntries(PatchLibrary& lib, Consent consent) {
+    const EditOutcome outcome = RemoveSelectedEntries(lib, lib.SetStore(), consent);
+    if (outcome != EditOutcome::NeedsConfirmation && lib.set.Count() == 0)
         lib.setModified = false;
+    return outcome;
 }
 
 void MoveSetEntryUp(PatchLibrary& lib) {
@@ -150,36 +135,44 @@ void MoveSetEntryDown(PatchLibrary& lib) {
     lib.RefreshControlStates();
 }
 
-void RenameSetEntry(PatchLibrary& lib, DialogHost& dialogs) {
+RenameStart BeginRename(const PatchLibrary& lib) {
+    RenameStart start;
     const std::optional<int> position = OnlySelectedSetEntry(lib);
-    if (!position)
-        return;
+    if (!position) {
+        start.result = RenameStart::Result::NoSingleSelection;
+        return start;
+    }
+    start.position = *position;
     const std::optional<ParsedLabel> parsed = ParseEntryLabel(lib.set, *position);
     if (!parsed) {
-        dialogs.ShowMessageBox(BoxOwner::MainWindow, "Unable to edit patch name", "Invalid Name",
-                               BoxIcon::Error, BoxButtons::Ok);
-        return;
+        start.result = RenameStart::Result::UnreadableLabel;
+        return start;
     }
-    const std::optional<std::string> typed = dialogs.RunRenameDialog(parsed->name);
-    if (!typed)
-        return;
+    start.prefix = parsed->prefix;
+    start.name = parsed->name;
+    return start;
+}
 
-    const std::string_view name = FirstUtf16Units(*typed, kMaxRenamedNameUnits);
-    std::string label = parsed->prefix;
+void FinishRename(PatchLibrary& lib, const RenameStart& start, std::string_view typed) {
+    if (start.result != RenameStart::Result::Ready)
+        return;
+    const int position = start.position;
+    const std::string_view name = FirstUtf16Units(typed, kMaxRenamedNameUnits);
+    std::string label = start.prefix;
     label += ' ';
     label += name;
-    const std::string oldLabel = lib.set.Label(*position);
-    lib.set.Delete(*position);
-    if (!lib.set.Insert(*position, label)) {
-        lib.set.Insert(*position, oldLabel);
-        lib.set.Select(*position);
+    const std::string oldLabel = lib.set.Label(position);
+    lib.set.Delete(position);
+    if (!lib.set.Insert(position, label)) {
+        lib.set.Insert(position, oldLabel);
+        lib.set.Select(position);
         return;
     }
-    lib.set.Select(*position);
+    lib.set.Select(position);
 
-    if (*position >= kSetCapacity)
+    if (position >= kSetCapacity)
         return;
-    PackedVoice& record = lib.setRecords[static_cast<std::size_t>(*position)];
+    PackedVoice& record = lib.setRecords[static_cast<std::size_t>(position)];
     const auto field = record.begin() + packed::kName;
     std::fill(field, field + kNameLength, std::uint8_t{0});
     // A name that does not fit the field whole is not stored at all, never cut.
@@ -187,23 +180,23 @@ void RenameSetEntry(PatchLibrary& lib, DialogHost& dialogs) {
         std::copy(name.begin(), name.end(), field);
 }
 
-bool ClearPatchSet(PatchLibrary& lib, DialogHost& dialogs) {
+EditOutcome ClearPatchSet(PatchLibrary& lib, Consent consent) {
     if (lib.set.Count() > 0) {
-        if (lib.settings.confirmListClear && !Confirmed(dialogs, "Clear the list ?", "Clear")) {
-            return false;
-        }
+        if (lib.settings.confirmListClear && consent != Consent::Given)
+            return EditOutcome::NeedsConfirmation;
         lib.set.RemoveAll();
         lib.RefreshControlStates();
     }
     lib.setModified = false;
-    return true;
+    return EditOutcome::Done;
 }
 
-void ClearAvailableList(PatchLibrary& lib, DialogHost& dialogs) {
-    if (lib.settings.confirmListClear && !Confirmed(dialogs, "Clear the list ?", "Clear"))
-        return;
+EditOutcome ClearAvailableList(PatchLibrary& lib, Consent consent) {
+    if (lib.settings.confirmListClear && consent != Consent::Given)
+        return EditOutcome::NeedsConfirmation;
     lib.available.RemoveAll();
     lib.RefreshControlStates();
+    return EditOutcome::Done;
 }
 
 void SelectAllEntries(PatchLibrary& lib, PatchList& list) {

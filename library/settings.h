@@ -1,6 +1,8 @@
 // The user settings, held in memory for the whole run (loaded and saved by app/settings).
 #pragma once
 
+#include "voice/midi_channel.h"
+
 namespace korvane {
 
 struct Settings {
@@ -8,7 +10,7 @@ struct Settings {
     bool confirmRemove = true;
     bool confirmSend = true;
     bool autoSelectLoaded = false;
-    int sendMidiChannel = 1;  // always 1..16: the reader takes anything else as 1
+    MidiChannel sendMidiChannel;  // channel 1 until the settings file says otherwise
 };
 
 }  // namespace korvane

@@ -5,18 +5,15 @@
 #include <thread>
 #include <utility>
 
-#include "app/output/output_sink.h"
-#include "app/output/text.h"
-#include "app/platform/dialogs.h"
-#include "voice/dump_builder.h"
+#include "library/store_dump.h"
+#include "report/output_sink.h"
+#include "report/text.h"
 
 namespace korvane {
 
 namespace {
 
 constexpr int kMaxSendEntries = 20;
-constexpr int kMinChannel = 1;
-constexpr int kMaxChannel = 16;
 
 constexpr std::uint8_t kNoteOn = 0x90;
 constexpr std::uint8_t kNoteOff = 0x80;
@@ -61,17 +58,11 @@ std::string UnprepareErrorDetail(int code) {
     }
 }
 
-bool ChannelInRange(int channel) {
-    return channel >= kMinChannel && channel <= kMaxChannel;
-}
-
 }  // namespace
 
-MidiOutput::MidiOutput(MidiBackend& backend, OutputSink& out, DialogHost& dialogs, Notify notify,
-                       Wait wait)
+MidiOutput::MidiOutput(MidiBackend& backend, OutputSink& out, Notify notify, Wait wait)
     : backend_(backend),
       out_(out),
-      dialogs_(dialogs),
       notify_(std::move(notify)),
       wait_(std::move(wait)),
       nextTestNote_(kFirstTestNote) {}
@@ -97,7 +88,7 @@ std::vector<DeviceEntry> MidiOutput::ListMidiDevices() {
     return devices;
 }
 
-bool MidiOutput::SendMidiData(std::span<const std::uint8_t> bytes) {
+SendResult MidiOutput::SendMidiData(std::span<const std::uint8_t> bytes) {
     if (done_.load())
         CompleteSend();
 
@@ -105,24 +96,20 @@ bool MidiOutput::SendMidiData(std::span<const std::uint8_t> bytes) {
     if (selectedDevice_ < 0 || selectedDevice_ >= count) {
         out_.AppendOutput(
             Format("**Selected Midi Device (%d) does not exist\r\n", selectedDevice_));
-        return false;
+        return SendResult::NoDevice;
     }
     // A device whose capabilities cannot be read is not listed, so it counts as gone.
     const auto info = backend_.DeviceInfo(selectedDevice_);
     if (!info) {
         out_.AppendOutput(
             Format("**Selected Midi Device (%d) does not exist\r\n", selectedDevice_));
-        return false;
+        return SendResult::NoDevice;
     }
     if (!info->hardwarePort) {
         out_.AppendOutput(
             "*** Selected MIDI out device is not a hardware port, cannot send MIDI data to "
             "DX9\r\n");
-        dialogs_.ShowMessageBox(
-            BoxOwner::None,
-            "Selected MIDI Out device is not a hardware port, cannot send data to DX9", "MIDI Port",
-            BoxIcon::Error, BoxButtons::Ok);
-        return false;
+        return SendResult::NotHardwarePort;
     }
 
     // The send may have been reported done since the first look.
@@ -130,14 +117,14 @@ bool MidiOutput::SendMidiData(std::span<const std::uint8_t> bytes) {
         CompleteSend();
     if (open_.load()) {
         out_.AppendOutput("The specified resource is already allocated.\r\n");
-        return false;
+        return SendResult::Busy;
     }
 
     done_.store(false);
     const int openResult = backend_.Open(selectedDevice_, [this] { OnSendDone(); });
     if (openResult != midi_error::kOk) {
         out_.AppendOutput(OpenErrorMessage(openResult));
-        return false;
+        return SendResult::OpenFailed;
     }
     open_.store(true);
 
@@ -148,7 +135,7 @@ bool MidiOutput::SendMidiData(std::span<const std::uint8_t> bytes) {
                                  backend_.ErrorText(prepareResult).c_str()));
         backend_.Close();
         ClearSend();
-        return false;
+        return SendResult::PrepareFailed;
     }
 
     const int sendResult = backend_.SendLong();
@@ -158,9 +145,9 @@ bool MidiOutput::SendMidiData(std::span<const std::uint8_t> bytes) {
         backend_.Unprepare();
         backend_.Close();
         ClearSend();
-        return false;
+        return SendResult::SendFailed;
     }
-    return true;
+    return SendResult::Queued;
 }
 
 void MidiOutput::OnSendDone() {
@@ -188,62 +175,43 @@ void MidiOutput::ClearSend() {
     message_.shrink_to_fit();
 }
 
-bool MidiOutput::SendSelection(StoreRef store, const Settings& settings) {
+SelectionSendOutcome MidiOutput::SendSelection(StoreRef store, const Settings& settings,
+                                               Consent consent) {
     const std::vector<int> positions = store.list.SelectedPositions();
     const int count = static_cast<int>(positions.size());
     if (count == 0)
-        return false;
-    if (count > kMaxSendEntries) {
-        dialogs_.ShowMessageBox(
-            BoxOwner::MainWindow,
-            "More than 20 Patches Selected, unable to send this many patches to DX9 ",
-            "Too Many Patches", BoxIcon::Warning, BoxButtons::Ok);
-        return false;
-    }
-    if (!ChannelInRange(settings.sendMidiChannel)) {
-        out_.AppendOutput(Format("** MIDI channel %d is not in 1..16, nothing was sent\r\n",
-                                 settings.sendMidiChannel));
-        return false;
-    }
-    if (count > 1 && settings.confirmSend) {
-        const BoxAnswer answer = dialogs_.ShowMessageBox(
-            BoxOwner::MainWindow, "Send Patches to DX9 (will replace all current sounds) ?",
-            "Multiple Patches Selected", BoxIcon::Question, BoxButtons::YesNo);
-        if (answer != BoxAnswer::Yes)
-            return false;
-    }
+        return {SelectionSend::NothingSelected};
+    if (count > kMaxSendEntries)
+        return {SelectionSend::TooManySelected};
+    if (count > 1 && settings.confirmSend && consent != Consent::Given)
+        return {SelectionSend::NeedsConfirmation};
 
     std::vector<std::uint8_t> dump(kDumpBufferSize);
-    const int length =
-        BuildVoiceDump(store.list, settings.sendMidiChannel, dump, count, positions,
-                       std::span<const PackedVoice>(store.records.data(), store.records.size()));
-    if (length < 0)
-        return false;
-    SendMidiData(std::span<const std::uint8_t>(dump.data(), static_cast<std::size_t>(length)));
-    return true;
+    const BuiltDump built =
+        BuildStoreDump(store.list, store.records, count, positions, settings.sendMidiChannel, dump);
+    if (built.result != DumpBuild::Built)
+        return {SelectionSend::NotBuilt};
+    return {SelectionSend::HandedOver, SendMidiData(std::span(dump).first(built.length))};
 }
 
-void MidiOutput::PlayNote(const Settings& settings) {
-    if (!ChannelInRange(settings.sendMidiChannel)) {
-        out_.AppendOutput(Format("** MIDI channel %d is not in 1..16, nothing was sent\r\n",
-                                 settings.sendMidiChannel));
-        return;
-    }
-    const auto channelBits = static_cast<std::uint8_t>(settings.sendMidiChannel - 1);
+SendResult MidiOutput::PlayNote(const Settings& settings) {
+    const std::uint8_t channelBits = settings.sendMidiChannel.StatusBits();
     const std::uint8_t note = nextTestNote_;
 
     const std::uint8_t noteOn[] = {static_cast<std::uint8_t>(kNoteOn | channelBits), note,
                                    kTestVelocity};
-    if (!SendMidiData(noteOn))
-        return;
+    const SendResult on = SendMidiData(noteOn);
+    if (on != SendResult::Queued)
+        return on;
     wait_(kNotePause);
     // Each note is a message of its own: the note on normally completed during the pause,
     // and SendMidiData finishes it before opening the device again.
     const std::uint8_t noteOff[] = {static_cast<std::uint8_t>(kNoteOff | channelBits), note, 0};
-    SendMidiData(noteOff);
+    const SendResult off = SendMidiData(noteOff);
 
     nextTestNote_ =
         note + kOctave > kLastTestNote ? kFirstTestNote : static_cast<std::uint8_t>(note + kOctave);
+    return off;
 }
 
 void MidiOutput::FinishBeforeClose() {

@@ -12,17 +12,47 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
-#include "app/platform/platform.h"
 #include "library/patch_library.h"
 #include "library/settings.h"
 #include "midi/midi_backend.h"
 
 namespace korvane {
 
-class DialogHost;
 class OutputSink;
+
+// An output device as the device chooser lists it.
+struct DeviceEntry {
+    std::string name;
+    int deviceNumber;
+};
+
+// What became of one long message handed to SendMidiData. Every failure has been reported to
+// the output sink; NotHardwarePort also deserves a box, which the application shows.
+enum class SendResult {
+    Queued,
+    NoDevice,         // the selected device does not exist (or cannot be read)
+    NotHardwarePort,  // the DX9 cannot be behind a software port
+    Busy,             // a send is still in flight
+    OpenFailed,
+    PrepareFailed,
+    SendFailed,
+};
+
+// What became of a selection handed to SendSelection.
+enum class SelectionSend {
+    NothingSelected,
+    TooManySelected,    // more than 20: nothing sent
+    NeedsConfirmation,  // several voices and ConfirmSend set: nothing sent without consent
+    NotBuilt,           // the dump could not be built
+    HandedOver,         // handed to SendMidiData; `send` says what became of it
+};
+struct SelectionSendOutcome {
+    SelectionSend result;
+    SendResult send = SendResult::Queued;
+};
 
 class MidiOutput {
   public:
@@ -33,9 +63,8 @@ class MidiOutput {
     // polling). Tests pass one that only records, or one that plays out the send.
     using Wait = std::function<void(std::chrono::milliseconds)>;
 
-    // The backend, the sink and the dialogs must outlive this object.
-    MidiOutput(MidiBackend& backend, OutputSink& out, DialogHost& dialogs, Notify notify,
-               Wait wait = SleepFor);
+    // The backend and the sink must outlive this object.
+    MidiOutput(MidiBackend& backend, OutputSink& out, Notify notify, Wait wait = SleepFor);
     // Runs FinishBeforeClose, so the backend never calls back into a destroyed object.
     ~MidiOutput();
     MidiOutput(const MidiOutput&) = delete;
@@ -51,10 +80,9 @@ class MidiOutput {
     void SetSelectedDevice(int device) { selectedDevice_ = device; }
     int SelectedDevice() const { return selectedDevice_; }
 
-    // Sends `bytes` to the selected device as one long message. True when it was queued;
-    // false when refused or failed, after appending the reason. The bytes are copied: the
-    // caller's buffer may be reused at once.
-    bool SendMidiData(std::span<const std::uint8_t> bytes);
+    // Sends `bytes` to the selected device as one long message; any outcome but Queued has
+    // been reported. The bytes are copied: the caller's buffer may be reused at once.
+    SendResult SendMidiData(std::span<const std::uint8_t> bytes);
 
     // Finishes a send that the backend has reported played out: releases the message and
     // closes the device. Does nothing while no send is in flight or it is not yet done, so a
@@ -62,15 +90,13 @@ class MidiOutput {
     void CompleteSend();
 
     // Sends the selected entries of a store: one as a single-voice dump, 2..20 as a bulk
-    // dump on settings.sendMidiChannel. True when a dump was handed to SendMidiData (whose
-    // own failures are already reported); false when nothing was selected, more than 20
-    // were, the user declined, or the channel lies outside 1..16.
-    bool SendSelection(StoreRef store, const Settings& settings);
+    // dump on settings.sendMidiChannel. Several voices need consent while ConfirmSend is set.
+    SelectionSendOutcome SendSelection(StoreRef store, const Settings& settings, Consent consent);
 
     // Note on for NextTestNote() with velocity 100, a 300 ms pause, then note off; the next
     // note goes up an octave (36, 48, 60, 72, then 36 again). A note on that cannot be sent
-    // ends the call and keeps the note. A channel outside 1..16 is refused with a report.
-    void PlayNote(const Settings& settings);
+    // ends the call and keeps the note. Gives the first send that was not queued, if any.
+    SendResult PlayNote(const Settings& settings);
 
     // At program end: waits for a send in flight, at most its time on the wire plus 500 ms,
     // then finishes it; one that has not completed by then is reset and closed.
@@ -86,7 +112,6 @@ class MidiOutput {
 
     MidiBackend& backend_;
     OutputSink& out_;
-    DialogHost& dialogs_;
     Notify notify_;
     Wait wait_;
 

@@ -1,7 +1,7 @@
 #include "voice/dump.h"
 
-#include "app/output/output_sink.h"
-#include "app/output/text.h"
+#include "report/output_sink.h"
+#include "report/text.h"
 
 namespace korvane {
 

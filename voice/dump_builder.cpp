@@ -5,16 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "app/output/text.h"
-#include "library/entry_label.h"
+#include "report/text.h"
 #include "voice/dump.h"
 
 namespace korvane {
 
 namespace {
 
-constexpr int kMaxDumpVoices = 32;
-constexpr int kMaxChannel = 16;
 constexpr std::size_t kChannelOffset = 2;
 constexpr std::uint8_t kDataMask = 0x7F;  // SysEx data bytes carry seven bits
 constexpr std::uint8_t kFillerByte = 0x2E;
@@ -61,30 +58,26 @@ std::string AsciiName(std::string_view utf8) {
     return ascii;
 }
 
-int BuildSingle(const PatchList& list, std::span<std::uint8_t> out, int position,
-                const PackedVoice& record) {
-    UnpackedVoice voice = UnpackVoice(SevenBitRecord(record));
+std::size_t BuildSingle(std::span<std::uint8_t> out, const DumpVoice& source) {
+    UnpackedVoice voice = UnpackVoice(SevenBitRecord(source.record));
 
-    // The name sent is the one the list shows, not the bytes held in the record.
+    // The name sent is the one given, not the bytes held in the record.
     std::uint8_t* name = voice.data() + unpacked::kName;
     std::fill_n(name, kNameLength, kBlank);
-    if (const auto label = ParseEntryLabel(list, position)) {
-        const std::string ascii = AsciiName(label->name);
-        std::copy_n(ascii.begin(), std::min(ascii.size(), kNameLength), name);
-    }
+    const std::string ascii = AsciiName(source.name);
+    std::copy_n(ascii.begin(), std::min(ascii.size(), kNameLength), name);
 
     std::copy(voice.begin(), voice.end(), out.begin() + kDumpPayloadOffset);
     out[kSingleChecksumOffset] = DumpChecksum(out.subspan(kDumpPayloadOffset, kUnpackedVoiceSize));
     out[kSingleChecksumOffset + 1] = kSysExEnd;
-    return static_cast<int>(kSingleDumpSize);
+    return kSingleDumpSize;
 }
 
-int BuildBulk(std::span<std::uint8_t> out, std::span<const int> positions,
-              std::span<const PackedVoice> store) {
+std::size_t BuildBulk(std::span<std::uint8_t> out, std::span<const DumpVoice> voices) {
     std::size_t offset = kDumpPayloadOffset;
     int number = 1;
-    for (int position : positions) {
-        const PackedVoice record = SevenBitRecord(store[static_cast<std::size_t>(position)]);
+    for (const DumpVoice& voice : voices) {
+        const PackedVoice record = SevenBitRecord(voice.record);
         std::copy(record.begin(), record.end(), out.begin() + offset);
         // "DX9." and the number right-aligned in two columns, padded to ten characters.
         const std::string voiceName = Format("DX9.%*d     ", 2, number);
@@ -95,35 +88,26 @@ int BuildBulk(std::span<std::uint8_t> out, std::span<const int> positions,
     std::fill(out.begin() + offset, out.begin() + kBulkChecksumOffset, kFillerByte);
     out[kBulkChecksumOffset] = DumpChecksum(out.subspan(kDumpPayloadOffset, kBulkPayloadSize));
     out[kBulkChecksumOffset + 1] = kSysExEnd;
-    return static_cast<int>(kBulkDumpSize);
+    return kBulkDumpSize;
 }
 
 }  // namespace
 
-int BuildVoiceDump(const PatchList& list, int channel, std::span<std::uint8_t> out, int count,
-                   std::span<const int> entries, std::span<const PackedVoice> store) {
-    if (count < 1 || count > kMaxDumpVoices || channel < 1 || channel > kMaxChannel)
-        return -1;
+BuiltDump BuildVoiceDump(std::span<const DumpVoice> voices, MidiChannel channel,
+                         std::span<std::uint8_t> out) {
+    if (voices.empty())
+        return {DumpBuild::NoVoices, 0};
+    if (voices.size() > static_cast<std::size_t>(kMaxDumpVoices))
+        return {DumpBuild::TooManyVoices, 0};
     if (out.size() < static_cast<std::size_t>(kDumpBufferSize))
-        return -1;
-    if (!entries.empty() && entries.size() < static_cast<std::size_t>(count))
-        return -1;
+        return {DumpBuild::BufferTooSmall, 0};
 
-    int positions[kMaxDumpVoices];
-    for (int k = 0; k < count; ++k) {
-        positions[k] = entries.empty() ? k : entries[static_cast<std::size_t>(k)];
-        if (positions[k] < 0 || static_cast<std::size_t>(positions[k]) >= store.size())
-            return -1;
-    }
-
-    const auto& header = count == 1 ? kSingleVoiceHeader : kBulkHeader;
+    const auto& header = voices.size() == 1 ? kSingleVoiceHeader : kBulkHeader;
     std::copy(header.begin(), header.end(), out.begin());
-    out[kChannelOffset] = static_cast<std::uint8_t>(channel - 1);
-
-    if (count == 1) {
-        return BuildSingle(list, out, positions[0], store[static_cast<std::size_t>(positions[0])]);
-    }
-    return BuildBulk(out, std::span<const int>(positions, static_cast<std::size_t>(count)), store);
+    out[kChannelOffset] = channel.StatusBits();
+    const std::size_t length =
+        voices.size() == 1 ? BuildSingle(out, voices.front()) : BuildBulk(out, voices);
+    return {DumpBuild::Built, length};
 }
 
 }  // namespace korvane

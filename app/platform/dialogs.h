@@ -1,11 +1,13 @@
-// What the library and MIDI operations need of the window system: message boxes and the
-// modal dialogs they run. The Qt window implements it; tests use a scripted fake.
+// The questions the application asks through the window system: message boxes and the modal
+// dialogs of the set's commands. Every front end implements it; tests use a scripted fake.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "library/patch_file.h"
 
 namespace korvane {
 
@@ -14,11 +16,6 @@ enum class BoxButtons { Ok, YesNo, YesNoCancel };
 enum class BoxAnswer { Ok, Yes, No, Cancel };
 // Boxes are owned by the main window as a rule; a few have no owner window.
 enum class BoxOwner { MainWindow, None };
-
-struct SaveDialogChoice {
-    std::filesystem::path path;              // the chosen file's file-system path
-    std::optional<std::string> displayName;  // as the system shows the file, if it could say
-};
 
 class DialogHost {
   public:

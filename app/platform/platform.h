@@ -9,13 +9,9 @@
 
 #include "app/platform/dialogs.h"
 #include "library/settings.h"
+#include "midi/midi_output.h"
 
 namespace korvane {
-
-struct DeviceEntry {
-    std::string name;
-    int deviceNumber;
-};
 
 class Platform : public DialogHost {
   public:

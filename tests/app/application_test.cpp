@@ -44,13 +44,11 @@ std::string ImportedLabel(int number, std::string name) {
 
 // A single-voice dump file whose voice is named `name`.
 void WriteSingleVoiceDump(const fs::path& path, std::string_view name) {
-    MemoryPatchList list;
-    list.Append(EntryLabel(1, name));
-    const std::array<PackedVoice, 1> store{};
+    const DumpVoice voice{PackedVoice{}, std::string(name)};
     std::vector<std::uint8_t> dump(kDumpBufferSize);
-    const int length = BuildVoiceDump(list, 1, dump, 1, {}, store);
-    ASSERT_GT(length, 0);
-    testing::WriteText(path, std::string(dump.begin(), dump.begin() + length));
+    const BuiltDump built = BuildVoiceDump(std::span(&voice, 1), MidiChannel(), dump);
+    ASSERT_EQ(built.result, DumpBuild::Built);
+    testing::WriteText(path, std::string(dump.begin(), dump.begin() + built.length));
 }
 
 class ApplicationTest : public ::testing::Test {
@@ -411,19 +409,14 @@ TEST_F(ApplicationTest, DestroyClosesTheLogAndWritesTheSettings) {
 
     Settings changed = App().settings();
     changed.confirmRemove = false;
-    changed.sendMidiChannel = 16;
+    changed.sendMidiChannel = *MidiChannel::FromNumber(16);
     platform.settingsAnswers.push_back(changed);
     App().Command(kMenuSettings);
     ASSERT_EQ(platform.settingsShown.size(), 2u);
     EXPECT_TRUE(platform.settingsShown[1].confirmRemove) << "the dialog shows the settings";
     EXPECT_FALSE(App().settings().confirmRemove);
-    EXPECT_EQ(App().settings().sendMidiChannel, 16);
+    EXPECT_EQ(App().settings().sendMidiChannel.Number(), 16);
     EXPECT_FALSE(fs::exists(App().settingsPath())) << "the dialog does not write the file";
-
-    changed.sendMidiChannel = 0;  // a dialog that chose no channel
-    platform.settingsAnswers.push_back(changed);
-    App().Command(kMenuSettings);
-    EXPECT_EQ(App().settings().sendMidiChannel, 16);
 
     App().Destroy();
     App().Destroy();
@@ -433,7 +426,7 @@ TEST_F(ApplicationTest, DestroyClosesTheLogAndWritesTheSettings) {
     EXPECT_NE(log.find("Log Closed"), std::string::npos);
     const Settings saved = LoadSettings(App().settingsPath());
     EXPECT_FALSE(saved.confirmRemove);
-    EXPECT_EQ(saved.sendMidiChannel, 16);
+    EXPECT_EQ(saved.sendMidiChannel.Number(), 16);
 }
 
 TEST_F(ApplicationTest, DestroyFinishesASendInFlight) {

@@ -41,7 +41,7 @@ TEST_F(SettingsFileTest, NoFileGivesDefaultsAndSavingWritesAllFiveKeys) {
     EXPECT_TRUE(settings.confirmRemove);
     EXPECT_TRUE(settings.confirmSend);
     EXPECT_FALSE(settings.autoSelectLoaded);
-    EXPECT_EQ(settings.sendMidiChannel, 1);
+    EXPECT_EQ(settings.sendMidiChannel.Number(), 1);
 
     EXPECT_TRUE(SaveSettings(Ini(), settings));
     EXPECT_EQ(ReadIni(), kDefaultFile);
@@ -54,14 +54,14 @@ TEST_F(SettingsFileTest, SavedValuesLoadBack) {
                            .confirmRemove = true,
                            .confirmSend = false,
                            .autoSelectLoaded = true,
-                           .sendMidiChannel = 16};
+                           .sendMidiChannel = *MidiChannel::FromNumber(16)};
     ASSERT_TRUE(SaveSettings(Ini(), changed));
     const Settings loaded = LoadSettings(Ini());
     EXPECT_FALSE(loaded.confirmListClear);
     EXPECT_TRUE(loaded.confirmRemove);
     EXPECT_FALSE(loaded.confirmSend);
     EXPECT_TRUE(loaded.autoSelectLoaded);
-    EXPECT_EQ(loaded.sendMidiChannel, 16);
+    EXPECT_EQ(loaded.sendMidiChannel.Number(), 16);
 }
 
 struct FlagRow {
@@ -111,7 +111,7 @@ TEST_F(SettingsFileTest, AChannelOutside1To16OrNotANumberIsTakenAs1) {
     for (const ChannelRow& row : kChannelRows) {
         SCOPED_TRACE(row.name);
         WriteIni(std::string("[GENERAL]\r\nSendMIDIChannel=") + row.value + "\r\n");
-        EXPECT_EQ(LoadSettings(Ini()).sendMidiChannel, row.expected);
+        EXPECT_EQ(LoadSettings(Ini()).sendMidiChannel.Number(), row.expected);
     }
 }
 
@@ -122,7 +122,7 @@ TEST_F(SettingsFileTest, SectionAndKeyNamesMatchWithoutRegardToCase) {
     Settings settings = LoadSettings(Ini());
     EXPECT_FALSE(settings.confirmRemove) << "only the GENERAL section counts";
     EXPECT_TRUE(settings.autoSelectLoaded);
-    EXPECT_EQ(settings.sendMidiChannel, 9);
+    EXPECT_EQ(settings.sendMidiChannel.Number(), 9);
 
     settings.confirmRemove = true;
     ASSERT_TRUE(SaveSettings(Ini(), settings));
@@ -148,8 +148,8 @@ TEST_F(SettingsFileTest, SavingKeepsEverythingElseInTheFile) {
         "SendMIDIChannel=5");
     Settings settings = LoadSettings(Ini());
     EXPECT_FALSE(settings.confirmSend);
-    EXPECT_EQ(settings.sendMidiChannel, 1) << "a key of another section is not read";
-    settings.sendMidiChannel = 3;
+    EXPECT_EQ(settings.sendMidiChannel.Number(), 1) << "a key of another section is not read";
+    settings.sendMidiChannel = *MidiChannel::FromNumber(3);
 
     ASSERT_TRUE(SaveSettings(Ini(), settings));
     EXPECT_EQ(ReadIni(),

@@ -705,7 +705,7 @@ void MainWindowTest::settingsDialog() {
         QCOMPARE(channel->count(), 16);
         QCOMPARE(channel->itemText(0), QStringLiteral("1"));
         QCOMPARE(channel->itemText(15), QStringLiteral("16"));
-        QCOMPARE(channel->currentIndex(), before.sendMidiChannel - 1);
+        QCOMPARE(channel->currentIndex(), before.sendMidiChannel.Number() - 1);
         channel->setCurrentIndex(15);
 
         if (ending == QStringLiteral("ok"))
@@ -728,7 +728,7 @@ void MainWindowTest::settingsDialog() {
     QCOMPARE(after.confirmRemove, applied ? !before.confirmRemove : before.confirmRemove);
     QCOMPARE(after.confirmSend, applied ? !before.confirmSend : before.confirmSend);
     QCOMPARE(after.autoSelectLoaded, applied ? !before.autoSelectLoaded : before.autoSelectLoaded);
-    QCOMPARE(after.sendMidiChannel, applied ? 16 : before.sendMidiChannel);
+    QCOMPARE(after.sendMidiChannel.Number(), applied ? 16 : before.sendMidiChannel.Number());
 }
 
 void MainWindowTest::settingsDialogShowsChannel16() {
@@ -744,7 +744,7 @@ void MainWindowTest::settingsDialogShowsChannel16() {
         Window().MenuItem(ids::kMenuSettings)->trigger();
         QVERIFY(Answered());
         QCOMPARE(shown, round == 0 ? 0 : 15);
-        QCOMPARE(App().settings().sendMidiChannel, 16);
+        QCOMPARE(App().settings().sendMidiChannel.Number(), 16);
     }
 }
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/output/text.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "library/import.h"
+#include "report/text.h"
 #include "tests/library/import_fixture.h"
 
 namespace korvane::cli {
@@ -41,6 +41,16 @@ std::string ReportOf(const std::vector<std::filesystem::path>& files) {
     return reference.Transcript();
 }
 
+// The report as plain output shows it: each CR LF as this system's line end.
+std::string Plain(std::string report) {
+#ifndef _WIN32
+    for (std::size_t at = report.find("\r\n"); at != std::string::npos;
+         at = report.find("\r\n", at))
+        report.erase(at, 1);
+#endif
+    return report;
+}
+
 std::string Hex(const PackedVoice& record) {
     std::string hex;
     for (const std::uint8_t byte : record)
@@ -57,10 +67,19 @@ TEST_F(ImportCommand, PrintsTheReportThenOneLabelALine) {
 
     const CliRun run = RunImportWith({PathText(bank), PathText(missing), PathText(single)});
 
-    EXPECT_EQ(run.status, 0) << "a file that cannot be read is reported, not an error";
+    EXPECT_EQ(run.status, 1) << "every file is reported, and the status says one failed";
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, ReportOf({bank, missing, single}) +
+    EXPECT_EQ(run.out, Plain(ReportOf({bank, missing, single})) +
                            "[001] ALPHA     \n[002] BETA      \n[003] ONE       \n");
+}
+
+TEST_F(ImportCommand, ExitsZeroOnlyWhenEveryFileWasReadAsAVoiceDump) {
+    const auto bank = Write("bank.syx", Dx7BulkDump({TestVoice(1, "ALPHA")}));
+    const auto notADump = Write("text.syx", Bytes{'h', 'e', 'l', 'l', 'o'});
+
+    EXPECT_EQ(RunImportWith({PathText(bank)}).status, 0);
+    EXPECT_EQ(RunImportWith({PathText(bank), PathText(notADump)}).status, 1);
+    EXPECT_EQ(RunImportWith({"--json", PathText(notADump)}).status, 1);
 }
 
 TEST_F(ImportCommand, JsonHoldsTheReportAndEveryEntry) {
@@ -93,11 +112,11 @@ TEST_F(ImportCommand, HandsEachFileItsAbsolutePathUnresolved) {
     const CliRun run = RunImportWith({"link/bank.syx"});
     std::filesystem::current_path(previous);
 
-    EXPECT_NE(run.out.find("Opening File '" + PathText(folder_ / "link/bank.syx") + "'\r\n"),
+    EXPECT_NE(run.out.find(Plain("Opening File '" + PathText(folder_ / "link/bank.syx") + "'\r\n")),
               std::string::npos)
         << run.out;
     // The name file is looked for beside the file the link leads to.
-    EXPECT_NE(run.out.find(PathText(folder_ / "real/bank.txt") + "\r\n"), std::string::npos);
+    EXPECT_NE(run.out.find(Plain(PathText(folder_ / "real/bank.txt") + "\r\n")), std::string::npos);
 }
 #endif
 
@@ -116,6 +135,15 @@ TEST_P(ImportUsage, IsExit2WithTheUsageOnStderr) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "korvane-cli import: " + GetParam().reason +
                            "\nusage: korvane-cli import [--auto-select] [--json] FILE...\n");
+}
+
+TEST(ImportHelp, PrintsTheUsageAndSucceeds) {
+    for (const Args& args : {Args{"--help"}, Args{"a.syx", "--help"}, Args{"-h"}}) {
+        const CliRun run = RunImportWith(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "usage: korvane-cli import [--auto-select] [--json] FILE...\n");
+        EXPECT_EQ(run.err, "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -43,6 +43,21 @@ std::string SaveReport(const std::filesystem::path& dump) {
            " \r\nPatch Filename: " + PathText(DeriveNameFilePath(dump)) + "\r\n";
 }
 
+// The report as plain output shows it: each CR LF as this system's line end.
+std::string Plain(std::string report) {
+#ifndef _WIN32
+    for (std::size_t at = report.find("\r\n"); at != std::string::npos;
+         at = report.find("\r\n", at))
+        report.erase(at, 1);
+#endif
+    return report;
+}
+
+constexpr std::string_view kSaveUsage =
+    "usage: korvane-cli save -o OUT [--select LIST] [--json] FILE...\n"
+    "  LIST: entry numbers from 1 and ranges, in the order to save, e.g. 3,1,5-8 (default: every "
+    "entry)\n";
+
 class SaveCommand : public import_test::ImportTest {
   protected:
     // A bank of ALPHA, BETA, GAMMA, DELTA.
@@ -65,7 +80,7 @@ TEST_F(SaveCommand, TakesTheListedEntriesInTheOrderGivenAndSavesBothFiles) {
 
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, ImportReport(bank) + SaveReport(saved) +
+    EXPECT_EQ(run.out, Plain(ImportReport(bank) + SaveReport(saved)) +
                            "[003] GAMMA     \n[001] ALPHA     \n[003] GAMMA     \n");
     const std::string names = ReadAll(folder_ / "set.txt");
     EXPECT_NE(names.find("01 - GAMMA     \r\n02 - ALPHA     \r\n03 - GAMMA     \r\n"),
@@ -87,13 +102,26 @@ TEST_F(SaveCommand, WithoutSelectTakesEveryEntryUpToTheLimitAndReportsIt) {
     const CliRun run = RunSaveWith({PathText(bank), "-o", PathText(saved)});
 
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("\r\nReached Maximum of 20 DX9 Patches\r\n" + SaveReport(saved) +
+    EXPECT_NE(run.out.find(Plain("\r\nReached Maximum of 20 DX9 Patches\r\n" + SaveReport(saved)) +
                            "[001] VOICE 1   \n"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("[020] VOICE 20  \n"), std::string::npos);
     EXPECT_EQ(run.out.find("[021]"), std::string::npos);
     EXPECT_EQ(ReadAll(saved).size(), kBulkDumpSize);
+}
+
+TEST_F(SaveCommand, RangesTakeTheirEntriesAscendingWhereTheyStand) {
+    const auto bank = WriteBank();
+
+    const CliRun run =
+        RunSaveWith({"--select", "4,1-3", "-o", PathText(folder_ / "s.syx"), PathText(bank)});
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(
+        run.out.find("\n[004] DELTA     \n[001] ALPHA     \n[002] BETA      \n[003] GAMMA     \n"),
+        std::string::npos)
+        << run.out;
 }
 
 TEST_F(SaveCommand, ListLongerThanTheSetCountsOnlyWhatItTook) {
@@ -106,7 +134,8 @@ TEST_F(SaveCommand, ListLongerThanTheSetCountsOnlyWhatItTook) {
         RunSaveWith({"--select", list, "-o", PathText(folder_ / "s.syx"), PathText(bank)});
 
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("Reached Maximum of 20 DX9 Patches\r\nSave File"), std::string::npos);
+    EXPECT_NE(run.out.find(Plain("Reached Maximum of 20 DX9 Patches\r\nSave File")),
+              std::string::npos);
     EXPECT_NE(run.out.find("\n[004] DELTA     \n[002] BETA      \n"), std::string::npos);
 }
 
@@ -134,7 +163,7 @@ TEST_F(SaveCommand, FailedSaveIsReportedWithExit1) {
     const CliRun run = RunSaveWith({"-o", PathText(saved), PathText(bank)});
 
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("Unable to create output file " + PathText(saved) + "\r\n"),
+    EXPECT_NE(run.out.find(Plain("Unable to create output file " + PathText(saved) + "\r\n")),
               std::string::npos);
     EXPECT_EQ(run.err, "");
 }
@@ -145,7 +174,7 @@ TEST_F(SaveCommand, NothingImportedMeansNothingSaved) {
     const CliRun run = RunSaveWith({"-o", PathText(saved), PathText(folder_ / "none.syx")});
 
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find(SaveReport(saved)), std::string::npos);
+    EXPECT_NE(run.out.find(Plain(SaveReport(saved))), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(saved));
 }
 
@@ -169,8 +198,8 @@ TEST_F(SaveCommand, OutputPathsLongerThan1023CharactersAreUsageErrors) {
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err,
-              "korvane-cli save: the output file's path is longer than 1023 characters\n"
-              "usage: korvane-cli save -o OUT [--select LIST] [--json] FILE...\n");
+              "korvane-cli save: the output file's path is longer than 1023 characters\n" +
+                  std::string(kSaveUsage));
     EXPECT_FALSE(std::filesystem::exists(tooLong));
 }
 
@@ -197,13 +226,12 @@ TEST_P(SaveUsage, IsExit2WithTheReasonAndUsageOnStderr) {
 
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "korvane-cli save: " + GetParam().reason +
-                           "\nusage: korvane-cli save -o OUT [--select LIST] [--json] FILE...\n");
+    EXPECT_EQ(run.err, "korvane-cli save: " + GetParam().reason + "\n" + std::string(kSaveUsage));
     EXPECT_FALSE(std::filesystem::exists(folder_ / "out.syx"));
 }
 
 std::string BadList(const std::string& list) {
-    return "--select needs 1-based positions separated by commas, not \"" + list + "\"";
+    return "--select needs entry numbers from 1 and ranges, e.g. 1,3,5-8, not \"" + list + "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -227,7 +255,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"Huge", {"-o", "OUT", "--select", "99999999999", "BANK"}, BadList("99999999999")},
         UsageCase{"BeyondTheEntries",
                   {"-o", "OUT", "--select", "1,5", "BANK"},
-                  "position 5 is out of range: the files gave 4 entries"}),
+                  "there is no entry 5: the files gave 4 entries"},
+        UsageCase{"RangeBeyondTheEntries",
+                  {"-o", "OUT", "--select", "3-5", "BANK"},
+                  "there is no entry 5: the files gave 4 entries"},
+        UsageCase{"BackwardRange", {"-o", "OUT", "--select", "3-1", "BANK"}, BadList("3-1")},
+        UsageCase{"OpenRange", {"-o", "OUT", "--select", "2-", "BANK"}, BadList("2-")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

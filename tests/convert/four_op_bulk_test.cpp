@@ -6,9 +6,9 @@
 #include <ostream>
 #include <string>
 
-#include "app/output/output_sink.h"
 #include "convert/four_op.h"
 #include "convert/four_op_layout.h"
+#include "report/output_sink.h"
 
 namespace korvane {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/output/output_sink.h"
 #include "convert/four_op.h"
 #include "convert/four_op_layout.h"
+#include "report/output_sink.h"
 #include "voice/dump.h"
 
 namespace korvane {

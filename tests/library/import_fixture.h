@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/output/output_sink.h"
 #include "convert/four_op_layout.h"
 #include "library/entry_label.h"
 #include "library/import.h"
 #include "library/patch_library.h"
 #include "library/patch_list.h"
+#include "report/output_sink.h"
 #include "voice/dump.h"
 #include "voice/voice.h"
 
@@ -145,7 +145,7 @@ class ImportTest : public ::testing::Test {
         return Write(name, Bytes(text.begin(), text.end()));
     }
 
-    int Import(const std::filesystem::path& path) { return ImportDumpFile(*lib_, path); }
+    ImportResult Import(const std::filesystem::path& path) { return ImportDumpFile(*lib_, path); }
 
     // Fills the available list with `count` entries and distinct records.
     void Preload(int count) {

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/output/text.h"
+#include "report/text.h"
 #include "tests/library/import_fixture.h"
 
 namespace korvane::import_test {
@@ -51,7 +52,7 @@ TEST_F(ImportTest, BulkWithNameFileReportsEachStepAndTakesItsNames) {
               "-------------\r\n\r\n     Patches\r\n=================\r\n"
               "02 - BRAVO 2\r\n");
 
-    EXPECT_EQ(Import(dump), kImportOpened);
+    EXPECT_EQ(Import(dump), ImportResult::Read);
 
     EXPECT_EQ(Transcript(), std::string(kStart) + Opening(dump) + kChannel1 + kBulkAnnouncement +
                                 NameFileLine("bank.txt") + kNamesRead);
@@ -69,7 +70,7 @@ TEST_F(ImportTest, BulkWithNameFileReportsEachStepAndTakesItsNames) {
 TEST_F(ImportTest, SingleWithoutNameFileReportsEachStepAndRefreshesOnce) {
     const auto dump = Write("voice.syx", Dx7SingleDump(5, "E.PIANO"));
 
-    EXPECT_EQ(Import(dump), kImportOpened);
+    EXPECT_EQ(Import(dump), ImportResult::Read);
 
     EXPECT_EQ(Transcript(), std::string(kStart) + Opening(dump) + kChannel1 + kSingleAnnouncement +
                                 NameFileLine("voice.txt"));
@@ -80,7 +81,7 @@ TEST_F(ImportTest, SingleWithoutNameFileReportsEachStepAndRefreshesOnce) {
 
 TEST_F(ImportTest, FourOperatorSingleIsConvertedAndAdded) {
     const auto dump = Write("dx21.syx", FourOpSingleDump("FOUR OP 1"));
-    EXPECT_EQ(Import(dump), kImportOpened);
+    EXPECT_EQ(Import(dump), ImportResult::Read);
     EXPECT_EQ(Labels(), (std::vector<std::string>{"[001] FOUR OP 1 "}));
 }
 
@@ -104,7 +105,7 @@ TEST_F(ImportTest, NumbersContinueFromTheCountOfTheList) {
 struct UnreadableCase {
     const char* name;
     std::filesystem::path (*make)(const std::filesystem::path& folder);
-    int result;
+    ImportResult result;
     std::function<std::string(const std::filesystem::path&)> report;  // after the opening line
     friend void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -124,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnreadableCase{"Missing",
                        [](const std::filesystem::path& folder) { return folder / "missing.syx"; },
-                       kImportNotStarted,
+                       ImportResult::CannotOpen,
                        [](const std::filesystem::path& path) {
                            return "\n***ERROR - Unable to open file '" + PathText(path) + "'\r\n";
                        }},
@@ -134,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                            std::filesystem::create_directory(folder / "folder.syx");
                            return folder / "folder.syx";
                        },
-                       kImportOpened,
+                       ImportResult::NotRead,
                        [](const std::filesystem::path&) {
                            return Format("Failed to read file - error %d\n", EISDIR);
                        }},
@@ -142,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableCase{
             "Empty",
             [](const std::filesystem::path& folder) { return WriteFile(folder / "empty.syx", {}); },
-            kImportOpened,
+            ImportResult::NotRead,
             [](const std::filesystem::path&) {
                 return std::string("**** Not a MIDI Sysex file\r\n");
             }},
@@ -151,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
             [](const std::filesystem::path& folder) {
                 return WriteFile(folder / "fmt2.syx", {0xF0, 0x43, 0x00, 0x02, 0x00, 0xF7});
             },
-            kImportOpened,
+            ImportResult::NotRead,
             [](const std::filesystem::path&) {
                 return std::string(kChannel1) + "Invalid or Unsupported Voice Dump format\r\n";
             }}),
@@ -205,7 +206,7 @@ TEST_P(ShortDump, IsRefusedAfterTheNameFileLinesUnlessItsVoicesAreAllThere) {
     const ShortCase& c = GetParam();
     const auto path = Write("short.syx", c.dump);
     WriteText("short.txt", "01 - NAMED\r\n");
-    EXPECT_EQ(Import(path), kImportOpened);
+    EXPECT_EQ(Import(path), c.added < 0 ? ImportResult::NotRead : ImportResult::Read);
     if (c.added < 0) {
         EXPECT_PRED2(EndsWith, Transcript(),
                      NameFileLine("short.txt") + kNamesRead + TooShort(c.dump.size()));
@@ -235,7 +236,7 @@ TEST_F(ImportTest, SecondGenerationDumpCutShortAddsNothing) {
     Bytes dump = {0xF0, 0x43, 0x00, 0x7E, 0x00, 0x21};
     dump.insert(dump.end(), kSecondGenHeader.begin(), kSecondGenHeader.end());
     dump.push_back(kSysExEnd);
-    EXPECT_EQ(Import(Write("tx.syx", dump)), kImportOpened);
+    EXPECT_EQ(Import(Write("tx.syx", dump)), ImportResult::NotRead);
     EXPECT_EQ(available_.Count(), 0);
     EXPECT_PRED2(EndsWith, Transcript(),
                  NameFileLine("tx.txt") +
@@ -348,7 +349,7 @@ TEST_F(ImportTest, PathTooLongForANameFileKeepsTheVoicesOwnNames) {
     std::ofstream(deep / "bank.txt") << "01 - FROM FILE\r\n";
     WriteFile(dump, Dx7BulkDump(DistinctVoices(1)));
 
-    EXPECT_EQ(Import(dump), kImportOpened);
+    EXPECT_EQ(Import(dump), ImportResult::Read);
     EXPECT_PRED2(EndsWith, Transcript(),
                  std::string(kBulkAnnouncement) +
                      "*** Unable to get the full path of the file - patch name file not read\r\n");
@@ -414,9 +415,11 @@ TEST_P(RepeatedVoice, From21OnIsSkippedWhenItRepeatsTheVoiceBefore) {
         const auto& missing = GetParam().missing;
         if (std::find(missing.begin(), missing.end(), n) != missing.end())
             continue;
-        expected.push_back(
-            EntryLabel(static_cast<int>(expected.size()) + 1,
-                       NameBytesToLabelText(std::span(voices[n - 1]).subspan(packed::kName))));
+        // The voices of DistinctVoices are named "VOICE n", blank-padded to ten characters.
+        char label[32];
+        std::snprintf(label, sizeof label, "[%03d] VOICE %-4d",
+                      static_cast<int>(expected.size()) + 1, n);
+        expected.push_back(label);
     }
     EXPECT_EQ(Labels(), expected);
 }

@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/output/text.h"
+#include "app/user_commands.h"
 #include "library/entry_label.h"
 #include "library/import.h"
+#include "report/text.h"
 #include "set_fixture.h"
 #include "voice/dump.h"
 
@@ -118,7 +119,7 @@ TEST_P(PatchFileRoundTrip, ImportGivesBackTheSameVoicesAndNames) {
     for (int k = 1; k <= count; ++k)
         names.push_back(Format("PATCH %02d", k));
     FillSet(names);
-    t_->lib.settings.sendMidiChannel = 5;
+    t_->lib.settings.sendMidiChannel = *MidiChannel::FromNumber(5);
     const fs::path dump = folder_ / "bank.syx";
     ChooseInDialog(dump, "bank.syx");
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/user_commands.h"
 #include "library/entry_label.h"
 #include "set_fixture.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/output/output_sink.h"
 #include "library/entry_label.h"
 #include "library/patch_library.h"
 #include "library/patch_list.h"
+#include "report/output_sink.h"
 #include "support/scripted_dialogs.h"
 #include "voice/voice.h"
 

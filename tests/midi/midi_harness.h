@@ -9,9 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/output/output_sink.h"
+#include "app/user_commands.h"
 #include "midi/backends/scripted/scripted_midi_backend.h"
 #include "midi/midi_output.h"
+#include "report/output_sink.h"
 #include "support/scripted_dialogs.h"
 
 namespace korvane::midi_test {
@@ -52,7 +53,7 @@ struct MidiHarness {
     // Runs inside each wait, as if time passed: e.g. the device finishes the message.
     std::function<void()> duringWait;
     std::unique_ptr<MidiOutput> midi = std::make_unique<MidiOutput>(
-        backend, sink, dialogs, [this] { Notified(); },
+        backend, sink, [this] { Notified(); },
         [this](milliseconds time) {
             waits.push_back(time);
             if (duringWait)

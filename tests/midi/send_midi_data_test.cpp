@@ -44,7 +44,7 @@ TEST(ListMidiDevices, NoDevicesGiveAnEmptyListAndNoDeviceIsChosenAtStart) {
     h.backend.devices.clear();
     EXPECT_TRUE(h.midi->ListMidiDevices().empty());
     MidiOutput fresh(
-        h.backend, h.sink, h.dialogs, [] {}, [](milliseconds) {});
+        h.backend, h.sink, [] {}, [](milliseconds) {});
     EXPECT_EQ(fresh.SelectedDevice(), -1);
 }
 
@@ -121,7 +121,9 @@ TEST(SendMidiData, EachRefusalReportsOnceAndLeavesTheSendIdle) {
         MidiHarness h;
         refusal.arrange(h);
 
-        EXPECT_FALSE(h.midi->SendMidiData(kMessage));
+        const SendResult result = h.midi->SendMidiData(kMessage);
+        EXPECT_NE(result, SendResult::Queued);
+        ShowSendRefusal(h.dialogs, result);
         EXPECT_EQ(h.Output(), refusal.output);
         EXPECT_EQ(h.backend.DeviceCalls(), refusal.deviceCalls);
         EXPECT_FALSE(h.midi->SendInFlight());
@@ -133,7 +135,7 @@ TEST(SendMidiData, EachRefusalReportsOnceAndLeavesTheSendIdle) {
         // Idle again: once the cause is gone, the next send is queued.
         h.backend.devices = {{"DX Interface", true}};
         h.midi->SetSelectedDevice(0);
-        EXPECT_TRUE(h.midi->SendMidiData(kMessage));
+        EXPECT_EQ(h.midi->SendMidiData(kMessage), SendResult::Queued);
         EXPECT_EQ(h.backend.sent.back(), kMessage);
     }
 }
@@ -141,7 +143,7 @@ TEST(SendMidiData, EachRefusalReportsOnceAndLeavesTheSendIdle) {
 TEST(SendMidiData, SoftwarePortShowsTheMidiPortBoxWithoutOwner) {
     MidiHarness h;
     h.backend.devices[0].hardwarePort = false;
-    h.midi->SendMidiData(kMessage);
+    ShowSendRefusal(h.dialogs, h.midi->SendMidiData(kMessage));
     ASSERT_EQ(h.dialogs.boxes.size(), 1u);
     const testing::ShownBox& box = h.dialogs.boxes[0];
     EXPECT_EQ(box.owner, BoxOwner::None);
@@ -155,7 +157,7 @@ TEST(SendMidiData, QueuedSendAppendsNothingAndOpensTheChosenDevice) {
     MidiHarness h;
     h.backend.devices = {{"A", true}, {"B", true}, {"C", true}};
     h.midi->SetSelectedDevice(2);
-    EXPECT_TRUE(h.midi->SendMidiData(kMessage));
+    EXPECT_EQ(h.midi->SendMidiData(kMessage), SendResult::Queued);
     EXPECT_EQ(h.Output(), "");
     EXPECT_EQ(h.backend.DeviceCalls(), kQueued);
     EXPECT_TRUE((h.backend.calls.end()[-3] == RecordedMidiCall{kOpen, 2}));
@@ -164,8 +166,8 @@ TEST(SendMidiData, QueuedSendAppendsNothingAndOpensTheChosenDevice) {
 
 TEST(SendMidiData, SecondSendWhileTheFirstPlaysIsRefusedAndTheFirstCompletes) {
     MidiHarness h;
-    ASSERT_TRUE(h.midi->SendMidiData(kMessage));
-    EXPECT_FALSE(h.midi->SendMidiData(Bytes{0x90, 60, 100}));
+    ASSERT_EQ(h.midi->SendMidiData(kMessage), SendResult::Queued);
+    EXPECT_NE(h.midi->SendMidiData(Bytes{0x90, 60, 100}), SendResult::Queued);
     EXPECT_EQ(h.Output(), "The specified resource is already allocated.\r\n");
     EXPECT_EQ(h.backend.DeviceCalls(), kQueued) << "the send in flight is not disturbed";
 
@@ -180,9 +182,9 @@ TEST(SendMidiData, SecondSendWhileTheFirstPlaysIsRefusedAndTheFirstCompletes) {
 
 TEST(SendMidiData, FinishesADoneSendBeforeStartingTheNext) {
     MidiHarness h;
-    ASSERT_TRUE(h.midi->SendMidiData(kMessage));
+    ASSERT_EQ(h.midi->SendMidiData(kMessage), SendResult::Queued);
     h.backend.FireCompletion();  // the notification is not handled yet
-    EXPECT_TRUE(h.midi->SendMidiData(Bytes{0x90, 36, 100}));
+    EXPECT_EQ(h.midi->SendMidiData(Bytes{0x90, 36, 100}), SendResult::Queued);
     EXPECT_EQ(h.backend.DeviceCalls(),
               (Calls{kOpen, kPrepare, kSendLong, kUnprepare, kClose, kOpen, kPrepare, kSendLong}));
     EXPECT_EQ(h.Output(), "");
@@ -191,7 +193,7 @@ TEST(SendMidiData, FinishesADoneSendBeforeStartingTheNext) {
 TEST(SendMidiData, TheSendOwnsACopyOfTheBytes) {
     MidiHarness h;
     Bytes caller = kMessage;
-    ASSERT_TRUE(h.midi->SendMidiData(caller));
+    ASSERT_EQ(h.midi->SendMidiData(caller), SendResult::Queued);
     std::fill(caller.begin(), caller.end(), 0x00);
     caller.resize(1);
     caller.shrink_to_fit();
@@ -201,7 +203,7 @@ TEST(SendMidiData, TheSendOwnsACopyOfTheBytes) {
 
 TEST(CompletionCallback, FromAnotherThreadOnlyMarksDoneAndNotifies) {
     MidiHarness h;
-    ASSERT_TRUE(h.midi->SendMidiData(kMessage));
+    ASSERT_EQ(h.midi->SendMidiData(kMessage), SendResult::Queued);
     h.backend.FireCompletionFromThread();
     EXPECT_EQ(h.notifications, 1);
     EXPECT_NE(h.notifyThread, std::this_thread::get_id());
@@ -218,7 +220,7 @@ TEST(CompleteSend, DoesNothingWhileIdleOrBeforeTheSendIsDone) {
     h.midi->CompleteSend();
     EXPECT_TRUE(h.backend.DeviceCalls().empty());
 
-    ASSERT_TRUE(h.midi->SendMidiData(kMessage));
+    ASSERT_EQ(h.midi->SendMidiData(kMessage), SendResult::Queued);
     // A notification handled late, after the next send started, must not finish that one.
     h.midi->CompleteSend();
     EXPECT_EQ(h.backend.DeviceCalls(), kQueued);
@@ -249,14 +251,14 @@ TEST(CompleteSend, ReportsUnprepareErrorsAndStillCloses) {
         SCOPED_TRACE(c.name);
         MidiHarness h;
         h.backend.QueueResult(kUnprepare, c.code);
-        ASSERT_TRUE(h.midi->SendMidiData(kMessage));
+        ASSERT_EQ(h.midi->SendMidiData(kMessage), SendResult::Queued);
         h.backend.FireCompletion();
         h.midi->CompleteSend();
         EXPECT_EQ(h.Output(), c.output);
         EXPECT_EQ(h.backend.DeviceCalls().back(), kClose);
         EXPECT_FALSE(h.backend.IsOpen());
         EXPECT_FALSE(h.midi->SendInFlight());
-        EXPECT_TRUE(h.midi->SendMidiData(kMessage));
+        EXPECT_EQ(h.midi->SendMidiData(kMessage), SendResult::Queued);
     }
 }
 
@@ -269,7 +271,7 @@ TEST(FinishBeforeClose, WithNothingInFlightWaitsForNothing) {
 
 TEST(FinishBeforeClose, WaitsForTheSendAndFinishesIt) {
     MidiHarness h;
-    ASSERT_TRUE(h.midi->SendMidiData(kMessage));
+    ASSERT_EQ(h.midi->SendMidiData(kMessage), SendResult::Queued);
     h.duringWait = [&h] {
         if (h.waits.size() == 3)
             h.backend.FireCompletionFromThread();
@@ -282,7 +284,7 @@ TEST(FinishBeforeClose, WaitsForTheSendAndFinishesIt) {
 
 TEST(FinishBeforeClose, ADoneSendIsFinishedWithoutWaiting) {
     MidiHarness h;
-    ASSERT_TRUE(h.midi->SendMidiData(kMessage));
+    ASSERT_EQ(h.midi->SendMidiData(kMessage), SendResult::Queued);
     h.backend.FireCompletion();
     h.midi->FinishBeforeClose();
     EXPECT_TRUE(h.waits.empty());
@@ -302,7 +304,7 @@ TEST(FinishBeforeClose, GivesUpAfterTheWireTimePlusHalfASecondThenResetsAndClose
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MidiHarness h;
-        ASSERT_TRUE(h.midi->SendMidiData(Bytes(c.bytes, 0x7F)));
+        ASSERT_EQ(h.midi->SendMidiData(Bytes(c.bytes, 0x7F)), SendResult::Queued);
         h.midi->FinishBeforeClose();
         EXPECT_GE(h.TotalWaited(), c.limit);
         EXPECT_LT(h.TotalWaited() - h.waits.back(), c.limit) << "waited past the limit";
@@ -315,7 +317,7 @@ TEST(FinishBeforeClose, GivesUpAfterTheWireTimePlusHalfASecondThenResetsAndClose
 
 TEST(FinishBeforeClose, RunsWhenTheOutputIsDestroyedWithASendInFlight) {
     MidiHarness h;
-    ASSERT_TRUE(h.midi->SendMidiData(kMessage));
+    ASSERT_EQ(h.midi->SendMidiData(kMessage), SendResult::Queued);
     h.midi.reset();
     EXPECT_FALSE(h.backend.IsOpen());
     EXPECT_EQ(h.backend.DeviceCalls().back(), kClose);

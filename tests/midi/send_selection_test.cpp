@@ -6,9 +6,9 @@
 
 #include "library/entry_label.h"
 #include "library/patch_list.h"
+#include "library/store_dump.h"
 #include "midi_harness.h"
 #include "voice/dump.h"
-#include "voice/dump_builder.h"
 
 namespace korvane::midi_test {
 namespace {
@@ -45,7 +45,7 @@ std::vector<int> FirstPositions(int count) {
 Settings WithConfirmSend(bool confirm, int channel = 1) {
     Settings settings;
     settings.confirmSend = confirm;
-    settings.sendMidiChannel = channel;
+    settings.sendMidiChannel = *MidiChannel::FromNumber(channel);
     return settings;
 }
 
@@ -98,7 +98,8 @@ TEST(SendSelection, AsksRefusesOrSendsByTheNumberSelected) {
         store.Select(c.selected);
         h.dialogs.answers.assign(c.answers.begin(), c.answers.end());
 
-        EXPECT_EQ(h.midi->SendSelection(store.Ref(), WithConfirmSend(c.confirmSend)), c.handedOver);
+        EXPECT_EQ(SendSelection(*h.midi, store.Ref(), WithConfirmSend(c.confirmSend), h.dialogs),
+                  c.handedOver);
         std::vector<std::string> titles;
         for (const testing::ShownBox& box : h.dialogs.boxes)
             titles.push_back(box.title);
@@ -117,10 +118,10 @@ TEST(SendSelection, BoxesAreOwnedByTheMainWindowAndWordedExactly) {
     MidiHarness h;
     Store store(25);
     store.Select(FirstPositions(21));
-    h.midi->SendSelection(store.Ref(), WithConfirmSend(true));
+    SendSelection(*h.midi, store.Ref(), WithConfirmSend(true), h.dialogs);
     store.list.SetAllSelected(false);
     store.Select({3, 4});
-    h.midi->SendSelection(store.Ref(), WithConfirmSend(true));
+    SendSelection(*h.midi, store.Ref(), WithConfirmSend(true), h.dialogs);
 
     ASSERT_EQ(h.dialogs.boxes.size(), 2u);
     const testing::ShownBox& tooMany = h.dialogs.boxes[0];
@@ -155,16 +156,17 @@ TEST(SendSelection, SendsTheDumpOfTheSelectedEntriesOnTheSendChannel) {
         MidiHarness h;
         Store store(6);
         store.Select(c.selected);
-        ASSERT_TRUE(h.midi->SendSelection(store.Ref(), WithConfirmSend(false, c.channel)));
+        ASSERT_TRUE(
+            SendSelection(*h.midi, store.Ref(), WithConfirmSend(false, c.channel), h.dialogs));
         ASSERT_EQ(h.backend.sent.size(), 1u);
         const Bytes& sent = h.backend.sent[0];
 
         const std::vector<int> ascending = store.list.SelectedPositions();
         Bytes expected(kDumpBufferSize);
-        const int length =
-            BuildVoiceDump(store.list, c.channel, expected, static_cast<int>(ascending.size()),
-                           ascending, store.records);
-        expected.resize(static_cast<std::size_t>(length));
+        const BuiltDump built =
+            BuildStoreDump(store.list, store.records, static_cast<int>(ascending.size()), ascending,
+                           *MidiChannel::FromNumber(c.channel), expected);
+        expected.resize(built.length);
         EXPECT_EQ(sent, expected);
         EXPECT_EQ(sent[2], c.channel - 1);
         EXPECT_EQ(sent[3], c.formatByte);
@@ -181,22 +183,8 @@ TEST(SendSelection, AFailedSendIsReportedOnlyBySendMidiData) {
     Store store(2);
     store.Select({0});
     h.midi->SetSelectedDevice(-1);
-    EXPECT_TRUE(h.midi->SendSelection(store.Ref(), WithConfirmSend(true)));
+    EXPECT_TRUE(SendSelection(*h.midi, store.Ref(), WithConfirmSend(true), h.dialogs));
     EXPECT_EQ(h.Output(), "**Selected Midi Device (-1) does not exist\r\n");
-}
-
-TEST(SendSelection, AChannelOutsideOneToSixteenIsRefusedBeforeAsking) {
-    for (int channel : {0, 17}) {
-        SCOPED_TRACE(channel);
-        MidiHarness h;
-        Store store(3);
-        store.Select({0, 1});
-        EXPECT_FALSE(h.midi->SendSelection(store.Ref(), WithConfirmSend(true, channel)));
-        EXPECT_TRUE(h.dialogs.boxes.empty());
-        EXPECT_TRUE(h.backend.calls.empty());
-        EXPECT_EQ(h.Output(), "** MIDI channel " + std::to_string(channel) +
-                                  " is not in 1..16, nothing was sent\r\n");
-    }
 }
 
 // The main window's part: the notification leads to CompleteSend on the main thread.
@@ -253,15 +241,6 @@ TEST(PlayNote, ANoteOnStillPlayingAfterThePauseRefusesTheNoteOff) {
     EXPECT_EQ(h.midi->NextTestNote(), 48);
     PlayOut(h);
     EXPECT_FALSE(h.backend.IsOpen());
-}
-
-TEST(PlayNote, AChannelOutsideOneToSixteenSendsNothing) {
-    MidiHarness h;
-    h.midi->PlayNote(WithConfirmSend(true, 17));
-    EXPECT_TRUE(h.backend.calls.empty());
-    EXPECT_TRUE(h.waits.empty());
-    EXPECT_EQ(h.midi->NextTestNote(), 36);
-    EXPECT_EQ(h.Output(), "** MIDI channel 17 is not in 1..16, nothing was sent\r\n");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/output/output_sink.h"
+#include "report/output_sink.h"
 
 namespace korvane {
 namespace {

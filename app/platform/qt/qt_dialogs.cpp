@@ -173,9 +173,7 @@ SettingsDialog::SettingsDialog(QWidget* owner, const Settings& settings)
         channel_->addItem(QString::number(channel));
     // The layout's height includes the opened list; the closed box takes the style's height.
     channel_->setGeometry(units.X(70), units.Y(88), units.X(29), channel_->sizeHint().height());
-    channel_->setCurrentIndex(settings.sendMidiChannel >= 1 && settings.sendMidiChannel <= 16
-                                  ? settings.sendMidiChannel - 1
-                                  : -1);
+    channel_->setCurrentIndex(settings.sendMidiChannel.Number() - 1);
     AddLabel(this, units, "Send MIDI Channel", 106, 90, 68, 11);
 
     QPushButton* ok = AddButton(this, units, "OK", 119, 121, 50, 14, ids::kOk);
@@ -191,8 +189,9 @@ Settings SettingsDialog::Result() const {
     result.confirmRemove = confirmRemove_->isChecked();
     result.confirmSend = confirmSend_->isChecked();
     result.autoSelectLoaded = autoSelect_->isChecked();
-    if (channel_->currentIndex() >= 0)
-        result.sendMidiChannel = channel_->currentIndex() + 1;
+    // A box with no entry chosen keeps the channel the dialog started with.
+    if (const auto chosen = MidiChannel::FromNumber(channel_->currentIndex() + 1))
+        result.sendMidiChannel = *chosen;
     return result;
 }
 

@@ -4,7 +4,7 @@
 
 #include <QPlainTextEdit>
 
-#include "app/output/output_sink.h"
+#include "report/output_sink.h"
 
 namespace korvane::qt {
 

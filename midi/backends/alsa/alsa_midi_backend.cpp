@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/output/text.h"
 #include "midi/backends/alsa/alsa_plan.h"
+#include "report/text.h"
 
 namespace korvane {
 

@@ -3,7 +3,7 @@
 #include <thread>
 #include <utility>
 
-#include "app/output/text.h"
+#include "report/text.h"
 
 namespace korvane {
 

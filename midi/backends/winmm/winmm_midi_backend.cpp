@@ -9,7 +9,7 @@
 #include <mutex>
 #include <utility>
 
-#include "app/output/text.h"
+#include "report/text.h"
 
 namespace korvane {
 

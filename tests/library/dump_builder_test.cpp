@@ -1,4 +1,4 @@
-#include "voice/dump_builder.h"
+#include "library/store_dump.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,16 @@ constexpr std::size_t kSingleNameAt = 151;  // 6 + 145
 constexpr std::size_t kSingleChecksumAt = 161;
 constexpr std::size_t kBulkChecksumAt = 4102;
 constexpr std::size_t kPackedNameOffset = 118;
+
+// The dump of `count` entries of a store, as its length, or -1 when refused.
+int Build(const PatchList& list, int channelNumber, std::span<std::uint8_t> out, int count,
+          std::span<const int> entries, std::span<const PackedVoice> records) {
+    const std::optional<MidiChannel> channel = MidiChannel::FromNumber(channelNumber);
+    if (!channel)
+        return -1;
+    const BuiltDump dump = BuildStoreDump(list, records, count, entries, *channel, out);
+    return dump.result == DumpBuild::Built ? static_cast<int>(dump.length) : -1;
+}
 
 std::size_t VoiceAt(std::size_t k) {
     return 6 + 128 * k;
@@ -87,7 +98,7 @@ TEST(SingleVoiceDump, ThreeLetterNameFromTheLabel) {
     store.list.Delete(0);
     store.list.Insert(0, "[001] Abc");
     Output out;
-    ASSERT_EQ(BuildVoiceDump(store.list, 1, out.bytes, 1, {}, store.records), 163);
+    ASSERT_EQ(Build(store.list, 1, out.bytes, 1, {}, store.records), 163);
 
     const Bytes header = {0xF0, 0x43, 0x00, 0x00, 0x01, 0x1B};
     EXPECT_TRUE(std::equal(header.begin(), header.end(), out.bytes.begin()));
@@ -116,7 +127,7 @@ TEST_P(SingleVoiceName, IsTheLabelNameInTenAsciiBytes) {
     if (*GetParam().label != '\0')
         store.list.Append(GetParam().label);
     Output out;
-    ASSERT_EQ(BuildVoiceDump(store.list, 1, out.bytes, 1, {}, store.records), 163);
+    ASSERT_EQ(Build(store.list, 1, out.bytes, 1, {}, store.records), 163);
     EXPECT_EQ(out.Text(kSingleNameAt, 10), GetParam().expected);
     EXPECT_EQ(Sum(out.Range(6, 156)) % 128, 0u);
 }
@@ -140,7 +151,7 @@ TEST(SingleVoiceDump, EntryListChoosesRecordAndLabel) {
     Store store(4);
     Output out;
     const int entries[] = {3};
-    ASSERT_EQ(BuildVoiceDump(store.list, 1, out.bytes, 1, entries, store.records), 163);
+    ASSERT_EQ(Build(store.list, 1, out.bytes, 1, entries, store.records), 163);
     const UnpackedVoice voice = UnpackVoice(store.records[3]);
     EXPECT_TRUE(std::equal(voice.begin(), voice.begin() + 145, out.bytes.begin() + 6));
     EXPECT_EQ(out.Text(kSingleNameAt, 10), "VOICE 3   ");
@@ -152,7 +163,7 @@ TEST(SingleVoiceDump, EightBitRecordBytesAreCleared) {
     Store store(1);
     store.records[0].fill(0xF7);
     Output out;
-    ASSERT_EQ(BuildVoiceDump(store.list, 1, out.bytes, 1, {}, store.records), 163);
+    ASSERT_EQ(Build(store.list, 1, out.bytes, 1, {}, store.records), 163);
     EXPECT_TRUE(std::all_of(out.bytes.begin() + 1, out.bytes.begin() + 162,
                             [](auto b) { return b < 0x80; }));
     EXPECT_EQ(out.bytes[6 + 134], 0x77);  // the algorithm byte, otherwise copied whole
@@ -162,7 +173,7 @@ TEST(SingleVoiceDump, EightBitRecordBytesAreCleared) {
 TEST(BulkDump, TwoEntriesThenThirtyFillerSlots) {
     Store store(2);
     Output out;
-    ASSERT_EQ(BuildVoiceDump(store.list, 1, out.bytes, 2, {}, store.records), 4104);
+    ASSERT_EQ(Build(store.list, 1, out.bytes, 2, {}, store.records), 4104);
     const Bytes header = {0xF0, 0x43, 0x00, 0x09, 0x20, 0x00};
     EXPECT_TRUE(std::equal(header.begin(), header.end(), out.bytes.begin()));
     EXPECT_EQ(out.Text(VoiceAt(0) + kPackedNameOffset, 10), "DX9. 1    ");
@@ -176,7 +187,7 @@ TEST(BulkDump, TwoEntriesThenThirtyFillerSlots) {
 TEST(BulkDump, TwentyEntriesLeaveTwelveFillerSlots) {
     Store store(20);
     Output out;
-    ASSERT_EQ(BuildVoiceDump(store.list, 1, out.bytes, 20, {}, store.records), 4104);
+    ASSERT_EQ(Build(store.list, 1, out.bytes, 20, {}, store.records), 4104);
     for (std::size_t k = 0; k < 20; ++k)
         ExpectBulkVoice(out, k, store.records[k]);
     EXPECT_EQ(out.Text(VoiceAt(11) + kPackedNameOffset, 10), "DX9.12    ");
@@ -187,7 +198,7 @@ TEST(BulkDump, TwentyEntriesLeaveTwelveFillerSlots) {
 TEST(BulkDump, ThirtyTwoEntriesLeaveNoFiller) {
     Store store(40);
     Output out;
-    ASSERT_EQ(BuildVoiceDump(store.list, 1, out.bytes, 32, {}, store.records), 4104);
+    ASSERT_EQ(Build(store.list, 1, out.bytes, 32, {}, store.records), 4104);
     for (std::size_t k = 0; k < 32; ++k)
         ExpectBulkVoice(out, k, store.records[k]);
     ExpectBulkTail(out, 32);
@@ -197,7 +208,7 @@ TEST(BulkDump, EntriesGiveTheOrder) {
     Store store(6);
     Output out;
     const int entries[] = {5, 2};
-    ASSERT_EQ(BuildVoiceDump(store.list, 1, out.bytes, 2, entries, store.records), 4104);
+    ASSERT_EQ(Build(store.list, 1, out.bytes, 2, entries, store.records), 4104);
     ExpectBulkVoice(out, 0, store.records[5]);
     ExpectBulkVoice(out, 1, store.records[2]);
     ExpectBulkTail(out, 2);
@@ -207,7 +218,7 @@ TEST(BulkDump, LabelsPlayNoPart) {
     Store store(2);
     store.list.RemoveAll();
     Output out;
-    ASSERT_EQ(BuildVoiceDump(store.list, 1, out.bytes, 2, {}, store.records), 4104);
+    ASSERT_EQ(Build(store.list, 1, out.bytes, 2, {}, store.records), 4104);
     ExpectBulkVoice(out, 0, store.records[0]);
 }
 
@@ -216,7 +227,7 @@ TEST(BulkDump, EightBitRecordBytesAreCleared) {
     store.records[0].fill(0xF0);
     store.records[1].fill(0xFF);
     Output out;
-    ASSERT_EQ(BuildVoiceDump(store.list, 1, out.bytes, 2, {}, store.records), 4104);
+    ASSERT_EQ(Build(store.list, 1, out.bytes, 2, {}, store.records), 4104);
     EXPECT_EQ(out.bytes[VoiceAt(0)], 0x70);
     EXPECT_EQ(out.bytes[VoiceAt(1)], 0x7F);
     EXPECT_TRUE(std::all_of(out.bytes.begin() + 1, out.bytes.begin() + 4103,
@@ -242,7 +253,7 @@ TEST(BulkDump, RealBankWithEightBitDataGoesOutClean) {
     for (std::size_t k = 0; k < 32; ++k)
         std::copy_n(bank.begin() + VoiceAt(k), 128, records[k].begin());
     Output out;
-    ASSERT_EQ(BuildVoiceDump(list, 1, out.bytes, 32, {}, records), 4104);
+    ASSERT_EQ(Build(list, 1, out.bytes, 32, {}, records), 4104);
 
     EXPECT_TRUE(std::all_of(out.bytes.begin() + 1, out.bytes.begin() + 4103,
                             [](auto b) { return b < 0x80; }));
@@ -267,8 +278,7 @@ TEST(VoiceDump, ChannelGoesToByteTwo) {
     for (const ChannelCase& c : cases) {
         Store store(3);
         Output out;
-        ASSERT_GT(BuildVoiceDump(store.list, c.channel, out.bytes, c.count, {}, store.records), 0)
-            << c.name;
+        ASSERT_GT(Build(store.list, c.channel, out.bytes, c.count, {}, store.records), 0) << c.name;
         EXPECT_EQ(out.bytes[2], c.byte2) << c.name;
         // The checksum covers the payload only.
         const std::size_t checksumAt = c.count == 1 ? kSingleChecksumAt : kBulkChecksumAt;
@@ -302,8 +312,7 @@ TEST(VoiceDump, RefusesAndWritesNothing) {
         Store store(40);
         Output out;
         const std::span<std::uint8_t> buffer(out.bytes.data(), c.bufferSize);
-        EXPECT_EQ(BuildVoiceDump(store.list, c.channel, buffer, c.count, c.entries, store.records),
-                  -1)
+        EXPECT_EQ(Build(store.list, c.channel, buffer, c.count, c.entries, store.records), -1)
             << c.name;
         EXPECT_TRUE(std::all_of(out.bytes.begin(), out.bytes.end(), [](auto b) {
             return b == kUntouched;
@@ -314,10 +323,10 @@ TEST(VoiceDump, RefusesAndWritesNothing) {
 TEST(VoiceDump, PositionsMustLieInTheStore) {
     Store store(2);
     Output out;
-    EXPECT_EQ(BuildVoiceDump(store.list, 1, out.bytes, 3, {}, store.records), -1);
+    EXPECT_EQ(Build(store.list, 1, out.bytes, 3, {}, store.records), -1);
     const int entries[] = {1, 2};
-    EXPECT_EQ(BuildVoiceDump(store.list, 1, out.bytes, 2, entries, store.records), -1);
-    EXPECT_EQ(BuildVoiceDump(store.list, 1, out.bytes, 2, {}, store.records), 4104);
+    EXPECT_EQ(Build(store.list, 1, out.bytes, 2, entries, store.records), -1);
+    EXPECT_EQ(Build(store.list, 1, out.bytes, 2, {}, store.records), 4104);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/output/text.h"
+#include "report/text.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/output/output_sink.h"
+#include "report/output_sink.h"
 
 #include <gtest/gtest.h>
 

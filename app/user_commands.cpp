@@ -1,0 +1,149 @@
+#include "app/user_commands.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "report/text.h"
+
+namespace korvane {
+
+namespace {
+
+bool Confirmed(DialogHost& dialogs, std::string_view text, std::string_view title) {
+    return dialogs.ShowMessageBox(BoxOwner::MainWindow, text, title, BoxIcon::Question,
+                                  BoxButtons::YesNo) == BoxAnswer::Yes;
+}
+
+// Runs an operation that may need the user's agreement: asks when it says so, and runs it
+// again once agreed.
+template <typename Operation>
+EditOutcome WithConsent(DialogHost& dialogs, std::string_view text, std::string_view title,
+                        Operation operation) {
+    const EditOutcome outcome = operation(Consent::NotAsked);
+    if (outcome != EditOutcome::NeedsConfirmation || !Confirmed(dialogs, text, title))
+        return outcome;
+    return operation(Consent::Given);
+}
+
+constexpr std::string_view kRemoveQuestion = "Remove Selected Item(s) from List ?";
+constexpr std::string_view kRemoveTitle = "Remove Items";
+constexpr std::string_view kClearQuestion = "Clear the list ?";
+constexpr std::string_view kClearTitle = "Clear";
+
+}  // namespace
+
+std::string SetFullText(int taken) {
+    if (taken == 1)
+        return "Reached Maximum of 20 DX9 Patches\r\nAdded only 1 selected patch";
+    if (taken == kSetCapacity)
+        return "Reached Maximum of 20 DX9 Patches";
+    return Format("Reached Maximum of 20 DX9 Patches\r\nAdded only %d selected patches", taken);
+}
+
+void ShowSetFullBox(DialogHost& dialogs, int taken) {
+    dialogs.ShowMessageBox(BoxOwner::MainWindow, SetFullText(taken), kSetFullTitle,
+                           BoxIcon::Warning, BoxButtons::Ok);
+}
+
+void TransferToSet(PatchLibrary& lib, DialogHost& dialogs) {
+    const TransferOutcome outcome = TransferToSet(lib);
+    if (outcome.setFull)
+        ShowSetFullBox(dialogs, outcome.taken);
+}
+
+void RemoveSelectedEntries(PatchLibrary& lib, StoreRef store, DialogHost& dialogs) {
+    const EditOutcome outcome =
+        WithConsent(dialogs, kRemoveQuestion, kRemoveTitle,
+                    [&](Consent consent) { return RemoveSelectedEntries(lib, store, consent); });
+    // Declined: the lists are as they were, but their controls are brought up to date all the same.
+    if (outcome == EditOutcome::NeedsConfirmation)
+        lib.RefreshControlStates();
+}
+
+void RemoveSelectedSetEntries(PatchLibrary& lib, DialogHost& dialogs) {
+    const EditOutcome outcome =
+        WithConsent(dialogs, kRemoveQuestion, kRemoveTitle,
+                    [&](Consent consent) { return RemoveSelectedSetEntries(lib, consent); });
+    if (outcome == EditOutcome::NeedsConfirmation)
+        lib.RefreshControlStates();
+}
+
+void RenameSetEntry(PatchLibrary& lib, DialogHost& dialogs) {
+    const RenameStart start = BeginRename(lib);
+    if (start.result == RenameStart::Result::NoSingleSelection)
+        return;
+    if (start.result == RenameStart::Result::UnreadableLabel) {
+        dialogs.ShowMessageBox(BoxOwner::MainWindow, "Unable to edit patch name", "Invalid Name",
+                               BoxIcon::Error, BoxButtons::Ok);
+        return;
+    }
+    if (const std::optional<std::string> typed = dialogs.RunRenameDialog(start.name))
+        FinishRename(lib, start, *typed);
+}
+
+bool ClearPatchSet(PatchLibrary& lib, DialogHost& dialogs) {
+    return WithConsent(dialogs, kClearQuestion, kClearTitle, [&](Consent consent) {
+               return ClearPatchSet(lib, consent);
+           }) == EditOutcome::Done;
+}
+
+void ClearAvailableList(PatchLibrary& lib, DialogHost& dialogs) {
+    WithConsent(dialogs, kClearQuestion, kClearTitle,
+                [&](Consent consent) { return ClearAvailableList(lib, consent); });
+}
+
+std::optional<std::filesystem::path> ChoosePatchFile(PatchLibrary& lib, DialogHost& dialogs) {
+    const std::optional<SaveDialogChoice> choice =
+        dialogs.RunSaveDialog(SaveDialogInitialName(lib));
+    if (!choice)
+        return std::nullopt;
+    return AcceptChosenPatchFile(lib, *choice);
+}
+
+bool SavePatchFile(PatchLibrary& lib, DialogHost& dialogs, bool saveAs, FileWriter& writer) {
+    std::filesystem::path target;
+    if (lib.currentPatchFile.known && !saveAs) {
+        target = lib.currentPatchFile.path;
+    } else {
+        std::optional<std::filesystem::path> chosen = ChoosePatchFile(lib, dialogs);
+        if (!chosen)
+            return false;
+        target = std::move(*chosen);
+    }
+    return SavePatchFileTo(lib, target, writer);
+}
+
+void ShowSendRefusal(DialogHost& dialogs, SendResult result) {
+    if (result != SendResult::NotHardwarePort)
+        return;
+    dialogs.ShowMessageBox(BoxOwner::None, kSoftwarePortText, kSoftwarePortTitle, BoxIcon::Error,
+                           BoxButtons::Ok);
+}
+
+bool SendSelection(MidiOutput& midi, StoreRef store, const Settings& settings,
+                   DialogHost& dialogs) {
+    SelectionSendOutcome outcome = midi.SendSelection(store, settings, Consent::NotAsked);
+    if (outcome.result == SelectionSend::TooManySelected) {
+        dialogs.ShowMessageBox(BoxOwner::MainWindow, kTooManyPatchesText, kTooManyPatchesTitle,
+                               BoxIcon::Warning, BoxButtons::Ok);
+        return false;
+    }
+    if (outcome.result == SelectionSend::NeedsConfirmation) {
+        if (!Confirmed(dialogs, "Send Patches to DX9 (will replace all current sounds) ?",
+                       "Multiple Patches Selected")) {
+            return false;
+        }
+        outcome = midi.SendSelection(store, settings, Consent::Given);
+    }
+    if (outcome.result != SelectionSend::HandedOver)
+        return false;
+    ShowSendRefusal(dialogs, outcome.send);
+    return true;
+}
+
+void PlayNote(MidiOutput& midi, const Settings& settings, DialogHost& dialogs) {
+    ShowSendRefusal(dialogs, midi.PlayNote(settings));
+}
+
+}  // namespace korvane

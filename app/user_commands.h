@@ -1,0 +1,69 @@
+// The set's commands as the user meets them: the library and MIDI operations, with the boxes
+// and dialogs that go with them. The operations below app/ only say what they need (agreement,
+// a name, a file); these functions ask through the DialogHost and carry on with the answer.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/platform/dialogs.h"
+#include "library/patch_file.h"
+#include "library/set_editing.h"
+#include "midi/midi_output.h"
+
+namespace korvane {
+
+// Texts of the boxes these commands show, for front ends that report them as lines instead.
+inline constexpr std::string_view kSetFullTitle = "Max DX9 Patches Reached";
+inline constexpr std::string_view kTooManyPatchesTitle = "Too Many Patches";
+inline constexpr std::string_view kTooManyPatchesText =
+    "More than 20 Patches Selected, unable to send this many patches to DX9 ";
+inline constexpr std::string_view kSoftwarePortTitle = "MIDI Port";
+inline constexpr std::string_view kSoftwarePortText =
+    "Selected MIDI Out device is not a hardware port, cannot send data to DX9";
+// The set-full box's text after a transfer that took `taken` entries.
+std::string SetFullText(int taken);
+
+// A transfer into the set; when the set filled first, the "Max DX9 Patches Reached" box says
+// how many entries were taken.
+void TransferToSet(PatchLibrary& lib, DialogHost& dialogs);
+void ShowSetFullBox(DialogHost& dialogs, int taken);
+
+// Remove, after "Remove Selected Item(s) from List ?" while ConfirmRemove is set.
+void RemoveSelectedEntries(PatchLibrary& lib, StoreRef store, DialogHost& dialogs);
+void RemoveSelectedSetEntries(PatchLibrary& lib, DialogHost& dialogs);
+
+// Renames the one selected set entry through the "Rename Patch" dialog; a label that cannot
+// be read gets the "Invalid Name" box instead.
+void RenameSetEntry(PatchLibrary& lib, DialogHost& dialogs);
+
+// Clear, after "Clear the list ?" while ConfirmListClear is set. ClearPatchSet is true when
+// the set is left empty, false when the user said no.
+bool ClearPatchSet(PatchLibrary& lib, DialogHost& dialogs);
+void ClearAvailableList(PatchLibrary& lib, DialogHost& dialogs);
+
+// File > Save (saveAs false: to the known patch file, or through the save dialog while none is
+// known) and File > Save As (always through the dialog). True when both files were written; a
+// cancelled or refused dialog returns false and changes nothing.
+bool SavePatchFile(PatchLibrary& lib, DialogHost& dialogs, bool saveAs,
+                   FileWriter& writer = SystemFileWriter());
+
+// Runs the save dialog and takes the chosen file as the known patch file (see
+// AcceptChosenPatchFile); nothing when cancelled, failed or refused.
+std::optional<std::filesystem::path> ChoosePatchFile(PatchLibrary& lib, DialogHost& dialogs);
+
+// The Send buttons: too many voices get the "Too Many Patches" box, several the question
+// "Send Patches to DX9 (will replace all current sounds) ?" while ConfirmSend is set. True when
+// a dump was handed to the MIDI output.
+bool SendSelection(MidiOutput& midi, StoreRef store, const Settings& settings, DialogHost& dialogs);
+
+// Play Note.
+void PlayNote(MidiOutput& midi, const Settings& settings, DialogHost& dialogs);
+
+// The box that a send refused for its port deserves (the software-port box); nothing for the
+// other results, which the output pane has shown.
+void ShowSendRefusal(DialogHost& dialogs, SendResult result);
+
+}  // namespace korvane
