@@ -26,7 +26,7 @@ class SystemWriter : public FileWriter {
         return nullptr;
     }
     bool Replace(const std::filesystem::path& from, const std::filesystem::path& to) override {
-        return ReplaceFile(from, to);
+        return RenameReplacing(from, to);
     }
     Placement PlaceWithoutReplacing(const std::filesystem::path& from,
                                     const std::filesystem::path& to) override {

@@ -112,7 +112,7 @@ CreatedFile CreateNewFile(const std::filesystem::path& path,
 
 // Puts the file `from` in the place of `to` in one step, replacing any file there, and makes
 // the change durable. On failure both files are as they were.
-bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+bool RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 enum class Placement { Placed, TargetExists, Failed };
 

@@ -115,7 +115,7 @@ CreatedFile CreateNewFile(const std::filesystem::path& path,
     return {CreateStatus::Created, std::make_unique<PosixOutputFile>(fd, path)};
 }
 
-bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+bool RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0)
         return false;
     SyncFolderOf(to);

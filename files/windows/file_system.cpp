@@ -113,7 +113,7 @@ CreatedFile CreateNewFile(const std::filesystem::path& path, const std::filesyst
     return {CreateStatus::Created, std::make_unique<WindowsOutputFile>(handle, path)};
 }
 
-bool ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+bool RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
     return MoveFileExW(from.c_str(), to.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
