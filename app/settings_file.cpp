@@ -277,7 +277,7 @@ bool SaveSettings(const fs::path& settingsPath, const Settings& settings,
     ini.Set(kSection, kConfirmSend, flag(settings.confirmSend));
     ini.Set(kSection, kAutoSelectLoaded, flag(settings.autoSelectLoaded));
     ini.Set(kSection, kSendMidiChannel, Format("%d", settings.sendMidiChannel));
-    // The new file takes the old one's permissions (see files::CreateNewFile).
+    // The new file takes the permissions of the one it replaces (CreateTemporaryBeside).
     const std::string text = ini.Text();
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     return files::ReplaceFileAtomically(writer, target, bytes) == files::WriteOutcome::Written;
