@@ -6,7 +6,7 @@ set -eu
 cd "$(dirname "$0")"
 
 packages="cmake g++ libgtest-dev qt6-base-dev libasound2-dev"
-test_packages="g++-mingw-w64-x86-64-posix clang libbenchmark-dev"
+test_packages="g++-mingw-w64-x86-64-posix clang clang-format python3 libbenchmark-dev"
 
 install_missing() {
     missing=""
@@ -34,6 +34,8 @@ test)
     install_missing $packages $test_packages
     werror=OFF
     [ "${CI:-}" = "true" ] && werror=ON
+    # Formatting drift fails the run before anything is built.
+    git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
     cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVANE_WERROR=$werror
     cmake --build build-test -j "$jobs"
     JOBS=$jobs ./tools/check-windows-build.sh build-test/windows

@@ -2,22 +2,17 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <optional>
-#include <sstream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "files/atomic_file.h"
+#include "files/file_system.h"
 #include "report/text.h"
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace korvane {
 
@@ -35,6 +30,8 @@ constexpr std::string_view kSendMidiChannel = "SendMIDIChannel";
 constexpr std::string_view kYes = "Yes";
 constexpr std::string_view kNo = "No";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+// A settings file is a few lines; one larger than this is not read, nor replaced.
+constexpr std::size_t kMaxFileBytes = 1 << 20;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -203,14 +200,10 @@ class IniDocument {
 };
 
 std::optional<std::string> ReadWholeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    files::WholeFile file = files::ReadWholeFile(path, kMaxFileBytes);
+    if (file.status != files::ReadStatus::Read)
         return std::nullopt;
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return std::move(content).str();
+    return std::move(file.bytes);
 }
 
 bool ReadFlag(const IniDocument& ini, std::string_view key, bool fallback) {
@@ -223,49 +216,6 @@ MidiChannel ReadChannel(const IniDocument& ini) {
     // A whole decimal number 1..16: a sign, a blank or any other character makes it unusable.
     const std::optional<MidiChannel> channel = value ? MidiChannel::Parse(*value) : std::nullopt;
     return channel.value_or(MidiChannel());
-}
-
-std::FILE* CreateNewFile(const fs::path& path) {
-#ifdef _WIN32
-    return _wfopen(path.c_str(), L"wbx");
-#else
-    return std::fopen(path.c_str(), "wbx");
-#endif
-}
-
-// Writes the text to a fresh file beside `target` and moves it over `target`, so that a
-// failure at any step leaves `target` as it was.
-bool ReplaceFileContent(const fs::path& target, std::string_view text,
-                        std::optional<fs::perms> permissions) {
-    const auto stamp = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    fs::path temporary;
-    std::FILE* file = nullptr;
-    for (int attempt = 0; attempt < 8 && file == nullptr; ++attempt) {
-        temporary = target;
-        temporary += Format(".%llx-%d.tmp", stamp, attempt);
-        file = CreateNewFile(temporary);
-    }
-    if (file == nullptr)
-        return false;
-
-    bool written =
-        std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
-#ifndef _WIN32
-    written = written && ::fsync(::fileno(file)) == 0;
-#endif
-    written = std::fclose(file) == 0 && written;
-
-    std::error_code error;
-    if (written && permissions)
-        fs::permissions(temporary, *permissions, error);
-    if (written) {
-        fs::rename(temporary, target, error);
-        written = !error;
-    }
-    if (!written)
-        fs::remove(temporary, error);
-    return written;
 }
 
 }  // namespace
@@ -286,18 +236,17 @@ Settings LoadSettings(const fs::path& settingsPath) {
     return settings;
 }
 
-bool SaveSettings(const fs::path& settingsPath, const Settings& settings) {
+bool SaveSettings(const fs::path& settingsPath, const Settings& settings,
+                  files::FileWriter& writer) {
     std::error_code error;
     fs::path target = settingsPath;
     // Through a link to the file it names, rather than replacing the link.
     if (fs::is_symlink(fs::symlink_status(settingsPath, error))) {
-        const fs::path resolved = fs::canonical(settingsPath, error);
-        if (!error)
-            target = resolved;
+        if (std::optional<fs::path> resolved = files::ResolvePath(settingsPath))
+            target = std::move(*resolved);
     }
 
     std::string existing;
-    std::optional<fs::perms> permissions;
     const fs::file_status status = fs::status(target, error);
     if (status.type() != fs::file_type::not_found) {
         if (!fs::is_regular_file(status))
@@ -308,7 +257,6 @@ bool SaveSettings(const fs::path& settingsPath, const Settings& settings) {
         if (!content)
             return false;
         existing = std::move(*content);
-        permissions = status.permissions();
     }
 
     IniDocument ini(existing);
@@ -318,7 +266,10 @@ bool SaveSettings(const fs::path& settingsPath, const Settings& settings) {
     ini.Set(kSection, kConfirmSend, flag(settings.confirmSend));
     ini.Set(kSection, kAutoSelectLoaded, flag(settings.autoSelectLoaded));
     ini.Set(kSection, kSendMidiChannel, Format("%d", settings.sendMidiChannel.Number()));
-    return ReplaceFileContent(target, ini.Text(), permissions);
+    // The new file takes the permissions of the one it replaces (CreateTemporaryBeside).
+    const std::string text = ini.Text();
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    return files::ReplaceFileAtomically(writer, target, bytes) == files::WriteOutcome::Written;
 }
 
 }  // namespace korvane

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "files/atomic_file.h"
 #include "library/settings.h"
 
 namespace korvane {
@@ -20,7 +21,9 @@ Settings LoadSettings(const std::filesystem::path& settingsPath);
 // values in place and adding missing ones at the end of the section; creates the section and
 // the file when needed. Everything else in the file is kept as it was. The file is replaced
 // whole, so a failed write leaves the old file intact; false then, and the caller need not
-// report it. A file that exists but is read-only or unreadable is not touched.
-bool SaveSettings(const std::filesystem::path& settingsPath, const Settings& settings);
+// report it. A file that exists but is read-only or unreadable is not touched. Writes through
+// `writer`, which tests replace.
+bool SaveSettings(const std::filesystem::path& settingsPath, const Settings& settings,
+                  files::FileWriter& writer = files::SystemFileWriter());
 
 }  // namespace korvane

@@ -101,7 +101,7 @@ std::optional<std::filesystem::path> ChoosePatchFile(PatchLibrary& lib, DialogHo
     return AcceptChosenPatchFile(lib, *choice);
 }
 
-bool SavePatchFile(PatchLibrary& lib, DialogHost& dialogs, bool saveAs, FileWriter& writer) {
+bool SavePatchFile(PatchLibrary& lib, DialogHost& dialogs, bool saveAs, files::FileWriter& writer) {
     std::filesystem::path target;
     if (lib.currentPatchFile.known && !saveAs) {
         target = lib.currentPatchFile.path;

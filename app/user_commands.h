@@ -48,7 +48,7 @@ void ClearAvailableList(PatchLibrary& lib, DialogHost& dialogs);
 // known) and File > Save As (always through the dialog). True when both files were written; a
 // cancelled or refused dialog returns false and changes nothing.
 bool SavePatchFile(PatchLibrary& lib, DialogHost& dialogs, bool saveAs,
-                   FileWriter& writer = SystemFileWriter());
+                   files::FileWriter& writer = files::SystemFileWriter());
 
 // Runs the save dialog and takes the chosen file as the known patch file (see
 // AcceptChosenPatchFile); nothing when cancelled, failed or refused.

@@ -146,7 +146,8 @@ CliLibrary::CliLibrary(const Settings& settings)
 }
 
 std::filesystem::path AbsolutePath(const std::string& file) {
-    const std::filesystem::path path(file);
+    // Arguments are UTF-8; a narrow string would be read in the ANSI code page on Windows.
+    const std::filesystem::path path(std::u8string(file.begin(), file.end()));
     std::error_code error;
     std::filesystem::path absolute = std::filesystem::absolute(path, error);
     return error ? path : absolute;

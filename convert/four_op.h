@@ -22,8 +22,7 @@ PackedVoice ConvertFourOpBulkVoice(std::span<const std::uint8_t, kFourOpPackedVo
 // `dump` is a four-operator single-voice dump whose voice starts at byte 6 (at least 99
 // bytes); `additional` is the 23-byte additional block, or empty.
 UnpackedVoice ConvertFourOpSingleVoice(std::span<const std::uint8_t> dump,
-                                       std::span<const std::uint8_t> additional,
-                                       OutputSink& out);
+                                       std::span<const std::uint8_t> additional, OutputSink& out);
 
 // Checks a second-generation dump (`dump` holds the bytes read) and converts its voice.
 // False, with the reason reported and `voice` untouched, when a check fails.

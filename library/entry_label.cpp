@@ -1,5 +1,8 @@
 #include "library/entry_label.h"
 
+#include <algorithm>
+
+#include "files/file_system.h"
 #include "library/patch_list.h"
 #include "report/text.h"
 
@@ -41,13 +44,8 @@ std::filesystem::path DeriveNameFilePath(const std::filesystem::path& dumpPath) 
     using Char = String::value_type;
     String text = dumpPath.native();
 
-#ifdef _WIN32
-    const String separators = {Char('\\'), Char('/')};
-#else
-    const String separators = {Char('/')};
-#endif
-    const std::size_t lastSeparator = text.find_last_of(separators);
-    const std::size_t nameStart = lastSeparator == String::npos ? 0 : lastSeparator + 1;
+    const auto lastSeparator = std::find_if(text.rbegin(), text.rend(), files::IsPathSeparator);
+    const std::size_t nameStart = static_cast<std::size_t>(text.rend() - lastSeparator);
     const std::size_t dot = text.find(Char('.'), nameStart);
     if (dot != String::npos)
         text.resize(dot);

@@ -1,24 +1,12 @@
 #include "library/import.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <new>
 #include <string>
 #include <string_view>
-#include <system_error>
-
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <io.h>
-#include <windows.h>
-#endif
 
 #include "convert/four_op.h"
+#include "files/file_system.h"
 #include "library/entry_label.h"
 #include "library/patch_library.h"
 #include "report/output_sink.h"
@@ -51,38 +39,7 @@ constexpr std::size_t kBulkDataEnd = kDumpPayloadOffset + kBulkPayloadSize;
 // Unused slots of the dumps this program saves are filled with this byte.
 constexpr std::uint8_t kEmptySlotByte = 0x2E;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-FileHandle OpenForReading(const std::filesystem::path& path) {
-#ifdef _WIN32
-    return FileHandle(_wfopen(path.c_str(), L"rb"));
-#else
-    return FileHandle(std::fopen(path.c_str(), "rb"));
-#endif
-}
-
-struct ReadResult {
-    std::size_t count = 0;
-    bool failed = false;
-    int error = 0;  // the system's error code when failed
-};
-
-// One read from the start of `file` of at most `buffer.size()` bytes.
-ReadResult ReadAtMost(std::FILE* file, std::span<std::uint8_t> buffer) {
-    errno = 0;
-    const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), file);
-    if (std::ferror(file))
-        return {count, true, errno != 0 ? errno : EIO};
-    return {count, false, 0};
-}
-
-std::string PathText(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+using files::PathText;
 
 bool IsEmptySlot(std::span<const std::uint8_t> voice) {
     return std::all_of(voice.begin(), voice.end(),
@@ -122,7 +79,7 @@ std::string TakeEntryName(PackedVoice& record, std::span<const std::uint8_t> nam
 ImportResult ReadAndAdd(PatchLibrary& lib, const std::filesystem::path& path,
                         WorkBuffers& buffers) {
     OutputSink& out = lib.out;
-    const FileHandle file = OpenForReading(path);
+    const files::InputFile file = files::OpenForReading(path);
     if (!file) {
         out.AppendOutput(
             Format("\n***ERROR - Unable to open file '%s'\r\n", PathText(path).c_str()));
@@ -130,7 +87,7 @@ ImportResult ReadAndAdd(PatchLibrary& lib, const std::filesystem::path& path,
     }
 
     const std::span<std::uint8_t> input(buffers.input.get(), kInputBufferSize);
-    const ReadResult read = ReadAtMost(file.get(), input);
+    const files::ReadResult read = files::ReadAtMost(file.get(), input);
     if (read.failed) {
         out.AppendOutput(Format("Failed to read file - error %d\n", read.error));
         return ImportResult::NotRead;
@@ -190,26 +147,12 @@ ImportResult ImportDumpFile(PatchLibrary& lib, const std::filesystem::path& path
     return result;
 }
 
-std::optional<std::filesystem::path> ResolvedPathOfOpenFile(
-    [[maybe_unused]] std::FILE* file, [[maybe_unused]] const std::filesystem::path& openedAs) {
-#ifdef _WIN32
-    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-    if (handle == INVALID_HANDLE_VALUE)
-        return std::nullopt;
-    wchar_t buffer[kMaxResolvedPathLength + 1];
-    // The result is the length without the terminator, or the size needed when too small.
-    const DWORD length =
-        GetFinalPathNameByHandleW(handle, buffer, kMaxResolvedPathLength + 1, FILE_NAME_NORMALIZED);
-    if (length == 0 || length > kMaxResolvedPathLength)
-        return std::nullopt;
-    return std::filesystem::path(std::wstring(buffer, length));
-#else
-    std::error_code error;
-    std::filesystem::path resolved = std::filesystem::canonical(openedAs, error);
-    if (error || Utf8CharacterCount(resolved.native()) > kMaxResolvedPathLength)
+std::optional<std::filesystem::path> ResolvedPathOfOpenFile(std::FILE* file,
+                                                            const std::filesystem::path& openedAs) {
+    std::optional<std::filesystem::path> resolved = files::ResolvedPathOfOpenFile(file, openedAs);
+    if (resolved && Utf8CharacterCount(PathText(*resolved)) > kMaxResolvedPathLength)
         return std::nullopt;
     return resolved;
-#endif
 }
 
 std::span<const std::uint8_t> ReadNameFile(const OpenDump& dump, std::span<std::uint8_t> buffer,
@@ -224,11 +167,10 @@ std::span<const std::uint8_t> ReadNameFile(const OpenDump& dump, std::span<std::
     out.AppendOutput(PathText(namePath));
     out.AppendOutput("\r\n");
 
-    const FileHandle nameFile = OpenForReading(namePath);
-    if (!nameFile)
+    const files::FileStart read = files::ReadFileStart(namePath, buffer);
+    if (read.status == files::ReadStatus::CannotOpen)
         return {};
-    const ReadResult read = ReadAtMost(nameFile.get(), buffer);
-    if (read.failed) {
+    if (read.status != files::ReadStatus::Read) {
         out.AppendOutput(errorEnd == NameReadErrorEnd::Lf
                              ? Format("Failed to read file - error %d\n", read.error)
                              : Format("Failed to read file - error %d\r\n", read.error));

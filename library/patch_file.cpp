@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "files/atomic_file.h"
+#include "files/file_system.h"
 #include "library/entry_label.h"
 #include "library/store_dump.h"
 #include "report/output_sink.h"
@@ -19,10 +21,9 @@ inline constexpr MidiChannel kSaveChannel{};
 // A bare file name longer than this (in UTF-8 bytes) is written into the name file as empty.
 inline constexpr std::size_t kMaxBareNameBytes = 63;
 
-std::string PathText(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+using files::FileWriter;
+using files::PathText;
+using files::WriteOutcome;
 
 std::string BareName(const std::filesystem::path& path) {
     std::string name = PathText(path.filename());
@@ -31,39 +32,11 @@ std::string BareName(const std::filesystem::path& path) {
     return name;
 }
 
-#ifdef _WIN32
-inline constexpr bool kDropsTrailingDotsAndBlanks = true;
-#else
-inline constexpr bool kDropsTrailingDotsAndBlanks = false;
-#endif
-
 // The path's text without the trailing '.' and ' ' of its last component.
 std::string_view WithoutTrailingDotsAndBlanks(std::string_view text) {
     while (!text.empty() && (text.back() == '.' || text.back() == ' '))
         text.remove_suffix(1);
     return text;
-}
-
-enum class WriteOutcome { Written, CannotCreate, WriteFailed };
-
-// Writes the bytes to a new file beside `target` and only then puts it in the target's place,
-// so the target is either the old file or the whole new one.
-WriteOutcome ReplaceFileWith(FileWriter& writer, const std::filesystem::path& target,
-                             std::span<const std::uint8_t> bytes) {
-    std::unique_ptr<OutputFile> file = writer.CreateTemporaryBeside(target);
-    if (!file)
-        return WriteOutcome::CannotCreate;
-    const std::filesystem::path temporary = file->Path();
-    bool written = file->Write(bytes);
-    written = file->Finish() && written;
-    file.reset();
-    if (written)
-        written = writer.Replace(temporary, target);
-    if (!written) {
-        writer.Remove(temporary);
-        return WriteOutcome::WriteFailed;
-    }
-    return WriteOutcome::Written;
 }
 
 }  // namespace
@@ -142,7 +115,7 @@ bool WritePatchFile(PatchLibrary& lib, const std::filesystem::path& dumpPath, Fi
         return false;
     // A dump file named like bank.txt is its own name file: writing the names would destroy
     // the dump just written.
-    if (NamesSameFile(nameFilePath, dumpPath, kDropsTrailingDotsAndBlanks)) {
+    if (NamesSameFile(nameFilePath, dumpPath, files::DropsTrailingDotsAndBlanks())) {
         lib.out.AppendOutput(Format(
             "**** Patch file %s would be overwritten by its own name file, choose another name\r\n",
             PathText(dumpPath).c_str()));
@@ -153,27 +126,28 @@ bool WritePatchFile(PatchLibrary& lib, const std::filesystem::path& dumpPath, Fi
     std::vector<std::uint8_t> dump(kDumpBufferSize);
     const BuiltDump built = BuildStoreDump(lib.set, lib.setRecords, count, {}, kSaveChannel, dump);
 
-    bool dumpWritten = false;
-    if (built.result == DumpBuild::Built) {
-        dumpWritten = WriteDumpFile(lib.out, dumpPath, std::span(dump).first(built.length), writer);
-    } else {
+    if (built.result != DumpBuild::Built) {
         lib.out.AppendOutput(Format("**** Unable to build the dump of the patch set for %s\r\n",
                                     PathText(dumpPath).c_str()));
+        return false;
     }
-    // The name file is written whatever became of the dump.
-    const bool namesWritten = WriteNameFile(lib.out, nameFilePath, names, writer);
-    return dumpWritten && namesWritten;
+    // The names follow the dump: where the dump could not be replaced, the old name file
+    // still describes the old dump beside it.
+    if (!WriteDumpFile(lib.out, dumpPath, std::span(dump).first(built.length), writer))
+        return false;
+    return WriteNameFile(lib.out, nameFilePath, names, writer);
 }
 
 bool WriteDumpFile(OutputSink& out, const std::filesystem::path& path,
                    std::span<const std::uint8_t> bytes, FileWriter& writer) {
-    switch (ReplaceFileWith(writer, path, bytes)) {
+    switch (files::ReplaceFileAtomically(writer, path, bytes)) {
         case WriteOutcome::Written:
             return true;
         case WriteOutcome::CannotCreate:
             out.AppendOutput(Format("Unable to create output file %s\r\n", PathText(path).c_str()));
             return false;
         case WriteOutcome::WriteFailed:
+        case WriteOutcome::TargetExists:  // a replacing write never gives it
             break;
     }
     out.AppendOutput(Format("Failed to write to output file %s\r\n", PathText(path).c_str()));
@@ -183,7 +157,7 @@ bool WriteDumpFile(OutputSink& out, const std::filesystem::path& path,
 bool WriteNameFile(OutputSink& out, const std::filesystem::path& path, std::string_view text,
                    FileWriter& writer) {
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    switch (ReplaceFileWith(writer, path, bytes)) {
+    switch (files::ReplaceFileAtomically(writer, path, bytes)) {
         case WriteOutcome::Written:
             return true;
         case WriteOutcome::CannotCreate:
@@ -191,6 +165,7 @@ bool WriteNameFile(OutputSink& out, const std::filesystem::path& path, std::stri
                 Format("**** Unable to create output file %s\r\n", PathText(path).c_str()));
             return false;
         case WriteOutcome::WriteFailed:
+        case WriteOutcome::TargetExists:  // a replacing write never gives it
             break;
     }
     out.AppendOutput(Format("**** Failed to write to output file %s\r\n", PathText(path).c_str()));

@@ -2,17 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
-#ifdef _WIN32
-#include <share.h>
-#else
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "files/file_system.h"
 
 namespace korvane {
 
@@ -37,31 +31,6 @@ std::string_view FormatStamp(std::array<char, kRecordBufferSize>& buffer, const 
     if (length <= 0)
         return {};
     return {buffer.data(), std::min(static_cast<std::size_t>(length), buffer.size() - 1)};
-}
-
-// Opens the log for writing, emptied, unless another process holds it.
-std::FILE* OpenExclusiveLog(const std::filesystem::path& path) {
-#ifdef _WIN32
-    // Others may read the log but neither write it nor replace it while we hold it.
-    return _wfsopen(path.c_str(), L"wb", _SH_DENYWR);
-#else
-    // Truncating before the lock is taken would empty a log that another copy is writing.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return nullptr;
-    struct stat info {};
-    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    const bool emptied =
-        locked && ::fstat(fd, &info) == 0 && (!S_ISREG(info.st_mode) || ::ftruncate(fd, 0) == 0);
-    if (!emptied) {
-        ::close(fd);
-        return nullptr;
-    }
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (file == nullptr)
-        ::close(fd);
-    return file;
-#endif
 }
 
 }  // namespace
@@ -124,7 +93,7 @@ void OutputSink::ClearOutput() {
 void OutputSink::OpenLog(const std::filesystem::path& path) {
     if (log_ != nullptr)
         return;
-    log_ = OpenExclusiveLog(path);
+    log_ = files::OpenExclusiveLog(path);
     if (log_ == nullptr)
         return;
     // Unbuffered, so that a failing write is seen at the call that made it.
@@ -158,13 +127,18 @@ void OutputSink::WriteRecord(std::string_view text, bool reportFailure) {
 }
 
 std::tm SystemUtcNow() {
-    const std::time_t now = std::time(nullptr);
+    using namespace std::chrono;
+    const auto now = floor<seconds>(system_clock::now());
+    const auto day = floor<days>(now);
+    const year_month_day date(day);
+    const hh_mm_ss time(now - day);
     std::tm utc{};
-#ifdef _WIN32
-    gmtime_s(&utc, &now);
-#else
-    gmtime_r(&now, &utc);
-#endif
+    utc.tm_year = static_cast<int>(date.year()) - 1900;
+    utc.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
+    utc.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
+    utc.tm_hour = static_cast<int>(time.hours().count());
+    utc.tm_min = static_cast<int>(time.minutes().count());
+    utc.tm_sec = static_cast<int>(time.seconds().count());
     return utc;
 }
 

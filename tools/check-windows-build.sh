@@ -15,9 +15,10 @@ if ! command -v "$cxx" >/dev/null 2>&1; then
     exit 1
 fi
 
-# The standard-C++ core as CMake builds it, the WinMM backend, and the command line.
-sources=$(find app/output voice convert library midi app cli midi/backends/scripted \
-    midi/backends/winmm -maxdepth 1 -name '*.cpp' | sort -u)
+# The standard-C++ core as CMake builds it, the Windows file calls, the WinMM backend, and the
+# command line.
+sources=$(find files files/windows report voice convert library midi app cli \
+    midi/backends/scripted midi/backends/winmm -maxdepth 1 -name '*.cpp' | sort -u)
 
 rm -rf "$out/obj"
 mkdir -p "$out/obj"

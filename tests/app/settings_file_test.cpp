@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/failing_writer.h"
 #include "temp_folder.h"
 
 namespace korvane {
@@ -202,6 +203,35 @@ TEST_F(SettingsFileTest, AReadOnlyFolderKeepsItsOldFile) {
     }
     EXPECT_FALSE(SaveSettings(SettingsPath(locked), Settings{}));
     EXPECT_EQ(testing::ReadText(locked / "Korvane.ini"), old);
+}
+
+struct WriterFailureRow {
+    const char* name;
+    testing::FailingWriter::Step step;
+    std::size_t bytesBeforeFailure;
+};
+
+const WriterFailureRow kWriterFailureRows[] = {
+    {"temporary cannot be created", testing::FailingWriter::Step::Create, 0},
+    {"write fails at the first byte", testing::FailingWriter::Step::Write, 0},
+    {"write fails midway", testing::FailingWriter::Step::Write, 20},
+    {"flush fails", testing::FailingWriter::Step::Finish, 0},
+    {"replace fails", testing::FailingWriter::Step::Replace, 0},
+};
+
+TEST_F(SettingsFileTest, AWriterFailingAtAnyStepLeavesTheOldFileWhole) {
+    const std::string old = "[GENERAL]\r\nConfirmSend=No\r\nSendMIDIChannel=4\r\n";
+    for (const WriterFailureRow& row : kWriterFailureRows) {
+        SCOPED_TRACE(row.name);
+        WriteIni(old);
+        testing::FailingWriter writer(row.step, row.bytesBeforeFailure);
+
+        EXPECT_FALSE(SaveSettings(Ini(), Settings{}, writer));
+
+        EXPECT_EQ(ReadIni(), old);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1)
+            << "no temporary file is left behind";
+    }
 }
 
 }  // namespace

@@ -163,9 +163,15 @@ class ImportTest : public ::testing::Test {
     }
     std::string LastLabel() const { return available_.Label(available_.Count() - 1); }
     const std::string& Transcript() const { return pane_.Transcript(); }
-    // The name-file line the import reports for a dump `name` in the folder.
+    // The name-file line the import reports for a dump `name` in the folder: the path as the
+    // system resolves an open file's, which on Windows carries the long-path prefix.
     std::string NameFileLine(std::string_view nameFile) const {
-        return PathText(folder_ / nameFile) + "\r\n";
+#ifdef _WIN32
+        const std::string prefix = "\\\\?\\";
+#else
+        const std::string prefix;
+#endif
+        return prefix + PathText(folder_ / nameFile) + "\r\n";
     }
 
     std::filesystem::path folder_;

@@ -17,6 +17,7 @@
 #include "library/import.h"
 #include "report/text.h"
 #include "set_fixture.h"
+#include "support/failing_writer.h"
 #include "voice/dump.h"
 
 namespace korvane::set_test {
@@ -28,6 +29,11 @@ using Names = std::vector<std::string>;
 std::string PathText(const fs::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
+}
+
+// A path from UTF-8 text on every system (a narrow string is taken in the code page on Windows).
+fs::path Utf8Path(const std::string& text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
 }
 
 std::string ReadAll(const fs::path& path) {
@@ -234,7 +240,7 @@ TEST_F(PatchFileTest, ChosenPathsOf1024CharactersOrMoreAreRefused) {
     std::string wide = PathText(base);
     for (std::size_t i = 0; i < room - 4; ++i)
         wide += "\u00e9";
-    const fs::path acceptedWide = wide + ".syx";
+    const fs::path acceptedWide = Utf8Path(wide + ".syx");
     const fs::path refused = PathText(base) + std::string(room - 3, 'a') + ".syx";
 
     ChooseInDialog(accepted, "a");
@@ -257,16 +263,15 @@ TEST_F(PatchFileTest, ChosenPathsOf1024CharactersOrMoreAreRefused) {
 
 // ---- Saves that fail -----------------------------------------------------------------------
 
-TEST_F(PatchFileTest, FolderWhereNothingCanBeCreatedReportsBothFilesAndKeepsTheFileKnown) {
+TEST_F(PatchFileTest, FolderWhereNothingCanBeCreatedReportsTheDumpAndKeepsTheFileKnown) {
     FillSet({"ONE", "TWO"});
     const fs::path dump = folder_ / "missing" / "bank.syx";
     ChooseInDialog(dump, "bank.syx");
 
     EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, false));
 
-    EXPECT_EQ(Output(), SaveReport(dump) + "Unable to create output file " + PathText(dump) +
-                            "\r\n**** Unable to create output file " +
-                            PathText(DeriveNameFilePath(dump)) + "\r\n");
+    EXPECT_EQ(Output(),
+              SaveReport(dump) + "Unable to create output file " + PathText(dump) + "\r\n");
     EXPECT_TRUE(t_->lib.setModified);
     EXPECT_TRUE(t_->lib.currentPatchFile.known);
     EXPECT_EQ(t_->lib.currentPatchFile.path, dump);
@@ -342,55 +347,13 @@ TEST_F(PatchFileTest, OlderLongerNameFileLeavesNoTrailingText) {
     EXPECT_EQ(ReadAll(dump).size(), kSingleDumpSize);
 }
 
-// Writes through the real writer, failing at one chosen step.
-class FailingWriter : public FileWriter {
-  public:
-    enum class Step { Create, Write, Finish, Replace };
-    FailingWriter(Step step, std::size_t bytesBeforeFailure)
-        : step_(step), budget_(bytesBeforeFailure) {}
-
-    std::unique_ptr<OutputFile> CreateTemporaryBeside(const fs::path& target) override {
-        if (step_ == Step::Create)
-            return nullptr;
-        std::unique_ptr<OutputFile> file = SystemFileWriter().CreateTemporaryBeside(target);
-        if (!file)
-            return nullptr;
-        return std::make_unique<File>(*this, std::move(file));
-    }
-    bool Replace(const fs::path& from, const fs::path& to) override {
-        return step_ != Step::Replace && SystemFileWriter().Replace(from, to);
-    }
-    void Remove(const fs::path& path) override { SystemFileWriter().Remove(path); }
-
-  private:
-    class File : public OutputFile {
-      public:
-        File(FailingWriter& owner, std::unique_ptr<OutputFile> real)
-            : owner_(owner), real_(std::move(real)) {}
-        const fs::path& Path() const override { return real_->Path(); }
-        bool Write(std::span<const std::uint8_t> bytes) override {
-            if (owner_.step_ != Step::Write)
-                return real_->Write(bytes);
-            // Part of the bytes reach the disk before the failure, as when a disk fills up.
-            const std::size_t written = std::min(bytes.size(), owner_.budget_);
-            owner_.budget_ -= written;
-            return real_->Write(bytes.first(written)) && written == bytes.size();
-        }
-        bool Finish() override { return real_->Finish() && owner_.step_ != Step::Finish; }
-
-      private:
-        FailingWriter& owner_;
-        std::unique_ptr<OutputFile> real_;
-    };
-
-    Step step_;
-    std::size_t budget_;  // bytes written, over both files, before Write fails
-};
+using testing::FailingWriter;
 
 struct FailureCase {
     const char* name;
     FailingWriter::Step step;
     std::size_t bytesBeforeFailure;
+    const char* onlyFile;  // the one file that fails, or null for both
     bool dumpWritten;
     bool namesWritten;
     friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -406,17 +369,18 @@ TEST_P(PatchFileFailure, LeavesTheOldFilesWholeWhereTheWriteFailed) {
     WriteAll(dump, "old dump");
     WriteAll(names, "old names");
     t_->lib.currentPatchFile = {dump, "bank.syx", true};
-    FailingWriter writer(c.step, c.bytesBeforeFailure);
+    FailingWriter writer(c.step, c.bytesBeforeFailure,
+                         c.onlyFile != nullptr ? folder_ / c.onlyFile : fs::path());
 
     EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, false, writer));
 
+    // The name file is written only after the dump, so it never lists voices of another dump.
     const bool cannotCreate = c.step == FailingWriter::Step::Create;
     std::string expected = SaveReport(dump);
     if (!c.dumpWritten) {
         expected += std::string(cannotCreate ? "Unable to create" : "Failed to write to") +
                     " output file " + PathText(dump) + "\r\n";
-    }
-    if (!c.namesWritten) {
+    } else if (!c.namesWritten) {
         expected +=
             std::string(cannotCreate ? "**** Unable to create" : "**** Failed to write to") +
             " output file " + PathText(names) + "\r\n";
@@ -440,15 +404,23 @@ TEST_P(PatchFileFailure, LeavesTheOldFilesWholeWhereTheWriteFailed) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, PatchFileFailure,
     ::testing::Values(
-        FailureCase{"CreateFails", FailingWriter::Step::Create, 0, false, false},
-        FailureCase{"WriteFailsAtTheFirstByte", FailingWriter::Step::Write, 0, false, false},
-        FailureCase{"WriteFailsInsideTheDump", FailingWriter::Step::Write, 100, false, false},
+        FailureCase{"CreateFails", FailingWriter::Step::Create, 0, nullptr, false, false},
+        FailureCase{"WriteFailsAtTheFirstByte", FailingWriter::Step::Write, 0, nullptr, false,
+                    false},
+        FailureCase{"WriteFailsInsideTheDump", FailingWriter::Step::Write, 100, nullptr, false,
+                    false},
         FailureCase{"WriteFailsOneByteShortOfTheDump", FailingWriter::Step::Write,
-                    kBulkDumpSize - 1, false, false},
+                    kBulkDumpSize - 1, nullptr, false, false},
         FailureCase{"WriteFailsInsideTheNameFile", FailingWriter::Step::Write, kBulkDumpSize + 50,
-                    true, false},
-        FailureCase{"FlushFails", FailingWriter::Step::Finish, 0, false, false},
-        FailureCase{"ReplaceFails", FailingWriter::Step::Replace, 0, false, false}),
+                    nullptr, true, false},
+        FailureCase{"FlushFails", FailingWriter::Step::Finish, 0, nullptr, false, false},
+        FailureCase{"ReplaceFails", FailingWriter::Step::Replace, 0, nullptr, false, false},
+        FailureCase{"DumpHeldOpenElsewhereKeepsTheOldNameFile", FailingWriter::Step::Replace, 0,
+                    "bank.syx", false, false},
+        FailureCase{"DumpCannotBeCreatedKeepsTheOldNameFile", FailingWriter::Step::Create, 0,
+                    "bank.syx", false, false},
+        FailureCase{"NameFileAloneFailsAfterTheDump", FailingWriter::Step::Replace, 0, "bank.txt",
+                    true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

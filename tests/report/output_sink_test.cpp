@@ -42,7 +42,11 @@ class SinkTest : public ::testing::Test {
         fs::create_directories(folder_);
         logPath_ = folder_ / "Korvane.log";
     }
-    void TearDown() override { fs::remove_all(folder_); }
+    void TearDown() override {
+        // Windows removes no file that is still open.
+        sink_.CloseLog();
+        fs::remove_all(folder_);
+    }
 
     OutputSink::UtcClock Clock() {
         return [this] {

@@ -20,7 +20,7 @@ struct ShownBox {
 };
 
 class ScriptedDialogs : public DialogHost {
-public:
+  public:
     BoxAnswer ShowMessageBox(BoxOwner owner, std::string_view text, std::string_view title,
                              BoxIcon icon, BoxButtons buttons) override {
         boxes.push_back({owner, std::string(text), std::string(title), icon, buttons});
@@ -34,7 +34,8 @@ public:
 
     std::optional<std::string> RunRenameDialog(std::string_view name) override {
         renameDialogNames.emplace_back(name);
-        if (renameAnswers.empty()) return std::nullopt;
+        if (renameAnswers.empty())
+            return std::nullopt;
         auto answer = renameAnswers.front();
         renameAnswers.pop_front();
         return answer;
@@ -42,7 +43,8 @@ public:
 
     std::optional<SaveDialogChoice> RunSaveDialog(std::string_view initialName) override {
         saveDialogInitialNames.emplace_back(initialName);
-        if (saveAnswers.empty()) return std::nullopt;
+        if (saveAnswers.empty())
+            return std::nullopt;
         auto answer = saveAnswers.front();
         saveAnswers.pop_front();
         return answer;

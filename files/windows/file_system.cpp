@@ -1,0 +1,139 @@
+// The file calls on Windows, made with the wide (UTF-16) functions so that any name works.
+#include "files/file_system.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <io.h>
+#include <share.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace korvane::files {
+
+namespace {
+
+class WindowsOutputFile : public OutputFile {
+  public:
+    WindowsOutputFile(HANDLE handle, std::filesystem::path path)
+        : handle_(handle), path_(std::move(path)) {}
+    ~WindowsOutputFile() override {
+        if (handle_ != INVALID_HANDLE_VALUE)
+            CloseHandle(handle_);
+    }
+
+    const std::filesystem::path& Path() const override { return path_; }
+
+    bool Write(std::span<const std::uint8_t> bytes) override {
+        while (!bytes.empty()) {
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+            DWORD written = 0;
+            if (!WriteFile(handle_, bytes.data(), chunk, &written, nullptr) || written == 0)
+                return false;
+            bytes = bytes.subspan(written);
+        }
+        return true;
+    }
+
+    bool Finish() override {
+        const bool flushed = FlushFileBuffers(handle_) != 0;
+        const bool closed = CloseHandle(handle_) != 0;
+        handle_ = INVALID_HANDLE_VALUE;
+        return flushed && closed;
+    }
+
+  private:
+    HANDLE handle_;
+    std::filesystem::path path_;
+};
+
+}  // namespace
+
+std::string PathText(const std::filesystem::path& path) {
+    const std::wstring& native = path.native();
+    return Utf16ToUtf8(std::u16string(native.begin(), native.end()));
+}
+
+bool IsPathSeparator(std::filesystem::path::value_type c) {
+    return c == L'\\' || c == L'/';
+}
+
+bool DropsTrailingDotsAndBlanks() {
+    return true;
+}
+
+std::optional<std::filesystem::path> ResolvePath(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    if (error)
+        return std::nullopt;
+    return resolved;
+}
+
+InputFile OpenForReading(const std::filesystem::path& path) {
+    return InputFile(_wfopen(path.c_str(), L"rb"));
+}
+
+std::optional<std::filesystem::path> ResolvedPathOfOpenFile(std::FILE* file,
+                                                            const std::filesystem::path&) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    // Asked with too small a buffer, the call gives the size needed, terminator included.
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    DWORD length =
+        GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    if (length >= buffer.size()) {
+        buffer.resize(length);
+        length =
+            GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    }
+    if (length == 0 || length >= buffer.size())
+        return std::nullopt;
+    return std::filesystem::path(std::wstring(buffer.data(), length));
+}
+
+CreatedFile CreateNewFile(const std::filesystem::path& path, const std::filesystem::path&) {
+    // No sharing: no other program may open the file while it is written.
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        const bool exists = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+        return {exists ? CreateStatus::Exists : CreateStatus::Failed, nullptr};
+    }
+    return {CreateStatus::Created, std::make_unique<WindowsOutputFile>(handle, path)};
+}
+
+bool RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return MoveFileExW(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+Placement RenameWithoutReplacing(const std::filesystem::path& from,
+                                 const std::filesystem::path& to) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0)
+        return Placement::Placed;
+    const DWORD error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? Placement::TargetExists
+                                                                       : Placement::Failed;
+}
+
+bool RemoveFile(const std::filesystem::path& path) {
+    return DeleteFileW(path.c_str()) != 0;
+}
+
+std::FILE* OpenExclusiveLog(const std::filesystem::path& path) {
+    // Others may read the log but neither write it nor replace it while we hold it.
+    return _wfsopen(path.c_str(), L"wb", _SH_DENYWR);
+}
+
+}  // namespace korvane::files
