@@ -32,10 +32,10 @@ void MoveSetEntryUp(PatchLibrary& lib);
 void MoveSetEntryDown(PatchLibrary& lib);
 
 // Renames the one selected set entry through the "Rename Patch" dialog: the label keeps its
-// "[nnn]" prefix and takes as many characters of the new name as fit 9 UTF-16 units, as the
-// window system counts them (a character outside the Basic Multilingual Plane takes two); the
-// record's name field becomes the name's UTF-8 bytes when they fit its 10 bytes, else all
-// zero. Leaves setModified alone.
+// "[nnn]" prefix and takes as many characters of the new name as fit 10 UTF-16 units (a
+// whole voice name), as the window system counts them (a character outside the Basic Multilingual
+// Plane takes two); the record's name field becomes the name's UTF-8 bytes when they fit its 10
+// bytes, else all zero. Leaves setModified alone.
 void RenameSetEntry(PatchLibrary& lib, DialogHost& dialogs);
 
 // Empties the set after the user agrees when ConfirmListClear is set and the set holds
