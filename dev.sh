@@ -60,11 +60,15 @@ summarise_tests() {
         {
             if ($0 ~ /status="fail/) failed++
             else if ($0 ~ /status="run"/) passed++
-            if ($0 ~ /status="(skipped|notrun)"/ && $0 ~ /corpus/) skipped++
-            # The window tests are one ctest test; each QSKIP is a line of its own output.
             n = split($0, lines, "\n")
-            for (i = 1; i <= n; i++)
-                if (lines[i] ~ /^SKIP / && lines[i] ~ /corpus/) skipped++
+            for (i = 1; i <= n; i++) {
+                # GoogleTest: the reason follows the "Skipped" line of a skipped test.
+                if ($0 ~ /status="notrun"/ && lines[i] ~ /: Skipped$/ && lines[i + 1] ~ /corpus/)
+                    skipped++
+                # The window tests are one ctest test; each QSKIP is a line of its own output.
+                if (lines[i] ~ /^SKIP / && lines[i] ~ /corpus/)
+                    skipped++
+            }
         }
         END {
             if (skipped > 0)
