@@ -253,6 +253,7 @@ void MainWindowTest::AnswerNextModal(std::function<void(QWidget*)> answer) {
 void MainWindowTest::initialWindow() {
     qt::MainWindow& window = Window();
     QCOMPARE(ShownTitle(window), QStringLiteral("Untitled - Korvane"));
+    QVERIFY(!window.windowIcon().isNull());
 
     for (const auto& button : kButtons) {
         auto* control = Find<QPushButton>(&window, button.id);

@@ -135,7 +135,6 @@ QListWidget* MakeList(QWidget* parent) {
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), units_(QApplication::font()) {
     setWindowTitle(QStringLiteral("Korvane[*]"));
-    setWindowIcon(ProgramIcon());
 
     BuildMenu();
     auto* client = new QWidget(this);
@@ -476,10 +475,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             if (watched == this && !painted_) {
                 painted_ = true;
                 // The MIDI system is asked only once the window is on the screen (unless the
-                // program that made the window has had the devices listed already).
+                // program that made the window has had the devices listed already). The icon
+                // waits too: the window system takes every size of it, decoded.
                 QMetaObject::invokeMethod(
                     this,
                     [this] {
+                        setWindowIcon(ProgramIcon());
                         if (application_ != nullptr && !destroyed_ && !devicesListed_)
                             application_->ListDevices();
                     },
