@@ -97,8 +97,10 @@ class Application {
     void EditSettings();
     void ResetToUntitled();
     void SetWindowTitle();
-    // Scrolls the available list to what an import added (see ShowImported's use).
+    // After an import that began with `countBefore` available entries: scrolls to the last
+    // entry added, then, with AutoSelectLoaded, to the first selected one added.
     void ShowImported(int countBefore);
+    // After a transfer: scrolls the set to its last entry.
     void ShowLastSetEntry();
 
     Platform& platform_;

@@ -480,8 +480,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                 QMetaObject::invokeMethod(
                     this,
                     [this] {
+                        if (application_ == nullptr || destroyed_)
+                            return;
                         setWindowIcon(ProgramIcon());
-                        if (application_ != nullptr && !destroyed_ && !devicesListed_)
+                        if (!devicesListed_)
                             application_->ListDevices();
                     },
                     Qt::QueuedConnection);
