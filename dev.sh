@@ -61,10 +61,13 @@ summarise_tests() {
             if ($0 ~ /status="fail/) failed++
             else if ($0 ~ /status="run"/) passed++
             n = split($0, lines, "\n")
+            counted = 0
             for (i = 1; i <= n; i++) {
-                # GoogleTest: the reason follows the "Skipped" line of a skipped test.
-                if ($0 ~ /status="notrun"/ && lines[i] ~ /: Skipped$/ && lines[i + 1] ~ /corpus/)
+                # A skipped test gives its reason in its output: "corpus file absent: ...".
+                if ($0 ~ /status="notrun"/ && lines[i] ~ /corpus (file|folder)/ && !counted) {
                     skipped++
+                    counted = 1
+                }
                 # The window tests are one ctest test; each QSKIP is a line of its own output.
                 if (lines[i] ~ /^SKIP / && lines[i] ~ /corpus/)
                     skipped++
