@@ -2,11 +2,41 @@
 # Korvane's two developer commands, for a fresh Debian or Ubuntu machine:
 #   ./dev.sh run    install what is missing, build, start Korvane
 #   ./dev.sh test   install what is missing, build with sanitizers, run every test
+# KORVANE_FUZZ_SECONDS (default 60) sets how long `test` fuzzes each target.
 set -eu
 cd "$(dirname "$0")"
 
 packages="cmake g++ libgtest-dev qt6-base-dev libasound2-dev"
 test_packages="g++-mingw-w64-x86-64-posix clang clang-format python3 libbenchmark-dev"
+
+# Runs apt-get, waiting up to 10 minutes while another program (an update service just after
+# boot, another install) holds the package manager's lock, instead of failing at once.
+apt_get() {
+    waited=0
+    said=""
+    log=$(mktemp)
+    while :; do
+        if $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@" 2>"$log"; then
+            cat "$log" >&2
+            rm -f "$log"
+            return 0
+        else
+            status=$?
+        fi
+        if ! grep -q -e 'Could not get lock' -e 'Unable to acquire' -e 'Unable to lock' "$log" ||
+            [ "$waited" -ge 600 ]; then
+            cat "$log" >&2
+            rm -f "$log"
+            return "$status"
+        fi
+        if [ -z "$said" ]; then
+            echo "Waiting for the package manager: another program holds its lock (up to 10 minutes)..." >&2
+            said=yes
+        fi
+        sleep 5
+        waited=$((waited + 5))
+    done
+}
 
 install_missing() {
     missing=""
@@ -17,8 +47,37 @@ install_missing() {
     [ -z "$missing" ] && return 0
     sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
+    apt_get update -qq
+    apt_get install -y -qq $missing
+}
+
+# Reads ctest's JUnit report: says how many tests skipped because the folder of real SysEx
+# files is absent, then prints "N passed, N failed" as the closing line.
+summarise_tests() {
+    awk -v corpus="$1" '
+        BEGIN { RS = "<testcase " }
+        NR == 1 { next }
+        {
+            if ($0 ~ /status="fail/) failed++
+            else if ($0 ~ /status="run"/) passed++
+            n = split($0, lines, "\n")
+            counted = 0
+            for (i = 1; i <= n; i++) {
+                # A skipped test gives its reason in its output: "corpus file absent: ...".
+                if ($0 ~ /status="notrun"/ && lines[i] ~ /corpus (file|folder)/ && !counted) {
+                    skipped++
+                    counted = 1
+                }
+                # The window tests are one ctest test; each QSKIP is a line of its own output.
+                if (lines[i] ~ /^SKIP / && lines[i] ~ /corpus/)
+                    skipped++
+            }
+        }
+        END {
+            if (skipped > 0)
+                printf "%d tests skipped: no corpus of real SysEx files at %s (see README)\n", skipped, corpus
+            printf "%d passed, %d failed\n", passed, failed
+        }' "$2"
 }
 
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -36,12 +95,21 @@ test)
     [ "${CI:-}" = "true" ] && werror=ON
     # Formatting drift fails the run before anything is built.
     git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
-    cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVANE_WERROR=$werror
+    fuzz_seconds=${KORVANE_FUZZ_SECONDS:-60}
+    corpus=${KORVANE_CORPUS_DIR:-$(pwd)/../shared/corpus}
+    cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON \
+        -DKORVANE_WERROR=$werror -DKORVANE_BUILD_BENCH=ON -DKORVANE_CORPUS_DIR="$corpus"
     cmake --build build-test -j "$jobs"
+    # Built, not run, so that the benchmarks keep compiling (docs/performance.md runs them).
+    cmake --build build-test -j "$jobs" --target bench
     JOBS=$jobs ./tools/check-windows-build.sh build-test/windows
-    KORVANE_FUZZ_BUILD_DIR=build-test/fuzz ./fuzz/run.sh 60
+    KORVANE_CORPUS_DIR="$corpus" KORVANE_FUZZ_BUILD_DIR=build-test/fuzz ./fuzz/run.sh "$fuzz_seconds"
     # The test summary comes last.
-    QT_QPA_PLATFORM=offscreen ctest --test-dir build-test --output-on-failure -j "$jobs"
+    status=0
+    QT_QPA_PLATFORM=offscreen ctest --test-dir build-test --output-on-failure -j "$jobs" \
+        --output-junit "$(pwd)/build-test/ctest-junit.xml" || status=$?
+    summarise_tests "$corpus" build-test/ctest-junit.xml
+    exit $status
     ;;
 *)
     echo "usage: ./dev.sh run | test" >&2

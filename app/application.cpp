@@ -7,6 +7,7 @@
 #include "app/ids.h"
 #include "app/settings_file.h"
 #include "app/user_commands.h"
+#include "library/find_entries.h"
 #include "library/import.h"
 #include "report/text.h"
 
@@ -43,7 +44,15 @@ void Application::Initialise() {
     platform_.SetControlEnabled(ids::kMenuSaveAs, false);
     SetWindowTitle();
     output_.OpenLog(startDirectory_ / "Korvane.log");
-    platform_.SetDeviceEntries(midi_.ListMidiDevices());
+}
+
+void Application::ListDevices() {
+    const std::vector<DeviceEntry> devices = midi_.ListMidiDevices();
+    platform_.SetDeviceEntries(devices);
+    if (devices.empty()) {
+        output_.AppendOutput(
+            "No MIDI output device was found: connect a MIDI interface and restart Korvane\r\n");
+    }
 }
 
 void Application::Command(int id, Notification notification) {
@@ -61,8 +70,10 @@ void Application::Command(int id, Notification notification) {
         case ids::kAvailableList:
             if (notification == Notification::SelectionChanged)
                 RefreshControlStates();
-            if (notification == Notification::DoubleClick)
+            if (notification == Notification::DoubleClick) {
                 TransferToSet(lib, platform_);
+                ShowLastSetEntry();
+            }
             break;
         case ids::kSetList:
             if (notification == Notification::SelectionChanged)
@@ -93,6 +104,7 @@ void Application::Command(int id, Notification notification) {
             break;
         case ids::kTransfer:
             TransferToSet(lib, platform_);
+            ShowLastSetEntry();
             break;
         case ids::kSetSelectAll:
             SelectAllEntries(lib, lib.set);
@@ -131,6 +143,7 @@ void Application::Command(int id, Notification notification) {
         default:
             break;
     }
+    platform_.ShowSetModified(library_->setModified);
 }
 
 void Application::DeviceChosen(std::optional<int> deviceNumber) {
@@ -163,6 +176,7 @@ void Application::Destroy() {
 }
 
 void Application::ImportDroppedFiles(const std::vector<std::filesystem::path>& paths) {
+    const int countBefore = library_->available.Count();
     const bool single = paths.size() == 1;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (!paths[i].empty()) {
@@ -175,6 +189,7 @@ void Application::ImportDroppedFiles(const std::vector<std::filesystem::path>& p
                                         static_cast<int>(i), 0));
         }
     }
+    ShowImported(countBefore);
     RefreshControlStates();
 }
 
@@ -187,9 +202,19 @@ void Application::SendDone() {
     midi_.CompleteSend();
 }
 
+void Application::FindEntries(FindIn list, std::string_view text) {
+    PatchList& target = list == FindIn::Set ? library_->set : library_->available;
+    if (!SelectEntriesByName(target, text)) {
+        output_.AppendOutput(Format("No patch name contains \"%.*s\"\r\n",
+                                    static_cast<int>(text.size()), text.data()));
+    }
+    RefreshControlStates();
+}
+
 void Application::RefreshControlStates() {
     korvane::RefreshControlStates(platform_, library_->available, library_->set,
                                   midi_.SelectedDevice());
+    platform_.ShowSetModified(library_->setModified);
 }
 
 std::string Application::windowTitle() const {
@@ -198,9 +223,33 @@ std::string Application::windowTitle() const {
 
 void Application::OpenDumpFiles() {
     output_.ClearOutput();
+    const int countBefore = library_->available.Count();
     for (const auto& path : platform_.RunOpenDialog())
         ImportDumpFile(*library_, path);
+    ShowImported(countBefore);
     RefreshControlStates();
+}
+
+void Application::ShowImported(int countBefore) {
+    PatchList& list = library_->available;
+    const int count = list.Count();
+    if (count <= countBefore)
+        return;
+    list.ShowEntry(count - 1);
+    // Auto-selected voices are what the user acts on next: the first of them wins the view.
+    if (library_->settings.autoSelectLoaded) {
+        for (const int position : list.SelectedPositions()) {
+            if (position >= countBefore) {
+                list.ShowEntry(position);
+                break;
+            }
+        }
+    }
+}
+
+void Application::ShowLastSetEntry() {
+    if (library_->set.Count() > 0)
+        library_->set.ShowEntry(library_->set.Count() - 1);
 }
 
 void Application::ClearSetAndReset() {

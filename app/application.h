@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/platform/platform.h"
@@ -37,9 +38,14 @@ class Application {
     Application& operator=(const Application&) = delete;
 
     // The window's initialisation: title "Untitled - Korvane", Save and Save As greyed, the
-    // log (startDirectory / "Korvane.log") opened, the device list filled. The buttons keep
-    // the window's initial states (all disabled but "Clear Output").
+    // log (startDirectory / "Korvane.log") opened. The buttons keep the window's initial
+    // states (all disabled but "Clear Output").
     void Initialise();
+
+    // Fills the device list, and says in the output pane when there is no MIDI output device.
+    // Separate from Initialise so that the window can show before the MIDI system is asked
+    // (reading its configuration takes a noticeable time); called once, after Initialise.
+    void ListDevices();
 
     // A command of the main window by id (ids.h): menu items, accelerators, buttons and the
     // two lists. The lists act only on SelectionChanged and DoubleClick; every other id acts
@@ -68,6 +74,12 @@ class Application {
     // The send-done notification, on the UI thread.
     void SendDone();
 
+    // Edit > Find...: selects, in the chosen list, every entry whose name contains `text`
+    // (letters in either case) and scrolls to the first; says so in the output pane when
+    // none does, leaving the selection as it was.
+    enum class FindIn { Available, Set };
+    void FindEntries(FindIn list, std::string_view text);
+
     // Recomputes which buttons and menu items are enabled.
     void RefreshControlStates();
 
@@ -85,6 +97,11 @@ class Application {
     void EditSettings();
     void ResetToUntitled();
     void SetWindowTitle();
+    // After an import that began with `countBefore` available entries: scrolls to the last
+    // entry added, then, with AutoSelectLoaded, to the first selected one added.
+    void ShowImported(int countBefore);
+    // After a transfer: scrolls the set to its last entry.
+    void ShowLastSetEntry();
 
     Platform& platform_;
     std::filesystem::path startDirectory_;

@@ -51,6 +51,22 @@ if [ -d "$corpus" ]; then
     done
 fi
 
+# Each way a real dump has been found damaged, made from the plain bank seed, so that the import
+# fuzzer starts from them with or without the corpus.
+bank="$build/fuzz-seeds/bank.syx"
+head -c 4104 "$root/fuzz/seeds/import/dx7-bulk-with-names" >"$bank"
+payload() { tail -c +7 "$bank" | head -c 4096; }
+{ head -c 4102 "$bank"; printf '\001\367'; } >"$generated/fault-wrong-checksum"
+{ head -c 4102 "$bank"; printf '\000\367'; } >"$generated/fault-zero-checksum"
+{ head -c 4102 "$bank"; printf '\367'; } >"$generated/fault-missing-checksum"
+{ printf '\360\103\000\011\020\000'; payload; printf '\367\367'; } >"$generated/fault-8bit-checksum-f7"
+{ printf '\360\103\000\011\020\000'; payload; printf '\360\367'; } >"$generated/fault-8bit-checksum-f0"
+{ head -c 3900 "$bank"; printf '\360\200\244'; tail -c +3904 "$bank"; } >"$generated/fault-8bit-data"
+cat "$bank" "$bank" >"$generated/fault-two-banks"
+{ printf 'Sysex Manager-sjk1995%99s' ''; cat "$bank"; } >"$generated/fault-text-before"
+head -c 520 "$bank" >"$generated/fault-truncated"
+payload >"$generated/fault-headerless"
+
 seeds_for() {
     case "$1" in
     import) echo "$root/fuzz/seeds/import $generated ${corpus_seeds:-}" ;;

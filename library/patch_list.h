@@ -30,6 +30,9 @@ class PatchList {
     // Selects one entry; others keep their selection.
     virtual void Select(int position) = 0;
     virtual void RemoveAll() = 0;
+    // Scrolls the list so that the entry at `position` is in view. A list that is never
+    // seen ignores it.
+    virtual void ShowEntry(int position) { (void)position; }
 };
 
 // A plain in-memory list. `capacity` makes Append and Insert refuse beyond that many
@@ -49,8 +52,11 @@ class MemoryPatchList : public PatchList {
     void SelectRange(int first, int last) override;
     void Select(int position) override;
     void RemoveAll() override;
+    void ShowEntry(int position) override { shown_.push_back(position); }
 
     bool IsSelected(int position) const;
+    // Every position ShowEntry was given, in order.
+    const std::vector<int>& ShownEntries() const { return shown_; }
 
   private:
     struct Entry {
@@ -58,6 +64,7 @@ class MemoryPatchList : public PatchList {
         bool selected = false;
     };
     std::vector<Entry> entries_;
+    std::vector<int> shown_;
     int capacity_ = -1;
 };
 

@@ -14,8 +14,9 @@ namespace korvane {
 
 namespace {
 
-// The rename dialog's edit field is read with room for 10 UTF-16 units and a terminator.
-inline constexpr std::size_t kMaxRenamedNameUnits = 9;
+// A voice name has 10 characters; the rename dialog's field takes at most 10 UTF-16 units,
+// and a longer name given here is cut to as many.
+inline constexpr std::size_t kMaxRenamedNameUnits = 10;
 
 // Characters outside the Basic Multilingual Plane (four UTF-8 bytes) take two UTF-16 units.
 std::size_t Utf16Units(char leadByte) {

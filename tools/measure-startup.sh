@@ -11,8 +11,10 @@
 # the floor program is built in its startup-floor folder. Needs cmake, Qt 6, xvfb-run and
 # /usr/bin/time (Debian packages xvfb and time).
 #
-# The programs honour KORVANE_EXIT_WHEN_SHOWN=1: they print "shown-at-ns <wall-clock ns>" at
-# the first show event and close once painted. The launch time is taken just before the
+# The programs honour KORVANE_EXIT_WHEN_SHOWN=1: they print "shown-at-ns <wall-clock ns>" and
+# "cpu-at-shown-us <processor time used so far>" at the first show event and close once
+# painted. The processor time is reported too because it is far less disturbed than the wall
+# clock when other work shares the machine. The launch time is taken just before the
 # program is started, so a figure includes starting timeout and time (well under 1 ms).
 set -eu
 
@@ -31,6 +33,7 @@ if [ "${1:-}" = "--inner" ]; then
         label=${entry%%=*}
         program=${entry#*=}
         : >"$scratch/$label.ms"
+        : >"$scratch/$label.cpu"
         : >"$scratch/$label.kb"
         i=0
         while [ $i -le "$runs" ]; do
@@ -44,28 +47,32 @@ if [ "${1:-}" = "--inner" ]; then
             }
             started=$(echo "$output" | head -n 1)
             shown=$(echo "$output" | sed -n 's/^shown-at-ns //p')
+            cpu=$(echo "$output" | sed -n 's/^cpu-at-shown-us //p')
             kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$scratch/time.txt")
-            if [ -z "$shown" ] || [ -z "$kb" ]; then
+            if [ -z "$shown" ] || [ -z "$cpu" ] || [ -z "$kb" ]; then
                 echo "$label gave no figure (run $i)" >&2
                 exit 1
             fi
             if [ $i -gt 0 ]; then # run 0 warms the caches
                 echo "$started $shown" | awk '{ printf "%.1f\n", ($2 - $1) / 1e6 }' >>"$scratch/$label.ms"
+                echo "$cpu" | awk '{ printf "%.1f\n", $1 / 1e3 }' >>"$scratch/$label.cpu"
                 echo "$kb" >>"$scratch/$label.kb"
             fi
             i=$((i + 1))
         done
         ms=$(median <"$scratch/$label.ms")
+        cpu=$(median <"$scratch/$label.cpu")
         kb=$(median <"$scratch/$label.kb")
         all=$(sort -n "$scratch/$label.ms" | tr '\n' ' ')
-        printf '%-8s start-up %7.1f ms   peak RSS %7.1f MiB   (runs, ms: %s)\n' \
-            "$label" "$ms" "$(echo "$kb" | awk '{ print $1 / 1024 }')" "$all"
-        echo "$ms $kb" >"$scratch/$label.median"
+        printf '%-8s start-up %7.1f ms   CPU %6.1f ms   peak RSS %7.1f MiB   (runs, ms: %s)\n' \
+            "$label" "$ms" "$cpu" "$(echo "$kb" | awk '{ print $1 / 1024 }')" "$all"
+        echo "$ms $kb $cpu" >"$scratch/$label.median"
     done
-    read -r kms kkb <"$scratch/korvane.median"
-    read -r fms fkb <"$scratch/floor.median"
-    awk -v a="$kms" -v b="$fms" -v c="$kkb" -v d="$fkb" 'BEGIN {
-        printf "ratio    start-up %.2f x floor   peak RSS %.2f x floor\n", a / b, c / d }'
+    read -r kms kkb kcpu <"$scratch/korvane.median"
+    read -r fms fkb fcpu <"$scratch/floor.median"
+    awk -v a="$kms" -v b="$fms" -v c="$kkb" -v d="$fkb" -v e="$kcpu" -v f="$fcpu" 'BEGIN {
+        printf "ratio    start-up %.2f x floor   CPU %.2f x floor   peak RSS %.2f x floor (+%.1f MiB)\n",
+            a / b, e / f, c / d, (c - d) / 1024 }'
     exit 0
 fi
 

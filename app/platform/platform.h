@@ -36,6 +36,10 @@ class Platform : public DialogHost {
 
     // Ends the main window (after the application has done its closing steps).
     virtual void DestroyMainWindow() = 0;
+
+    // Shows whether the set has changes not yet saved (the window marks its title). A window
+    // without such a mark ignores it.
+    virtual void ShowSetModified(bool modified) { (void)modified; }
 };
 
 }  // namespace korvane

@@ -51,6 +51,15 @@ void WriteSingleVoiceDump(const fs::path& path, std::string_view name) {
     testing::WriteText(path, std::string(dump.begin(), dump.begin() + built.length));
 }
 
+// A 32-voice bulk dump file.
+void WriteBulkDump(const fs::path& path) {
+    const std::vector<DumpVoice> voices(32, DumpVoice{PackedVoice{}, "BANK"});
+    std::vector<std::uint8_t> dump(kDumpBufferSize);
+    const BuiltDump built = BuildVoiceDump(voices, MidiChannel(), dump);
+    ASSERT_EQ(built.result, DumpBuild::Built);
+    testing::WriteText(path, std::string(dump.begin(), dump.begin() + built.length));
+}
+
 class ApplicationTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -68,6 +77,7 @@ class ApplicationTest : public ::testing::Test {
                     midi.FireCompletion();  // the device plays the message out meanwhile
                 });
             app->Initialise();
+            app->ListDevices();
         }
         return *app;
     }
@@ -131,6 +141,112 @@ TEST_F(ApplicationTest, StartsUntitledWithSaveGreyedTheLogOpenAndTheDevicesListe
     EXPECT_EQ(platform.devices[2].name, "Zeta Port");
     EXPECT_EQ(platform.devices[2].deviceNumber, 0);
     EXPECT_EQ(App().selectedDevice(), -1);
+}
+
+TEST_F(ApplicationTest, DevicesAreListedApartFromTheStartAndTheirAbsenceIsSaidOnce) {
+    midi.devices.clear();
+    app = std::make_unique<Application>(platform, available, set, pane, midi, folder.path, [] {});
+    app->Initialise();
+    EXPECT_EQ(platform.deviceListings, 0) << "the window shows before the MIDI system is asked";
+    EXPECT_EQ(pane.Text(), "");
+
+    app->ListDevices();
+    EXPECT_EQ(platform.deviceListings, 1);
+    EXPECT_TRUE(platform.devices.empty());
+    EXPECT_EQ(pane.Text(),
+              "No MIDI output device was found: connect a MIDI interface and restart Korvane\r\n");
+    EXPECT_NE(ReadText(folder.path / "Korvane.log").find("No MIDI output device"),
+              std::string::npos);
+}
+
+TEST_F(ApplicationTest, DevicesPresentAreListedWithoutAWord) {
+    App();
+    EXPECT_EQ(platform.deviceListings, 1);
+    EXPECT_EQ(pane.Text(), "");
+}
+
+TEST_F(ApplicationTest, TheModifiedMarkFollowsTheSet) {
+    App();
+    AddAvailable({"A", "B"});
+    EXPECT_FALSE(platform.modifiedMark);
+    available.Select(0);
+    App().Command(kTransfer);
+    EXPECT_TRUE(platform.modifiedMark);
+
+    platform.dialogs.saveAnswers.push_back(Choice("set.syx"));
+    App().Command(kMenuSaveAs);
+    EXPECT_FALSE(platform.modifiedMark) << "saved";
+
+    App().Command(kTransfer);
+    EXPECT_TRUE(platform.modifiedMark);
+    set.SetAllSelected(true);
+    Lib().settings.confirmRemove = false;
+    App().Command(kSetRemove);
+    EXPECT_FALSE(platform.modifiedMark) << "an emptied set has nothing to save";
+}
+
+TEST_F(ApplicationTest, TransfersScrollToTheSetsLastEntry) {
+    FillSet(3);
+    EXPECT_EQ(set.ShownEntries(), std::vector<int>{2});
+    available.Select(0);
+    App().Command(kAvailableList, Notification::DoubleClick);
+    EXPECT_EQ(set.ShownEntries(), (std::vector<int>{2, 3}));
+}
+
+TEST_F(ApplicationTest, ImportsScrollToTheLastAddedEntryThenTheFirstAutoSelectedOne) {
+    WriteSingleVoiceDump(folder.path / "A.syx", "A");
+    WriteBulkDump(folder.path / "bank.syx");
+    const std::vector<fs::path> files = {folder.path / "A.syx", folder.path / "bank.syx"};
+    const struct {
+        const char* name;
+        bool autoSelect;
+        bool drop;
+    } rows[] = {
+        {"opened without auto-selection", false, false},
+        {"dropped without auto-selection", false, true},
+        {"opened with auto-selection", true, false},
+        {"dropped with auto-selection", true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        app.reset();
+        available = MemoryPatchList();
+        AddAvailable({"FIRST"});
+        Lib().settings.autoSelectLoaded = row.autoSelect;
+        if (row.drop) {
+            App().ImportDroppedFiles(files);
+        } else {
+            platform.openAnswers.push_back(files);
+            App().Command(kMenuOpen);
+        }
+        // FIRST, then A, then the bank: auto-selection keeps only the last file's voices.
+        const int last = available.Count() - 1;
+        ASSERT_GT(last, 3);
+        const std::vector<int> expected =
+            row.autoSelect ? std::vector<int>{last, 2} : std::vector<int>{last};
+        EXPECT_EQ(available.ShownEntries(), expected);
+
+        // An import that adds nothing moves nothing.
+        const std::vector<int> shown = available.ShownEntries();
+        App().ImportDroppedFiles({folder.path / "missing.syx"});
+        EXPECT_EQ(available.ShownEntries(), shown);
+    }
+}
+
+TEST_F(ApplicationTest, FindSelectsInTheChosenListOrSaysNothingMatched) {
+    App();
+    AddAvailable({"BRASS 1", "PIANO", "brass 2"});
+    FillSet(2);
+    set.Select(0);
+
+    App().FindEntries(Application::FindIn::Available, "Brass");
+    EXPECT_EQ(available.SelectedPositions(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(set.SelectedPositions(), std::vector<int>{0}) << "the other list is left alone";
+    EXPECT_EQ(platform.Enabled(kTransfer), true) << "the buttons follow the new selection";
+
+    App().FindEntries(Application::FindIn::Set, "TUBA");
+    EXPECT_EQ(set.SelectedPositions(), std::vector<int>{0});
+    EXPECT_TRUE(pane.Text().ends_with("No patch name contains \"TUBA\"\r\n"));
 }
 
 TEST_F(ApplicationTest, EnterEscUnknownIdsAndTheDeviceListCommandDoNothing) {

@@ -1,4 +1,5 @@
-// A Platform for tests: records titles, control states, devices and every box or dialog it
+// A Platform for tests: records titles, control states, devices, the modified mark and every
+// box or dialog it
 // was asked for, and answers dialogs from queues the test fills. Message boxes, the rename
 // and the save dialogs are those of ScriptedDialogs (`dialogs`).
 #pragma once
@@ -54,8 +55,12 @@ class FakePlatform : public Platform {
     void ShowAboutBox() override { ++aboutCount; }
     void SetWindowTitle(std::string_view title) override { titles.emplace_back(title); }
     void SetControlEnabled(int id, bool enabled) override { enabledStates[id] = enabled; }
-    void SetDeviceEntries(const std::vector<DeviceEntry>& entries) override { devices = entries; }
+    void SetDeviceEntries(const std::vector<DeviceEntry>& entries) override {
+        devices = entries;
+        ++deviceListings;
+    }
     void DestroyMainWindow() override { ++destroyCount; }
+    void ShowSetModified(bool modified) override { modifiedMark = modified; }
 
     // The state last set for a control; nothing when it was never set.
     std::optional<bool> Enabled(int id) const {
@@ -73,6 +78,8 @@ class FakePlatform : public Platform {
     int openDialogCount = 0;
     int aboutCount = 0;
     int destroyCount = 0;
+    int deviceListings = 0;
+    bool modifiedMark = false;
     std::vector<Settings> settingsShown;
     std::vector<std::string> titles;
     std::map<int, bool> enabledStates;

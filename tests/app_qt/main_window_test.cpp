@@ -1,8 +1,12 @@
 // The main window and its dialogs, driven through their widgets as a user would: controls
 // are found by their layout ids, modal dialogs are answered from a zero-delay timer.
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include <QAction>
 #include <QApplication>
@@ -14,7 +18,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -23,17 +30,21 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include "app/ids.h"
 #include "app/platform/qt/program.h"
 #include "app/platform/qt/qt_dialogs.h"
 #include "app/platform/qt/qt_output_pane.h"
+#include "library/entry_label.h"
 #include "midi/backends/scripted/scripted_midi_backend.h"
+#include "voice/dump_builder.h"
 
 using namespace korvane;
 
@@ -46,6 +57,44 @@ T* Find(const QWidget* root, int id) {
 
 QString CorpusFile(const char* name) {
     return QDir(QStringLiteral(KORVANE_CORPUS_DIR)).filePath(QString::fromLatin1(name));
+}
+
+// The title as the title bar shows it, with Qt's modified mark worked out.
+QString ShownTitle(const QWidget& window) {
+    return window.windowHandle()->title();
+}
+
+// Whatever the font and size, no visible control covers another, and all lie inside the
+// window's client area.
+void VerifyControlsApart(const QWidget& client) {
+    const QList<QWidget*> controls = client.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(controls.size(), 25);
+    for (const QWidget* control : controls) {
+        QVERIFY2(control->isVisible(), qPrintable(control->objectName()));
+        QVERIFY2(client.rect().contains(control->geometry()),
+                 qPrintable(control->objectName() + " lies outside the window"));
+        for (const QWidget* other : controls) {
+            QVERIFY2(control == other || !control->geometry().intersects(other->geometry()),
+                     qPrintable(control->objectName() + " covers " + other->objectName()));
+        }
+    }
+}
+
+// True when the item's whole row is in view.
+bool InView(const QListWidget& list, int row) {
+    return list.viewport()->rect().contains(list.visualItemRect(list.item(row)));
+}
+
+// A dump file of `count` voices: a single-voice dump for one, else a bulk dump.
+bool WriteVoiceDump(const QString& path, int count) {
+    const std::vector<DumpVoice> voices(static_cast<std::size_t>(count),
+                                        DumpVoice{PackedVoice{}, "NEW ONE"});
+    std::vector<std::uint8_t> dump(kDumpBufferSize);
+    const BuiltDump built = BuildVoiceDump(voices, MidiChannel(), dump);
+    const auto length = static_cast<qint64>(built.length);
+    QFile file(path);
+    return built.result == DumpBuild::Built && file.open(QIODevice::WriteOnly) &&
+           file.write(reinterpret_cast<const char*>(dump.data()), length) == length;
 }
 
 // Main window buttons as the layout lists them; only "Clear Output" starts enabled.
@@ -81,7 +130,14 @@ class MainWindowTest : public QObject {
     void cleanup();
 
     void initialWindow();
+    void windowFitsTheScreenAndGivesExtraRoomToTheListsAndPane();
+    void noDeviceIsSaidOnceAndGreysTheDeviceBox();
     void deviceListIsSortedByNameAndChoosesByNumber();
+    void importsAndTransfersScrollToWhatTheyAdded();
+    void heldKeysClickAButtonOnce();
+    void controlCharactersInNamesAreShownVisibly();
+    void titleMarksUnsavedChanges();
+    void findSelectsInTheFocusedList();
     void listNotificationsReachTheApplication();
     void accelerators_data();
     void accelerators();
@@ -134,6 +190,7 @@ void MainWindowTest::init() {
                                              [](std::chrono::milliseconds) {});
     Window().show();
     QVERIFY(QTest::qWaitForWindowActive(&Window()));
+    QTRY_VERIFY(Window().DevicesListed());
 
     answerTimer_.disconnect();
     connect(&answerTimer_, &QTimer::timeout, this, [this] {
@@ -194,9 +251,8 @@ void MainWindowTest::AnswerNextModal(std::function<void(QWidget*)> answer) {
 
 void MainWindowTest::initialWindow() {
     qt::MainWindow& window = Window();
-    QCOMPARE(window.windowTitle(), QStringLiteral("Untitled - Korvane"));
-    QCOMPARE(window.minimumSize(), window.maximumSize());
-    QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(ShownTitle(window), QStringLiteral("Untitled - Korvane"));
+    QVERIFY(!window.windowIcon().isNull());
 
     for (const auto& button : kButtons) {
         auto* control = Find<QPushButton>(&window, button.id);
@@ -226,17 +282,7 @@ void MainWindowTest::initialWindow() {
     QCOMPARE(window.MenuItem(ids::kMenuSaveAs)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
     QCOMPARE(window.MenuItem(ids::kMenuAbout)->text(), QStringLiteral("&About ..."));
 
-    // Whatever the font, no control covers another, and all lie inside the window.
-    const QWidget* client = window.centralWidget();
-    const QList<QWidget*> controls = client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    QCOMPARE(controls.size(), 25);
-    for (const QWidget* control : controls) {
-        QVERIFY2(client->rect().contains(control->geometry()), qPrintable(control->objectName()));
-        for (const QWidget* other : controls) {
-            QVERIFY2(control == other || !control->geometry().intersects(other->geometry()),
-                     qPrintable(control->objectName() + " covers " + other->objectName()));
-        }
-    }
+    VerifyControlsApart(*window.centralWidget());
 
     auto* pane = Find<QPlainTextEdit>(&window, ids::kOutputPane);
     QVERIFY(pane->isReadOnly());
@@ -245,6 +291,251 @@ void MainWindowTest::initialWindow() {
     QCOMPARE(Find<QComboBox>(&window, ids::kDeviceList)->currentIndex(), -1);
     QCOMPARE(App().selectedDevice(), -1);
     QVERIFY(App().output().LogIsOpen());
+}
+
+void MainWindowTest::windowFitsTheScreenAndGivesExtraRoomToTheListsAndPane() {
+    qt::MainWindow& window = Window();
+    const QRect screen = window.screen()->availableGeometry();
+    // A title bar the platform does not report (the offscreen one reports none) is allowed
+    // for as a window manager would draw it.
+    const int titleBar = std::max(window.frameGeometry().height() - window.height(), 32);
+    QVERIFY(screen.contains(window.geometry()));
+    if (screen.height() >= 768) {
+        QVERIFY2(window.height() + titleBar <= 700, qPrintable(QString::number(window.height())));
+    }
+    QVERIFY(window.minimumSize() != window.maximumSize());
+    VerifyControlsApart(*window.centralWidget());
+
+    // Top to bottom the controls keep the layout's order.
+    const auto top = [&](int id) { return window.Control(id)->geometry().top(); };
+    const auto bottom = [&](int id) { return window.Control(id)->geometry().bottom(); };
+    QVERIFY(bottom(ids::kTitleText) < top(ids::kAvailableLabel));
+    QVERIFY(bottom(ids::kAvailableList) < top(ids::kAvailableSelectAll));
+    QVERIFY(bottom(ids::kAvailableSelectAll) < top(ids::kAvailableSend));
+    QVERIFY(bottom(ids::kSetSelectAll) < top(ids::kMoveUp));
+    QVERIFY(bottom(ids::kSetSend) < top(ids::kDeviceList));
+    QVERIFY(bottom(ids::kDeviceList) < top(ids::kPlayNote));
+    QVERIFY(bottom(ids::kPlayNote) < top(ids::kOutputPane));
+    QVERIFY(bottom(ids::kOutputPane) < top(ids::kClearOutput));
+    QVERIFY(window.Control(ids::kAvailableList)->geometry().right() <
+            window.Control(ids::kTransfer)->geometry().left());
+    QVERIFY(window.Control(ids::kTransfer)->geometry().right() <
+            window.Control(ids::kSetList)->geometry().left());
+
+    const struct {
+        const char* name;
+        QSize size;
+    } sizes[] = {
+        {"the smallest", window.minimumSize()},
+        {"the whole screen", screen.size() - QSize(0, titleBar)},
+    };
+    QWidget* const growing[] = {window.Control(ids::kAvailableList), window.Control(ids::kSetList),
+                                window.Control(ids::kOutputPane)};
+    for (const auto& row : sizes) {
+        const QSize before = window.size();
+        std::vector<int> heights;
+        for (const QWidget* control : growing)
+            heights.push_back(control->height());
+        const int buttonHeight = window.Control(ids::kTransfer)->height();
+
+        window.resize(row.size);
+        QTRY_COMPARE(window.size(), row.size);
+        window.centralWidget()->layout()->activate();
+        VerifyControlsApart(*window.centralWidget());
+        if (QTest::currentTestFailed())
+            QFAIL(row.name);
+        // Every pixel of height gained or lost goes to (or comes from) one list row and the
+        // pane; the buttons keep theirs.
+        const int change = window.height() - before.height();
+        const int listChange = growing[0]->height() - heights[0];
+        const int paneChange = growing[2]->height() - heights[2];
+        QCOMPARE(growing[1]->height() - heights[1], listChange);
+        QCOMPARE(listChange + paneChange, change);
+        QCOMPARE(window.Control(ids::kTransfer)->height(), buttonHeight);
+        if (change > 0)
+            QVERIFY2(listChange > 0 && paneChange > 0, row.name);
+    }
+}
+
+void MainWindowTest::noDeviceIsSaidOnceAndGreysTheDeviceBox() {
+    program_.reset();
+    auto midi = std::make_unique<ScriptedMidiBackend>();
+    program_ = std::make_unique<qt::Program>(std::move(midi), qt::ToPath(directory_->path()),
+                                             [](std::chrono::milliseconds) {});
+    auto* pane = Find<QPlainTextEdit>(&Window(), ids::kOutputPane);
+    QVERIFY2(pane->toPlainText().isEmpty(), "the MIDI system is asked once the window shows");
+    Window().show();
+    QTRY_VERIFY(Window().DevicesListed());
+
+    const QString said = QStringLiteral(
+        "No MIDI output device was found: connect a MIDI interface and restart "
+        "Korvane\n");
+    QCOMPARE(pane->toPlainText(), said);
+    auto* devices = Find<QComboBox>(&Window(), ids::kDeviceList);
+    QVERIFY(!devices->isEnabled());
+    QCOMPARE(devices->count(), 0);
+    QVERIFY(!devices->placeholderText().isEmpty());
+
+    // Painting again asks nothing again.
+    Window().repaint();
+    QApplication::processEvents();
+    QCOMPARE(pane->toPlainText(), said);
+}
+
+void MainWindowTest::importsAndTransfersScrollToWhatTheyAdded() {
+    const QDir folder(directory_->path());
+    const QString single = folder.filePath(QStringLiteral("single.syx"));
+    const QString bank = folder.filePath(QStringLiteral("bank.syx"));
+    QVERIFY(WriteVoiceDump(single, 1));
+    QVERIFY(WriteVoiceDump(bank, 32));
+    Window().resize(Window().minimumSize());
+    QTRY_COMPARE(Window().size(), Window().minimumSize());
+    FillAvailable(60);
+    QListWidget* available = AvailableWidget();
+    QVERIFY(!InView(*available, 59));
+
+    App().ImportDroppedFiles({qt::ToPath(single)});
+    QCOMPARE(available->count(), 61);
+    QVERIFY(InView(*available, 60));
+
+    // With auto-selection on, the first selected new entry wins the view over the last.
+    App().library().settings.autoSelectLoaded = true;
+    available->scrollToTop();
+    App().ImportDroppedFiles({qt::ToPath(single), qt::ToPath(bank)});
+    const int count = available->count();
+    QVERIFY(count > 70);
+    QCOMPARE(Window().AvailableList().SelectedPositions().front(), 62);
+    QVERIFY(InView(*available, 62));
+    QVERIFY(!InView(*available, count - 1));
+
+    // A transfer shows the set's last entry.
+    QListWidget* set = SetWidget();
+    Window().AvailableList().SetAllSelected(false);
+    Window().AvailableList().SelectRange(0, 19);
+    set->scrollToTop();
+    App().Command(ids::kTransfer);
+    QCOMPARE(set->count(), 20);
+    QVERIFY(!InView(*set, 0));
+    QVERIFY(InView(*set, 19));
+}
+
+void MainWindowTest::heldKeysClickAButtonOnce() {
+    FillAvailable(1);
+    Window().AvailableList().Select(0);
+    App().RefreshControlStates();
+    auto* transfer = Find<QPushButton>(&Window(), ids::kTransfer);
+    transfer->setFocus();
+
+    const auto send = [&](QEvent::Type type, int key, bool repeat) {
+        QKeyEvent event(type, key, Qt::NoModifier,
+                        key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r"), repeat);
+        QApplication::sendEvent(transfer, &event);
+    };
+    // A key held down: one press, then pairs of repeated release and press, then the release.
+    const int keys[] = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space};
+    for (const int key : keys) {
+        send(QEvent::KeyPress, key, false);
+        for (int i = 0; i < 5; ++i) {
+            send(QEvent::KeyRelease, key, true);
+            send(QEvent::KeyPress, key, true);
+        }
+        send(QEvent::KeyRelease, key, false);
+    }
+    QCOMPARE(Window().SetList().Count(), 3);
+}
+
+void MainWindowTest::controlCharactersInNamesAreShownVisibly() {
+    const std::string label =
+        "[001] A\x01"
+        "B\x1F"
+        "C";
+    Window().AvailableList().Append(label);
+    QCOMPARE(AvailableWidget()->item(0)->text(), QStringLiteral("[001] A\u2401B\u241FC"));
+    QCOMPARE(Window().AvailableList().Label(0), label);
+
+    // The label, not the text shown, goes on: into the set and back out of a rename.
+    Window().AvailableList().Select(0);
+    App().Command(ids::kTransfer);
+    QCOMPARE(Window().SetList().Label(0), label);
+    QCOMPARE(SetWidget()->item(0)->text(), QStringLiteral("[001] A\u2401B\u241FC"));
+    Window().SetList().Select(0);
+    QString shownName;
+    AnswerNextModal([&](QWidget* modal) {
+        shownName = Find<QLineEdit>(modal, ids::kRenameEdit)->text();
+        static_cast<QDialog*>(modal)->reject();
+    });
+    App().Command(ids::kRename);
+    QVERIFY(Answered());
+    QCOMPARE(shownName, QStringLiteral("A\u0001B\u001FC"));
+}
+
+void MainWindowTest::titleMarksUnsavedChanges() {
+    QVERIFY(!Window().isWindowModified());
+    FillSet(1);
+    QVERIFY(Window().isWindowModified());
+    QCOMPARE(ShownTitle(Window()), QStringLiteral("Untitled* - Korvane"));
+
+    // A name holding the mark's own characters shows them as they are.
+    Window().SetWindowTitle("a[*]b - Korvane");
+    QCOMPARE(ShownTitle(Window()), QStringLiteral("a[*]b* - Korvane"));
+
+    // An emptied set has nothing left to save.
+    Window().SetList().SetAllSelected(true);
+    if (App().settings().confirmRemove) {
+        AnswerNextModal([](QWidget* modal) {
+            qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click();
+        });
+    }
+    App().Command(ids::kSetRemove);
+    QVERIFY(Answered());
+    QVERIFY(!Window().isWindowModified());
+    QCOMPARE(ShownTitle(Window()), QStringLiteral("a[*]b - Korvane"));
+}
+
+void MainWindowTest::findSelectsInTheFocusedList() {
+    FillAvailable(10);
+    FillSet(0);
+    QCOMPARE(Window().MenuItem(ids::kMenuFind)->text(), QStringLiteral("Find..."));
+    QCOMPARE(Window().MenuItem(ids::kMenuFind)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+    QStringList menus;
+    for (const QAction* menu : Window().menuBar()->actions())
+        menus << menu->text();
+    QCOMPARE(menus, (QStringList{"&File", "&Edit", "&Help"}));
+
+    const auto find = [&](QWidget* focus, const QString& typed) {
+        AnswerNextModal([typed](QWidget* modal) {
+            auto* field = modal->findChild<QLineEdit*>();
+            QVERIFY(field != nullptr);
+            QCOMPARE(field->maxLength(), 10);
+            QTest::keyClicks(field, typed);
+            QTest::keyClick(field, Qt::Key_Return);
+        });
+        // The menu's keys work only in the active window, which the offscreen platform does
+        // not give back when a dialog closes.
+        Window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&Window()));
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(Answered());
+    };
+
+    // Entries 2 and 7 are "PIANO 2": each is selected, and the list shows the first.
+    Window().resize(Window().minimumSize());
+    QTRY_COMPARE(Window().size(), Window().minimumSize());
+    AvailableWidget()->scrollToBottom();
+    find(AvailableWidget(), QStringLiteral("piano"));
+    QCOMPARE(Window().AvailableList().SelectedPositions(), (std::vector<int>{2, 7}));
+    QVERIFY(InView(*AvailableWidget(), 2));
+    QVERIFY(Find<QPushButton>(&Window(), ids::kTransfer)->isEnabled());
+
+    // In the set, with the focus there.
+    Window().AvailableList().SetAllSelected(false);
+    Window().AvailableList().SelectRange(0, 4);
+    App().Command(ids::kTransfer);
+    Window().AvailableList().SetAllSelected(false);
+    find(SetWidget(), QStringLiteral("FLUTE"));
+    QCOMPARE(Window().SetList().SelectedPositions(), std::vector<int>{4});
+    QVERIFY(Window().AvailableList().SelectedPositions().empty());
 }
 
 void MainWindowTest::deviceListIsSortedByNameAndChoosesByNumber() {
@@ -557,7 +848,7 @@ void MainWindowTest::setSavedThroughTheSaveDialogOpensAgain() {
     QTest::keyClick(AvailableWidget(), Qt::Key_S, Qt::ControlModifier);
     QVERIFY(Answered());
 
-    QCOMPARE(Window().windowTitle(), QStringLiteral("myset.syx - Korvane"));
+    QCOMPARE(ShownTitle(Window()), QStringLiteral("myset.syx - Korvane"));
     QVERIFY(!App().library().setModified);
     QCOMPARE(QFileInfo(folder.filePath(QStringLiteral("myset.syx"))).size(), qint64{4104});
     QFile nameFile(folder.filePath(QStringLiteral("myset.txt")));
@@ -586,7 +877,7 @@ void MainWindowTest::setSavedThroughTheSaveDialogOpensAgain() {
     QTest::keyClick(AvailableWidget(), Qt::Key_N, Qt::ControlModifier);
     QVERIFY(Answered());
     QCOMPARE(Window().SetList().Count(), 0);
-    QCOMPARE(Window().windowTitle(), QStringLiteral("Untitled - Korvane"));
+    QCOMPARE(ShownTitle(Window()), QStringLiteral("Untitled - Korvane"));
 
     // Opening the saved file adds its three voices, named from the name file beside it.
     const QString saved = folder.filePath(QStringLiteral("myset.syx"));
@@ -606,9 +897,9 @@ void MainWindowTest::renameDialog_data() {
     QTest::addColumn<QString>("ending");
     QTest::addColumn<QString>("label");
 
-    QTest::newRow("Enter accepts, keeping the first 9 characters") << "HORNSECTION1"
-                                                                   << "enter"
-                                                                   << "[001] HORNSECTI";
+    QTest::newRow("Enter accepts; the field takes 10 characters") << "HORNSECTION1"
+                                                                  << "enter"
+                                                                  << "[001] HORNSECTIO";
     QTest::newRow("OK accepts") << "HORN"
                                 << "ok"
                                 << "[001] HORN";

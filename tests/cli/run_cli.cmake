@@ -1,5 +1,10 @@
 # cmake -DCLI=... -DARGS="..." -DEXPECT_STATUS=n [-DEXPECT_OUTPUT=regex] [-DEXPECT_STDERR=regex]
-#       -P run_cli.cmake
+#       [-DNEEDS=corpus file] -P run_cli.cmake
+# Without the corpus file it needs, the test says so and is counted as skipped.
+if(NEEDS AND NOT EXISTS "${NEEDS}")
+  message("corpus file absent: ${NEEDS}")
+  return()
+endif()
 separate_arguments(args UNIX_COMMAND "${ARGS}")
 execute_process(COMMAND "${CLI}" ${args}
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)

@@ -314,8 +314,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SetRename,
     ::testing::Values(
         RenameCase{"Horn", "HORN", "[007] HORN", "HORN", "HORN"},
-        RenameCase{"TwelveCharactersKeepNine", "ABCDEFGHIJKL", "[007] ABCDEFGHI", "ABCDEFGHI",
-                   "ABCDEFGHI"},
+        RenameCase{"TwelveCharactersKeepTen", "ABCDEFGHIJKL", "[007] ABCDEFGHIJ", "ABCDEFGHIJ",
+                   "ABCDEFGHIJ"},
+        // A full voice name comes back whole when OK is pressed without an edit.
+        RenameCase{"TenCharactersKeptWhole", "AnlgFunkBS", "[007] AnlgFunkBS", "AnlgFunkBS",
+                   "AnlgFunkBS"},
         RenameCase{"BracketShownButCutOnReadBack", "A]B", "[007] A]B", "A", "A]B"},
         RenameCase{"EmptyNameLeavesPrefixAndBlank", "", "[007] ", "", ""},
         RenameCase{"CancelChangesNothing", std::nullopt, "[007] BRASS 1", "BRASS 1", "BRASS 1   "},
@@ -326,19 +329,19 @@ INSTANTIATE_TEST_SUITE_P(
         RenameCase{"MultiByteOverTenBytesLeavesFieldZero", "\u00c4\u00d6\u00dc\u00c4\u00d6\u00dc",
                    "[007] \u00c4\u00d6\u00dc\u00c4\u00d6\u00dc",
                    "\u00c4\u00d6\u00dc\u00c4\u00d6\u00dc", ""},
-        // Nine characters are kept, not nine bytes.
-        RenameCase{"TenMultiByteCharactersKeepNine",
-                   "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e8",
-                   "[007] \u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
-                   "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", ""},
+        // Ten characters are kept, not ten bytes.
+        RenameCase{"ElevenMultiByteCharactersKeepTen",
+                   "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e8\u00ea",
+                   "[007] \u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e8",
+                   "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e8", ""},
         // Characters outside the Basic Multilingual Plane count two units each, and the one
-        // whose second unit would be the tenth is left out whole.
-        RenameCase{"FiveSupplementaryCharactersKeepFour",
-                   "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600",
-                   "[007] \U0001F600\U0001F600\U0001F600\U0001F600",
-                   "\U0001F600\U0001F600\U0001F600\U0001F600", ""},
-        RenameCase{"OneAndFourSupplementaryCharactersFillNineUnits",
-                   "A\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600",
+        // whose second unit would be the eleventh is left out whole.
+        RenameCase{"SixSupplementaryCharactersKeepFive",
+                   "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600",
+                   "[007] \U0001F600\U0001F600\U0001F600\U0001F600\U0001F600",
+                   "\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600", ""},
+        RenameCase{"OneAndFiveSupplementaryCharactersKeepNineUnits",
+                   "A\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600",
                    "[007] A\U0001F600\U0001F600\U0001F600\U0001F600",
                    "A\U0001F600\U0001F600\U0001F600\U0001F600", ""}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,14 +1,20 @@
 #include "app/platform/qt/main_window.h"
 
 #include <algorithm>
+#include <initializer_list>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
@@ -16,6 +22,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include "app/application.h"
 #include "app/ids.h"
@@ -33,38 +40,49 @@ struct LayoutControl {
     int id;  // -1: the control has no id
     Kind kind;
     const char* text;
-    int x, y, width, height;  // dialog units
 };
 
-// Layout 106 in its own order, which is also the order Tab moves through it.
+// The controls of layout 106 in its own order, which is also the order Tab moves through them.
+// BuildControls arranges them; see there for where each goes.
 constexpr LayoutControl kLayout[] = {
-    {ids::kAvailableList, Kind::List, "", 12, 30, 204, 166},
-    {ids::kTransfer, Kind::Button, "-->", 229, 103, 48, 13},
-    {ids::kSetList, Kind::List, "", 288, 30, 200, 165},
-    {ids::kAvailableSelectAll, Kind::Button, "Select All", 13, 205, 48, 13},
-    {ids::kAvailableSelectNone, Kind::Button, "Select None", 64, 205, 48, 13},
-    {ids::kAvailableRemove, Kind::Button, "Remove", 115, 205, 48, 13},
-    {ids::kAvailableClearList, Kind::Button, "Clear List", 165, 205, 48, 13},
-    {ids::kAvailableSend, Kind::Button, "Send", 165, 223, 48, 14},
-    {ids::kSetSelectAll, Kind::Button, "Select All", 288, 205, 48, 13},
-    {ids::kSetSelectNone, Kind::Button, "Select None", 339, 205, 48, 13},
-    {ids::kSetRemove, Kind::Button, "Remove", 389, 205, 48, 13},
-    {ids::kSetClearList, Kind::Button, "Clear List", 439, 205, 48, 13},
-    {ids::kMoveUp, Kind::Button, "Move Up", 288, 223, 48, 13},
-    {ids::kMoveDown, Kind::Button, "Move Down", 339, 223, 48, 13},
-    {ids::kRename, Kind::Button, "Rename", 390, 223, 47, 13},
-    {ids::kSetSend, Kind::Button, "Send", 439, 223, 48, 13},
-    {ids::kDeviceList, Kind::Combo, "", 194, 252, 117, 78},
-    {ids::kClearOutput, Kind::Button, "Clear Output", 437, 395, 48, 13},
-    {ids::kOutputPane, Kind::Pane, "", 25, 295, 460, 92},
-    {ids::kTitleText, Kind::CentredLabel, "Yamaha Korvane", 135, 10, 236, 8},
-    {ids::kAvailableLabel, Kind::Label, "Available Patches - Files can be Dragged and Dropped Here",
-     12, 21, 202, 8},
-    {ids::kOutputLabel, Kind::Label, "Output", 20, 284, 24, 8},
-    {ids::kSetLabel, Kind::Label, "DX9 Patch Set", 288, 21, 81, 8},
-    {-1, Kind::CentredLabel, "MIDI Out Device", 210, 242, 84, 8},
-    {ids::kPlayNote, Kind::Button, "Play Note", 231, 268, 48, 14},
+    {ids::kAvailableList, Kind::List, ""},
+    {ids::kTransfer, Kind::Button, "-->"},
+    {ids::kSetList, Kind::List, ""},
+    {ids::kAvailableSelectAll, Kind::Button, "Select All"},
+    {ids::kAvailableSelectNone, Kind::Button, "Select None"},
+    {ids::kAvailableRemove, Kind::Button, "Remove"},
+    {ids::kAvailableClearList, Kind::Button, "Clear List"},
+    {ids::kAvailableSend, Kind::Button, "Send"},
+    {ids::kSetSelectAll, Kind::Button, "Select All"},
+    {ids::kSetSelectNone, Kind::Button, "Select None"},
+    {ids::kSetRemove, Kind::Button, "Remove"},
+    {ids::kSetClearList, Kind::Button, "Clear List"},
+    {ids::kMoveUp, Kind::Button, "Move Up"},
+    {ids::kMoveDown, Kind::Button, "Move Down"},
+    {ids::kRename, Kind::Button, "Rename"},
+    {ids::kSetSend, Kind::Button, "Send"},
+    {ids::kDeviceList, Kind::Combo, ""},
+    {ids::kClearOutput, Kind::Button, "Clear Output"},
+    {ids::kOutputPane, Kind::Pane, ""},
+    {ids::kTitleText, Kind::CentredLabel, "Yamaha Korvane"},
+    {ids::kAvailableLabel, Kind::Label,
+     "Available Patches - Files can be Dragged and Dropped Here"},
+    {ids::kOutputLabel, Kind::Label, "Output"},
+    {ids::kSetLabel, Kind::Label, "DX9 Patch Set"},
+    {-1, Kind::CentredLabel, "MIDI Out Device"},
+    {ids::kPlayNote, Kind::Button, "Play Note"},
 };
+
+// Sizes in dialog units: the narrowest a button and the device box get, the window's width
+// and its height at start. The start height leaves a 1366x768 screen room for its taskbar
+// and the window's title bar.
+constexpr int kButtonWidth = 48;
+constexpr int kDeviceBoxWidth = 117;
+constexpr int kWindowWidth = 511;
+constexpr int kWindowHeight = 350;
+// Vertical shares of extra room: the two lists, then the output pane.
+constexpr int kListsStretch = 3;
+constexpr int kPaneStretch = 2;
 
 struct MenuEntry {
     int id;
@@ -84,12 +102,23 @@ constexpr MenuEntry kFileMenu[] = {
     {ids::kMenuExit, "Exit", Qt::CTRL | Qt::Key_X},
 };
 
+constexpr MenuEntry kEditMenu[] = {
+    {ids::kMenuFind, "Find...", Qt::CTRL | Qt::Key_F},
+};
+
 bool IsAccelerator(const QKeyEvent& key) {
     if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier)
         return false;
-    return std::any_of(std::begin(kFileMenu), std::end(kFileMenu), [&](const MenuEntry& item) {
+    const auto matches = [&](const MenuEntry& item) {
         return item.key.key() != Qt::Key_unknown && item.key.key() == key.key();
-    });
+    };
+    return std::any_of(std::begin(kFileMenu), std::end(kFileMenu), matches) ||
+           std::any_of(std::begin(kEditMenu), std::end(kEditMenu), matches);
+}
+
+bool IsClickKey(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space ||
+           key == Qt::Key_Select;
 }
 
 QListWidget* MakeList(QWidget* parent) {
@@ -105,31 +134,27 @@ QListWidget* MakeList(QWidget* parent) {
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), units_(QApplication::font()) {
-    setWindowTitle(QStringLiteral("Korvane"));
-    setWindowIcon(ProgramIcon());
-    // Fixed size: a title bar with a minimise box and the system menu, no maximise box.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Korvane[*]"));
 
     BuildMenu();
     auto* client = new QWidget(this);
     BuildControls(client);
     setCentralWidget(client);
-    // The layout's size includes the menu bar, which takes its height from the client area.
-    const QSize layout = units_.Size(511, 435);
-    client->setFixedSize(layout.width(), layout.height() - menuBar()->sizeHint().height());
-    setFixedSize(layout);
 
     availableList_ = std::make_unique<QtPatchList>(*available_);
     setList_ = std::make_unique<QtPatchList>(*set_);
     pane_ = std::make_unique<QtOutputPane>(*output_);
 
+    // The start size, within the screen's free area (without its taskbar), centred on it.
+    QRect frame(QPoint(), units_.Size(kWindowWidth, kWindowHeight).expandedTo(minimumSizeHint()));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), layout);
-        frame.moveCenter(screen->availableGeometry().center());
+        const QRect free = screen->availableGeometry();
+        frame.setSize(frame.size().boundedTo(free.size()));
+        frame.moveCenter(free.center());
+        frame.moveTop(std::max(frame.top(), free.top()));
         move(frame.topLeft());
     }
+    resize(frame.size());
     // Accelerators and drops are looked at before the controls see them.
     qApp->installEventFilter(this);
 }
@@ -139,9 +164,12 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::BuildControls(QWidget* client) {
+    // The controls are made in the layout's order, which sets the Tab order; the layouts
+    // below only place them.
+    std::map<int, QWidget*> byId;
+    QLabel* deviceLabel = nullptr;
     for (const LayoutControl& entry : kLayout) {
         const QString text = QString::fromLatin1(entry.text);
-        QRect rect = units_.Rect(entry.x, entry.y, entry.width, entry.height);
         QWidget* control = nullptr;
         switch (entry.kind) {
             case Kind::List: {
@@ -168,6 +196,7 @@ void MainWindow::BuildControls(QWidget* client) {
                 auto* button = new QPushButton(text, client);
                 button->setEnabled(entry.id == ids::kClearOutput);
                 button->setAutoDefault(false);
+                button->setMinimumWidth(units_.X(kButtonWidth));
                 connect(button, &QPushButton::clicked, this,
                         [this, id = entry.id] { Command(id); });
                 control = button;
@@ -176,12 +205,8 @@ void MainWindow::BuildControls(QWidget* client) {
             case Kind::Combo: {
                 devices_ = new QComboBox(client);
                 devices_->setEditable(false);
-                // The layout's height includes the opened list; the closed box keeps the
-                // style's height, and the opened list gets what is left.
-                const int closed = devices_->sizeHint().height();
-                devices_->setMaxVisibleItems(
-                    std::max(1, (rect.height() - closed) / devices_->fontMetrics().height()));
-                rect.setHeight(closed);
+                devices_->setMinimumWidth(units_.X(kDeviceBoxWidth));
+                devices_->setMaxVisibleItems(8);
                 connect(devices_, &QComboBox::activated, this, [this](int index) {
                     if (application_ == nullptr || destroyed_)
                         return;
@@ -212,44 +237,113 @@ void MainWindow::BuildControls(QWidget* client) {
                 label->setAlignment(entry.kind == Kind::CentredLabel
                                         ? Qt::AlignHCenter | Qt::AlignTop
                                         : Qt::AlignLeft | Qt::AlignTop);
-                if (entry.id < 0)
+                if (entry.id < 0) {
                     label->setObjectName(QStringLiteral("midiOutDeviceLabel"));
-                // A font wider than the layout's own may need more room than the layout
-                // gives; the labels stand in free space, so they grow rather than clip.
-                const int missing = label->sizeHint().width() - rect.width();
-                if (missing > 0) {
-                    const int left = entry.kind == Kind::CentredLabel ? missing / 2 : 0;
-                    rect.adjust(-left, 0, missing - left, 0);
+                    deviceLabel = label;
                 }
                 control = label;
                 break;
             }
         }
-        control->setGeometry(rect);
         if (entry.id >= 0) {
             SetControlId(control, entry.id);
             controls_[entry.id] = control;
+            byId[entry.id] = control;
         }
     }
+
+    // Two columns, one per list: its label, the list, and its buttons in a grid of four
+    // columns beneath it. The transfer button stands between them.
+    const auto column = [&](int label, int list, std::initializer_list<int> firstRow,
+                            std::initializer_list<int> secondRow) {
+        auto* box = new QVBoxLayout;
+        box->addWidget(byId[label]);
+        box->addWidget(byId[list], 1);
+        auto* buttons = new QGridLayout;
+        int col = 0;
+        for (const int id : firstRow)
+            buttons->addWidget(byId[id], 0, col++);
+        // A short second row stands under the right end of the first.
+        col = 4 - static_cast<int>(secondRow.size());
+        for (const int id : secondRow)
+            buttons->addWidget(byId[id], 1, col++);
+        box->addLayout(buttons);
+        return box;
+    };
+    auto* lists = new QHBoxLayout;
+    lists->addLayout(column(ids::kAvailableLabel, ids::kAvailableList,
+                            {ids::kAvailableSelectAll, ids::kAvailableSelectNone,
+                             ids::kAvailableRemove, ids::kAvailableClearList},
+                            {ids::kAvailableSend}),
+                     1);
+    auto* middle = new QVBoxLayout;
+    middle->addStretch(1);
+    middle->addWidget(byId[ids::kTransfer]);
+    middle->addStretch(1);
+    lists->addLayout(middle);
+    lists->addLayout(
+        column(ids::kSetLabel, ids::kSetList,
+               {ids::kSetSelectAll, ids::kSetSelectNone, ids::kSetRemove, ids::kSetClearList},
+               {ids::kMoveUp, ids::kMoveDown, ids::kRename, ids::kSetSend}),
+        1);
+
+    auto* outputEnd = new QHBoxLayout;
+    outputEnd->addStretch(1);
+    outputEnd->addWidget(byId[ids::kClearOutput]);
+
+    auto* whole = new QVBoxLayout(client);
+    whole->addWidget(byId[ids::kTitleText]);
+    whole->addLayout(lists, kListsStretch);
+    whole->addSpacing(units_.Y(4));
+    whole->addWidget(deviceLabel, 0, Qt::AlignHCenter);
+    whole->addWidget(devices_, 0, Qt::AlignHCenter);
+    whole->addWidget(byId[ids::kPlayNote], 0, Qt::AlignHCenter);
+    whole->addWidget(byId[ids::kOutputLabel]);
+    whole->addWidget(output_, kPaneStretch);
+    whole->addLayout(outputEnd);
 }
 
 void MainWindow::BuildMenu() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    for (const MenuEntry& item : kFileMenu) {
-        QAction* action = file->addAction(QString::fromLatin1(item.text));
-        if (item.key.key() != Qt::Key_unknown) {
-            action->setShortcut(QKeySequence(item.key));
-            action->setShortcutContext(Qt::WindowShortcut);
+    const auto addItems = [this](QMenu* menu, const auto& items) {
+        for (const MenuEntry& item : items) {
+            QAction* action = menu->addAction(QString::fromLatin1(item.text));
+            if (item.key.key() != Qt::Key_unknown) {
+                action->setShortcut(QKeySequence(item.key));
+                action->setShortcutContext(Qt::WindowShortcut);
+            }
+            menuItems_[item.id] = action;
         }
-        menuItems_[item.id] = action;
-    }
+    };
+    addItems(menuBar()->addMenu(QStringLiteral("&File")), kFileMenu);
+    addItems(menuBar()->addMenu(QStringLiteral("&Edit")), kEditMenu);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     menuItems_[ids::kMenuAbout] = help->addAction(QStringLiteral("&About ..."));
 
     for (auto& [id, action] : menuItems_) {
         SetControlId(action, id);
-        connect(action, &QAction::triggered, this, [this, id = id] { Command(id); });
+        if (id == ids::kMenuFind)
+            connect(action, &QAction::triggered, this, &MainWindow::Find);
+        else
+            connect(action, &QAction::triggered, this, [this, id = id] { Command(id); });
     }
+}
+
+void MainWindow::Find() {
+    if (application_ == nullptr || destroyed_)
+        return;
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Find"));
+    dialog.setLabelText(findInSet_
+                            ? QStringLiteral("Select the set's patches whose name contains:")
+                            : QStringLiteral("Select the available patches whose name contains:"));
+    dialog.setInputMode(QInputDialog::TextInput);
+    if (auto* field = dialog.findChild<QLineEdit*>())
+        field->setMaxLength(kRenameMaxLength);
+    if (dialog.exec() != QDialog::Accepted || dialog.textValue().isEmpty())
+        return;
+    application_->FindEntries(
+        findInSet_ ? Application::FindIn::Set : Application::FindIn::Available,
+        dialog.textValue().toStdString());
 }
 
 void MainWindow::Attach(Application& application) {
@@ -291,7 +385,7 @@ BoxAnswer MainWindow::ShowMessageBox(BoxOwner owner, std::string_view text, std:
 std::optional<std::string> MainWindow::RunRenameDialog(std::string_view name) {
     RenameDialog dialog(this, name);
     // The rename dialog opens at a fixed place over the set list.
-    dialog.move(centralWidget()->mapToGlobal(QPoint(units_.X(300), units_.Y(15))));
+    dialog.move(set_->mapToGlobal(QPoint(units_.X(12), -units_.Y(15))));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.Name();
@@ -322,7 +416,16 @@ void MainWindow::SetWindowTitle(std::string_view title) {
     // "[*]" would otherwise stand for the window's modified mark.
     QString shown = ToQString(title);
     shown.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    // The mark follows the file's name: "myset.syx* - Korvane" while the set has changes.
+    static const QString kProgramPart = QStringLiteral(" - Korvane");
+    const qsizetype end =
+        shown.endsWith(kProgramPart) ? shown.size() - kProgramPart.size() : shown.size();
+    shown.insert(end, QStringLiteral("[*]"));
     setWindowTitle(shown);
+}
+
+void MainWindow::ShowSetModified(bool modified) {
+    setWindowModified(modified);
 }
 
 void MainWindow::SetControlEnabled(int id, bool enabled) {
@@ -341,6 +444,11 @@ void MainWindow::SetDeviceEntries(const std::vector<DeviceEntry>& devices) {
     for (const DeviceEntry& device : sorted)
         devices_->addItem(ToQString(device.name), device.deviceNumber);
     devices_->setCurrentIndex(-1);
+    // With nothing to choose, the greyed box says why.
+    devices_->setPlaceholderText(sorted.empty() ? QStringLiteral("No MIDI output device")
+                                                : QString());
+    devices_->setEnabled(!sorted.empty());
+    devicesListed_ = true;
 }
 
 void MainWindow::DestroyMainWindow() {
@@ -363,8 +471,31 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+        case QEvent::Paint:
+            if (watched == this && !painted_) {
+                painted_ = true;
+                // The MIDI system is asked only once the window is on the screen (unless the
+                // program that made the window has had the devices listed already). The icon
+                // waits too: the window system takes every size of it, decoded.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (application_ == nullptr || destroyed_)
+                            return;
+                        setWindowIcon(ProgramIcon());
+                        if (!devicesListed_)
+                            application_->ListDevices();
+                    },
+                    Qt::QueuedConnection);
+            }
+            break;
+        case QEvent::FocusIn:
+            if (watched == available_ || watched == set_)
+                findInSet_ = watched == set_;
+            break;
         case QEvent::ShortcutOverride:
-        case QEvent::KeyPress: {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
             auto* target = qobject_cast<QWidget*>(watched);
             if (target != nullptr && target->window() == this)
                 return FilterKey(target, event);
@@ -384,6 +515,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 bool MainWindow::FilterKey(QWidget* target, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
+    // A held key repeats its press; a button is clicked once per press all the same.
+    if (key->isAutoRepeat() && IsClickKey(key->key()) && qobject_cast<QAbstractButton*>(target)) {
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::KeyRelease)
+        return false;
     if (IsAccelerator(*key)) {
         // The menu's keys win over the controls' own (Ctrl+A is Save As, not select-all,
         // and Ctrl+X is Exit, not cut). A key whose menu item is greyed does nothing.

@@ -43,6 +43,8 @@ class MainWindow final : public QMainWindow, public Platform {
     QAction* MenuItem(int id) const;
     // True once the application has ended the window.
     bool Destroyed() const { return destroyed_; }
+    // True once the device list has been filled: just after the window's first paint.
+    bool DevicesListed() const { return devicesListed_; }
 
     // DialogHost
     BoxAnswer ShowMessageBox(BoxOwner owner, std::string_view text, std::string_view title,
@@ -58,6 +60,7 @@ class MainWindow final : public QMainWindow, public Platform {
     void SetControlEnabled(int id, bool enabled) override;
     void SetDeviceEntries(const std::vector<DeviceEntry>& devices) override;
     void DestroyMainWindow() override;
+    void ShowSetModified(bool modified) override;
 
   signals:
     // Emitted once the application has ended the window and done its closing steps.
@@ -73,10 +76,15 @@ class MainWindow final : public QMainWindow, public Platform {
     void Command(int id, Application::Notification notification = Application::Notification::None);
     bool FilterKey(QWidget* target, QEvent* event);
     bool FilterDrop(QObject* watched, QEvent* event);
+    void Find();
 
     DialogUnits units_;
     Application* application_ = nullptr;
     bool destroyed_ = false;
+    bool painted_ = false;
+    bool devicesListed_ = false;
+    // The list Find works in: the one that last had the focus.
+    bool findInSet_ = false;
 
     QListWidget* available_ = nullptr;
     QListWidget* set_ = nullptr;

@@ -125,6 +125,8 @@ RenameDialog::RenameDialog(QWidget* owner, std::string_view name) : QDialog(owne
 
     AddLabel(this, units, "Patch Name", 11, 21, 100, 8);
     edit_ = Place(new QLineEdit(ToQString(name), this), units, 14, 31, 131, 12, ids::kRenameEdit);
+    // A voice name has 10 characters; QLineEdit counts UTF-16 units, as the rename does.
+    edit_->setMaxLength(kRenameMaxLength);
     QPushButton* ok = AddButton(this, units, "OK", 46, 50, 50, 14, ids::kRenameOk);
     QPushButton* cancel = AddButton(this, units, "Cancel", 97, 50, 50, 14, ids::kRenameCancel);
     ok->setDefault(true);

@@ -20,6 +20,9 @@ class QLineEdit;
 
 namespace korvane::qt {
 
+// The rename field takes at most this many characters: a whole voice name.
+inline constexpr int kRenameMaxLength = 10;
+
 // "Rename Patch" (136). OK (1026) and Enter accept, Cancel (1027) and the close box cancel;
 // Esc does nothing.
 class RenameDialog final : public QDialog {

@@ -24,6 +24,27 @@ QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The label as the list shows it: a control character (below U+0020, as a voice name byte
+// may be) becomes its Unicode control picture (U+2400 + n), which fonts draw, where the
+// character itself would show as nothing or an empty box.
+QString Shown(const QString& label) {
+    QString shown = label;
+    for (QChar& c : shown) {
+        if (c.unicode() < 0x20)
+            c = QChar(static_cast<char16_t>(0x2400 + c.unicode()));
+    }
+    return shown;
+}
+
+// The list item for a label: shown with visible control characters, the label itself kept
+// as the item's data.
+QListWidgetItem* MakeItem(std::string_view label) {
+    const QString text = ToQString(label);
+    auto* item = new QListWidgetItem(Shown(text));
+    item->setData(Qt::UserRole, text);
+    return item;
+}
+
 }  // namespace
 
 int QtPatchList::Count() const {
@@ -32,13 +53,13 @@ int QtPatchList::Count() const {
 
 std::optional<int> QtPatchList::Append(std::string_view label) {
     ChangeGuard guard(*this);
-    widget_.addItem(ToQString(label));
+    widget_.addItem(MakeItem(label));
     return widget_.count() - 1;
 }
 
 std::string QtPatchList::Label(int position) const {
     const QListWidgetItem* item = widget_.item(position);
-    return item != nullptr ? item->text().toStdString() : std::string();
+    return item != nullptr ? item->data(Qt::UserRole).toString().toStdString() : std::string();
 }
 
 void QtPatchList::Delete(int position) {
@@ -52,7 +73,7 @@ bool QtPatchList::Insert(int position, std::string_view label) {
     if (position < 0 || position > widget_.count())
         return false;
     ChangeGuard guard(*this);
-    widget_.insertItem(position, ToQString(label));
+    widget_.insertItem(position, MakeItem(label));
     return true;
 }
 
@@ -95,6 +116,11 @@ void QtPatchList::Select(int position) {
 void QtPatchList::RemoveAll() {
     ChangeGuard guard(*this);
     widget_.clear();
+}
+
+void QtPatchList::ShowEntry(int position) {
+    if (QListWidgetItem* item = widget_.item(position))
+        widget_.scrollToItem(item, QAbstractItemView::EnsureVisible);
 }
 
 }  // namespace korvane::qt

@@ -1,5 +1,6 @@
-// PatchList over a QListWidget: the labels are the widget's items, the selection is the
-// widget's selection.
+// PatchList over a QListWidget: the labels are the widget's items (kept as each item's
+// Qt::UserRole data; the text shown has its control characters made visible), the selection
+// is the widget's selection.
 #pragma once
 
 #include <QListWidget>
@@ -22,6 +23,7 @@ class QtPatchList final : public PatchList {
     void SelectRange(int first, int last) override;
     void Select(int position) override;
     void RemoveAll() override;
+    void ShowEntry(int position) override;
 
     // True while one of the calls above changes the widget. The window gives no
     // selection-changed command for changes the program makes itself, only for the user's.

@@ -58,6 +58,7 @@ int main(int argc, char* argv[]) {
     korvane::Application& app = program.App();
     korvane::qt::MainWindow& window = program.Window();
     window.show();
+    app.ListDevices();
 
     // The bank is loaded from the temporary folder, so the output shows no path of this machine.
     const QString bank = QString::fromLocal8Bit(argv[2]);

@@ -90,7 +90,8 @@ bool IsHardwarePortType(unsigned type) {
 
 struct AlsaMidiBackend::State {
     std::string sequencer;
-    std::vector<Port> ports;  // the device table, fixed for the run
+    std::vector<Port> ports;  // the device table, fixed for the run once listed
+    bool listed = false;
 
     // The open device and the message being sent.
     snd_seq_t* seq = nullptr;
@@ -179,7 +180,6 @@ void AlsaMidiBackend::State::FreeEncoder() {
 AlsaMidiBackend::AlsaMidiBackend(std::string sequencer) : state_(std::make_unique<State>()) {
     SilenceAlsaErrors();
     state_->sequencer = std::move(sequencer);
-    state_->ports = ListWritablePorts(state_->sequencer);
 }
 
 AlsaMidiBackend::~AlsaMidiBackend() {
@@ -187,6 +187,12 @@ AlsaMidiBackend::~AlsaMidiBackend() {
 }
 
 int AlsaMidiBackend::DeviceCount() {
+    // Listed on first use: opening the sequencer reads the ALSA configuration, which the
+    // program does not wait for before its window shows.
+    if (!state_->listed) {
+        state_->ports = ListWritablePorts(state_->sequencer);
+        state_->listed = true;
+    }
     return static_cast<int>(state_->ports.size());
 }
 

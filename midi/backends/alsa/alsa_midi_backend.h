@@ -1,8 +1,8 @@
 // MIDI output through the ALSA sequencer.
 //
 // Devices are the ports other clients offer for writing (the system client excepted), listed
-// once when the backend is made, sorted by client and port, and shown as "client:port"
-// names. Opening a device makes a sequencer client of our own with one output port
+// once when first asked for (DeviceCount, DeviceInfo or Open), sorted by client and port, and shown
+// as "client:port" names. Opening a device makes a sequencer client of our own with one output port
 // connected to it; SendLong hands the message over in paced pieces on a worker thread and
 // reports completion from there. Without a sequencer (no sound driver) there are no devices
 // and nothing is printed.
