@@ -1,7 +1,8 @@
 // korvane-cli devices
 // korvane-cli send --device N [--channel C] [--select LIST] FILE...
-// The MIDI output devices of this system, and sending voices to one of them as the Send
-// button of the available list does (without the multiple-send question).
+// korvane-cli play-note --device N [--channel C]
+// The MIDI output devices of this system, sending voices to one of them as the Send button
+// of the available list does (without the multiple-send question), and the Play Note button.
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -26,6 +27,8 @@ constexpr std::string_view kDevicesUsage = "usage: korvane-cli devices\n";
 constexpr std::string_view kSendUsage =
     "usage: korvane-cli send --device N [--channel C] [--select LIST] FILE...\n"
     "  LIST: entry numbers from 1 and ranges, e.g. 1,3,5-8 (default: every entry)\n";
+constexpr std::string_view kPlayNoteUsage =
+    "usage: korvane-cli play-note --device N [--channel C]\n";
 
 // Far beyond the 1.3 s a bulk dump takes on the wire.
 constexpr std::chrono::seconds kSendTimeLimit{10};
@@ -91,7 +94,7 @@ class CliDialogs : public DialogHost {
     std::vector<std::string> shown;
 };
 
-// Wakes the command when the backend reports the send played out.
+// Wakes the command when the backend reports a send played out.
 struct DoneSignal {
     void Notify() {
         {
@@ -100,15 +103,53 @@ struct DoneSignal {
         }
         wake.notify_all();
     }
-    bool WaitFor(std::chrono::seconds limit) {
+    // Waits for a notification not yet taken, and takes it.
+    bool Take(std::chrono::seconds limit) {
         std::unique_lock lock(mutex);
-        return wake.wait_for(lock, limit, [this] { return done; });
+        const bool notified = wake.wait_for(lock, limit, [this] { return done; });
+        done = false;
+        return notified;
     }
 
     std::mutex mutex;
     std::condition_variable wake;
     bool done = false;
 };
+
+// Finishes the sends still in flight as the window would on each notification. NotFinished
+// when one did not complete in time (leaving `midi` resets it).
+SendEnd FinishSends(MidiOutput& midi, DoneSignal& signal) {
+    SendEnd end = SendEnd::NotFinished;
+    while (midi.SendInFlight()) {
+        if (!signal.Take(kSendTimeLimit))
+            return SendEnd::NotFinished;
+        end = midi.CompleteSend();
+    }
+    return end;
+}
+
+// --device N and --channel C, checked; the reason when either is missing or out of range.
+struct DeviceOptions {
+    int device = -1;
+    int channel = 1;
+    std::string error;
+};
+DeviceOptions ParseDeviceOptions(const ParsedArgs& options) {
+    DeviceOptions parsed;
+    if (!options.values.contains("--device"))
+        return {-1, 1, "--device N is required"};
+    const auto device = ParseInt(options.values.find("--device")->second);
+    if (!device || *device < 0)
+        return {-1, 1, "--device needs a device number from 0"};
+    parsed.device = *device;
+    if (const auto value = options.values.find("--channel"); value != options.values.end()) {
+        const auto channel = ParseInt(value->second);
+        if (!channel || *channel < 1 || *channel > 16)
+            return {-1, 1, "--channel needs a channel from 1 to 16"};
+        parsed.channel = *channel;
+    }
+    return parsed;
+}
 
 }  // namespace
 
@@ -144,19 +185,10 @@ int RunSend(const Args& args, std::ostream& out, std::ostream& err) {
     const ParsedArgs& options = *parsed.args;
     if (options.files.empty())
         return usage("no FILE given");
-    if (!options.values.contains("--device"))
-        return usage("--device N is required");
-    const auto device = ParseInt(options.values.find("--device")->second);
-    if (!device || *device < 0)
-        return usage("--device needs a device number from 0");
-    int channel = 1;
-    if (const auto value = options.values.find("--channel"); value != options.values.end()) {
-        const auto parsedChannel = ParseInt(value->second);
-        if (!parsedChannel || *parsedChannel < 1 || *parsedChannel > 16) {
-            return usage("--channel needs a channel from 1 to 16");
-        }
-        channel = *parsedChannel;
-    }
+    const DeviceOptions target = ParseDeviceOptions(options);
+    if (!target.error.empty())
+        return usage(target.error);
+    const int channel = target.channel;
 
     Settings settings;
     settings.confirmSend = false;
@@ -184,35 +216,77 @@ int RunSend(const Args& args, std::ostream& out, std::ostream& err) {
     CliDialogs dialogs;
     DoneSignal doneSignal;
     bool queued = false;
-    bool completed = false;
+    SendEnd end = SendEnd::NotFinished;
     {
         MidiOutput midi(*backend, library.out, dialogs, [&doneSignal] { doneSignal.Notify(); });
-        midi.SetSelectedDevice(*device);
+        midi.SetSelectedDevice(target.device);
         queued = midi.SendSelection(library.AvailableStore(), settings) && midi.SendInFlight();
-        if (queued) {
-            completed = doneSignal.WaitFor(kSendTimeLimit);
-            if (completed)
-                midi.CompleteSend();
-        }
+        end = FinishSends(midi, doneSignal);
         // Leaving the scope resets and closes a send that did not complete in time.
     }
 
     out << cli.Transcript();
     for (const std::string& box : dialogs.shown)
         out << box << '\n';
-    if (completed) {
+    // A send that completed but did not fully leave has been reported by CompleteSend.
+    const bool delivered = end == SendEnd::Delivered;
+    if (delivered) {
         out << "sent " << selected << (selected == 1 ? " entry" : " entries") << " to device "
-            << *device << " on channel " << channel << '\n';
+            << target.device << " on channel " << channel << '\n';
     } else if (selected == 0) {
         out << "nothing to send\n";
-    } else if (queued) {
+    } else if (queued && end == SendEnd::NotFinished) {
         out << "the send did not complete within " << kSendTimeLimit.count() << " seconds\n";
     }
     if (!out) {
         err << "korvane-cli send: the output could not be written\n";
         return 1;
     }
-    return completed ? 0 : 1;
+    return delivered ? 0 : 1;
+}
+
+int RunPlayNote(const Args& args, std::ostream& out, std::ostream& err) {
+    const auto usage = [&err](const std::string& reason) {
+        err << "korvane-cli play-note: " << reason << '\n' << kPlayNoteUsage;
+        return 2;
+    };
+    const ParseResult parsed = ParseArgs(args, OptionSpec{{}, {"--device", "--channel"}});
+    if (!parsed.args)
+        return usage(parsed.error);
+    if (!parsed.args->files.empty())
+        return usage("takes no FILE");
+    const DeviceOptions target = ParseDeviceOptions(*parsed.args);
+    if (!target.error.empty())
+        return usage(target.error);
+
+    Settings settings;
+    settings.sendMidiChannel = target.channel;
+    CliLibrary cli(settings);
+    const auto backend = CreateSystemMidiBackend();
+    CliDialogs dialogs;
+    DoneSignal doneSignal;
+    SendEnd end = SendEnd::NotFinished;
+    {
+        MidiOutput midi(*backend, cli.Library().out, dialogs,
+                        [&doneSignal] { doneSignal.Notify(); });
+        midi.SetSelectedDevice(target.device);
+        midi.PlayNote(settings);
+        end = FinishSends(midi, doneSignal);
+    }
+
+    out << cli.Transcript();
+    for (const std::string& box : dialogs.shown)
+        out << box << '\n';
+    // Play Note reports nothing when both notes left; any report is a failure of one of them.
+    const bool played = end == SendEnd::Delivered && cli.Transcript().empty();
+    if (played)
+        out << "played a note on device " << target.device << " on channel " << target.channel
+            << '\n';
+    if (!out) {
+        err << "korvane-cli play-note: the output could not be written\n";
+        return 1;
+    }
+    return played ? 0 : 1;
 }
 
 }  // namespace korvane::cli
