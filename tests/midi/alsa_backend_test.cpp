@@ -47,6 +47,7 @@ struct SendLoopCase {
     std::size_t length;
     int lostAtCheck;  // 1-based; 0: the connection holds
     int failAtWrite;  // 1-based; 0: every write succeeds
+    int writeError;   // the errno of the failing write
     int stopAtWait;   // 1-based; 0: never stopped
     alsa::SendOutcome outcome;
     int writes;
@@ -65,14 +66,16 @@ TEST(AlsaPlayPieces, ChecksTheConnectionAroundEveryPieceAndEndsAtTheFirstFailure
     const MidiStatus lostStatus{MidiResult::ConnectionLost};
     const MidiStatus refusedStatus{MidiResult::SystemError, EPIPE};
     const SendLoopCase cases[] = {
-        {"BulkDumpLeavesWhole", 4104, 0, 0, 0, sent, 17, 18, 4104, ok},
-        {"NothingToSendStillChecks", 0, 0, 0, 0, sent, 0, 1, 0, ok},
-        {"PortGoneBeforeTheFirstPiece", 163, 1, 0, 0, lost, 0, 1, 0, lostStatus},
-        {"ConnectionRemovedMidSend", 4104, 8, 0, 0, lost, 7, 8, 1792, lostStatus},
-        {"ConnectionRemovedDuringTheLastPiece", 4104, 18, 0, 0, lost, 17, 18, 4104, lostStatus},
-        {"WriteRefused", 4104, 0, 3, 0, refused, 3, 4, 512, refusedStatus},
-        {"WriteRefusedAsTheConnectionWentAway", 4104, 4, 3, 0, lost, 3, 4, 512, lostStatus},
-        {"StoppedFromOutside", 4104, 0, 0, 2, stopped, 2, 2, 256, ok},
+        {"BulkDumpLeavesWhole", 4104, 0, 0, 0, 0, sent, 17, 18, 4104, ok},
+        {"NothingToSendStillChecks", 0, 0, 0, 0, 0, sent, 0, 1, 0, ok},
+        {"PortGoneBeforeTheFirstPiece", 163, 1, 0, 0, 0, lost, 0, 1, 0, lostStatus},
+        {"ConnectionRemovedMidSend", 4104, 8, 0, 0, 0, lost, 7, 8, 1792, lostStatus},
+        {"ConnectionRemovedDuringTheLastPiece", 4104, 18, 0, 0, 0, lost, 17, 18, 4104, lostStatus},
+        {"WriteRefused", 4104, 0, 3, EPIPE, 0, refused, 3, 4, 512, refusedStatus},
+        {"WriteRefusedAsTheConnectionWentAway", 4104, 4, 3, EPIPE, 0, lost, 3, 4, 512, lostStatus},
+        {"WriteRefusedAsThePortClosedItsDevice", 4104, 0, 3, ENODEV, 0, lost, 3, 3, 512,
+         lostStatus},
+        {"StoppedFromOutside", 4104, 0, 0, 0, 2, stopped, 2, 2, 256, ok},
     };
     for (const SendLoopCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,7 +89,7 @@ TEST(AlsaPlayPieces, ChecksTheConnectionAroundEveryPieceAndEndsAtTheFirstFailure
             [&](const alsa::Piece& piece) {
                 EXPECT_EQ(piece.offset, nextOffset) << "pieces in order, none twice";
                 nextOffset = piece.offset + piece.size;
-                return ++writes == c.failAtWrite ? -EPIPE : 0;
+                return ++writes == c.failAtWrite ? -c.writeError : 0;
             },
             [&](microseconds pause) {
                 EXPECT_EQ(pause, microseconds(320) * (nextOffset - lastProgress));

@@ -26,6 +26,17 @@ MidiStatus StatusOfErrno(int negativeErrno) {
     }
 }
 
+bool IsGoneErrno(int negativeErrno) {
+    switch (std::abs(negativeErrno)) {
+        case ENODEV:
+        case ENOENT:
+        case ENXIO:
+            return true;
+        default:
+            return false;
+    }
+}
+
 std::vector<Piece> PlanPieces(std::size_t length) {
     std::vector<Piece> pieces;
     for (std::size_t offset = 0; offset < length; offset += kMaxPieceBytes) {
@@ -41,11 +52,12 @@ SendOutcome PlayPieces(std::size_t length, const SendSteps& steps) {
     for (const Piece& piece : PlanPieces(length)) {
         if (!steps.connected())
             return {SendEnd::ConnectionLost};
-        // A connection removed while a piece is written can make the write fail (the port
-        // has already let go of its device): that is the lost connection, not the write.
+        // A connection removed while a piece is written can make the write fail: the port
+        // lets go of its device before the connection disappears from our side.
         if (const int error = steps.write(piece); error < 0) {
-            return steps.connected() ? SendOutcome{SendEnd::WriteFailed, error}
-                                     : SendOutcome{SendEnd::ConnectionLost};
+            return IsGoneErrno(error) || !steps.connected()
+                       ? SendOutcome{SendEnd::ConnectionLost}
+                       : SendOutcome{SendEnd::WriteFailed, error};
         }
         if (!steps.wait(piece.pause))
             return {SendEnd::Stopped};

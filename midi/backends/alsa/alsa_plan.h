@@ -16,6 +16,10 @@ namespace korvane::alsa {
 // kind of their own are SystemError with the positive errno as the code.
 MidiStatus StatusOfErrno(int negativeErrno);
 
+// Whether a sequencer write failed because the destination went away (its device closed,
+// the port or the client removed) rather than for a fault of the write.
+bool IsGoneErrno(int negativeErrno);
+
 inline constexpr std::size_t kMaxPieceBytes = 256;
 // The MIDI wire carries 3125 bytes a second; pieces are handed over no faster, so the
 // interface's buffer never overflows during a bulk dump.
@@ -60,7 +64,8 @@ struct SendOutcome {
 
 // Sends `length` bytes piece by piece: checks the connection before each piece and after the
 // last one, writes the piece, waits its wire time. The first failure ends the send; a refused
-// write is ConnectionLost when the connection is found gone right after it.
+// write is ConnectionLost when its error says the destination went away or the connection is
+// found gone right after it.
 SendOutcome PlayPieces(std::size_t length, const SendSteps& steps);
 
 // Unprepare's status for a finished send.
