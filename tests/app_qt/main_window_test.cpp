@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -101,6 +102,7 @@ class MainWindowTest : public QObject {
     void messageBoxes();
     void outputPaneCountsCrLfPairs();
     void sendDoneFromAnotherThreadFinishesTheSend();
+    void bulkSendShowsItsProgressUntilDone();
 
   private:
     qt::MainWindow& Window() { return program_->Window(); }
@@ -226,10 +228,11 @@ void MainWindowTest::initialWindow() {
     QCOMPARE(window.MenuItem(ids::kMenuSaveAs)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
     QCOMPARE(window.MenuItem(ids::kMenuAbout)->text(), QStringLiteral("&About ..."));
 
-    // Whatever the font, no control covers another, and all lie inside the window.
+    // Whatever the font, no control covers another, and all lie inside the window: the
+    // layout's 25 and the send progress bar (hidden until a send is on the wire).
     const QWidget* client = window.centralWidget();
     const QList<QWidget*> controls = client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    QCOMPARE(controls.size(), 25);
+    QCOMPARE(controls.size(), 26);
     for (const QWidget* control : controls) {
         QVERIFY2(client->rect().contains(control->geometry()), qPrintable(control->objectName()));
         for (const QWidget* other : controls) {
@@ -860,6 +863,34 @@ void MainWindowTest::sendDoneFromAnotherThreadFinishesTheSend() {
     QTRY_VERIFY(!midi_->IsOpen());
     QCOMPARE(midi_->playedOut.size(), std::size_t{1});
     QCOMPARE(midi_->playedOut.front().size(), std::size_t{163});
+}
+
+void MainWindowTest::bulkSendShowsItsProgressUntilDone() {
+    auto* bar = Window().findChild<QProgressBar*>(QStringLiteral("sendProgress"));
+    auto* poll = Window().findChild<QTimer*>(QStringLiteral("sendProgressTimer"));
+    QVERIFY(bar != nullptr && poll != nullptr);
+    QVERIFY(bar->isHidden());
+    FillAvailable(3);
+    Window().AvailableList().SelectRange(0, 2);
+    App().DeviceChosen(0);
+    App().library().settings.confirmSend = false;
+
+    QTest::mouseClick(Find<QPushButton>(&Window(), ids::kAvailableSend), Qt::LeftButton);
+    QCOMPARE(midi_->sent.back().size(), std::size_t{4104});
+    QVERIFY(poll->isActive());
+    QVERIFY2(bar->isHidden(), "nothing shows before the first poll");
+
+    // The backend reports a quarter of the dump on the wire; the poll shows it.
+    midi_->bytesSent = 1026;
+    QMetaObject::invokeMethod(poll, "timeout");
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->value(), 25);
+    QCOMPARE(bar->text(), QStringLiteral("Sending 25%"));
+
+    midi_->FireCompletionFromThread();
+    QTRY_VERIFY(!midi_->IsOpen());
+    QVERIFY(bar->isHidden());
+    QVERIFY(!poll->isActive());
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,6 +1,8 @@
 #include "app/platform/qt/main_window.h"
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 
 #include <QAction>
 #include <QApplication>
@@ -13,8 +15,10 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/application.h"
@@ -74,6 +78,11 @@ struct MenuEntry {
 
 constexpr QKeyCombination kNoKey{Qt::Key_unknown};
 
+// The send progress bar stands in free space right of the device list (dialog units); it
+// shows only while a dump is on the wire.
+constexpr int kProgressX = 330, kProgressY = 268, kProgressWidth = 155, kProgressHeight = 12;
+constexpr std::chrono::milliseconds kProgressPoll{100};
+
 // Menu 122 with accelerator table 122.
 constexpr MenuEntry kFileMenu[] = {
     {ids::kMenuNew, "New", Qt::CTRL | Qt::Key_N},
@@ -115,6 +124,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), units_(QApplicati
     BuildMenu();
     auto* client = new QWidget(this);
     BuildControls(client);
+    BuildSendProgress(client);
     setCentralWidget(client);
     // The layout's size includes the menu bar, which takes its height from the client area.
     const QSize layout = units_.Size(511, 435);
@@ -233,6 +243,37 @@ void MainWindow::BuildControls(QWidget* client) {
     }
 }
 
+void MainWindow::BuildSendProgress(QWidget* client) {
+    sendProgress_ = new QProgressBar(client);
+    sendProgress_->setObjectName(QStringLiteral("sendProgress"));
+    sendProgress_->setRange(0, 100);
+    sendProgress_->setFormat(QStringLiteral("Sending %p%"));
+    sendProgress_->setGeometry(
+        units_.Rect(kProgressX, kProgressY, kProgressWidth, kProgressHeight));
+    sendProgress_->hide();
+    sendProgressTimer_ = new QTimer(this);
+    sendProgressTimer_->setObjectName(QStringLiteral("sendProgressTimer"));
+    sendProgressTimer_->setInterval(kProgressPoll);
+    connect(sendProgressTimer_, &QTimer::timeout, this, [this] { RefreshSendProgress(); });
+}
+
+void MainWindow::WatchSendProgress() {
+    if (application_ != nullptr && !destroyed_ && application_->sendPercent())
+        sendProgressTimer_->start();
+}
+
+void MainWindow::RefreshSendProgress() {
+    const std::optional<int> percent =
+        application_ != nullptr && !destroyed_ ? application_->sendPercent() : std::nullopt;
+    if (!percent) {
+        sendProgressTimer_->stop();
+        sendProgress_->hide();
+        return;
+    }
+    sendProgress_->setValue(*percent);
+    sendProgress_->show();
+}
+
 void MainWindow::BuildMenu() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     for (const MenuEntry& item : kFileMenu) {
@@ -262,6 +303,7 @@ void MainWindow::PostSendDone() {
         [this] {
             if (application_ != nullptr && !destroyed_)
                 application_->SendDone();
+            RefreshSendProgress();
         },
         Qt::QueuedConnection);
 }
@@ -270,6 +312,7 @@ void MainWindow::Command(int id, Notification notification) {
     if (application_ == nullptr || destroyed_)
         return;
     application_->Command(id, notification);
+    WatchSendProgress();
 }
 
 QWidget* MainWindow::Control(int id) const {
