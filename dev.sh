@@ -6,7 +6,8 @@ set -eu
 cd "$(dirname "$0")"
 
 packages="cmake g++ libgtest-dev qt6-base-dev libasound2-dev"
-test_packages="g++-mingw-w64-x86-64-posix clang libbenchmark-dev"
+# qemu-system-x86, cpio, kmod: the vm_midi test boots a Debian kernel with real MIDI ports.
+test_packages="g++-mingw-w64-x86-64-posix clang libbenchmark-dev qemu-system-x86 cpio kmod"
 
 install_missing() {
     missing=""

@@ -123,6 +123,27 @@ TEST(AlsaPlanPieces, CutsIntoPiecesOfAtMost256BytesPacedAt3125BytesASecond) {
     }
 }
 
+TEST(AlsaNextPieceDue, KeepsToTheScheduleAndCatchesUpAtMostAQuarterSecond) {
+    using Time = std::chrono::steady_clock::time_point;
+    const Time due{std::chrono::seconds(10)};
+    const microseconds pause(81920);
+    const struct {
+        const char* name;
+        microseconds written;  // when the piece's writing ended, after it was due
+        microseconds next;     // when the next piece is due, after this one was due
+    } cases[] = {
+        {"WrittenAtOnce", microseconds(0), pause},
+        {"WritingTimeIsNotAddedToThePause", microseconds(5000), pause},
+        {"AWholePauseLateTheNextFollowsAtOnce", pause, pause},
+        {"StalledForTwoSecondsCatchesUpAQuarterSecond", microseconds(2'000'000),
+         microseconds(1'750'000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(alsa::NextPieceDue(due, due + c.written, pause) - due, c.next);
+    }
+}
+
 TEST(AlsaPlanPieces, ABulkDumpTakesItsWireTimeInContiguousPieces) {
     const std::vector<alsa::Piece> pieces = alsa::PlanPieces(4104);
     ASSERT_EQ(pieces.size(), 17u);

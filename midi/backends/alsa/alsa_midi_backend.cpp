@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -106,18 +107,22 @@ struct AlsaMidiBackend::State {
     bool stop = false;  // guarded by mutex
     std::atomic<bool> finished{false};
     std::atomic<std::size_t> bytesSent{0};
+    // When the piece just written was due; none before the first piece has been written
+    // (worker thread only).
+    std::optional<std::chrono::steady_clock::time_point> pieceDue;
     // How the send ended; written by the worker, read once it has been joined.
     alsa::SendOutcome outcome{alsa::SendEnd::Sent};
 
     void Play();
     bool Connected();
     int WritePiece(const alsa::Piece& piece);
-    bool WaitUnlessStopped(std::chrono::microseconds time);
+    bool WaitUnlessStopped(std::chrono::microseconds pause);
     void StopWorker();
     void FreeEncoder();
 };
 
 void AlsaMidiBackend::State::Play() {
+    pieceDue.reset();
     outcome = alsa::PlayPieces(
         message.size(), {[this] { return Connected(); },
                          [this](const alsa::Piece& piece) { return WritePiece(piece); },
@@ -171,9 +176,12 @@ int AlsaMidiBackend::State::WritePiece(const alsa::Piece& piece) {
     return 0;
 }
 
-bool AlsaMidiBackend::State::WaitUnlessStopped(std::chrono::microseconds time) {
+bool AlsaMidiBackend::State::WaitUnlessStopped(std::chrono::microseconds pause) {
+    const auto now = std::chrono::steady_clock::now();
+    // The wire starts with the first piece: the schedule counts from its handing over.
+    pieceDue = alsa::NextPieceDue(pieceDue.value_or(now), now, pause);
     std::unique_lock lock(mutex);
-    return !wake.wait_for(lock, time, [this] { return stop; });
+    return !wake.wait_until(lock, *pieceDue, [this] { return stop; });
 }
 
 void AlsaMidiBackend::State::StopWorker() {

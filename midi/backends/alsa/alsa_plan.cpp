@@ -48,6 +48,12 @@ std::vector<Piece> PlanPieces(std::size_t length) {
     return pieces;
 }
 
+std::chrono::steady_clock::time_point NextPieceDue(std::chrono::steady_clock::time_point due,
+                                                   std::chrono::steady_clock::time_point now,
+                                                   std::chrono::microseconds pause) {
+    return std::max(due + pause, now - kMaxCatchUp);
+}
+
 SendOutcome PlayPieces(std::size_t length, const SendSteps& steps) {
     for (const Piece& piece : PlanPieces(length)) {
         if (!steps.connected())

@@ -36,6 +36,19 @@ struct Piece {
 // Pieces of at most kMaxPieceBytes covering `length` bytes in order; none for 0 bytes.
 std::vector<Piece> PlanPieces(std::size_t length);
 
+// How far the pieces may fall behind their schedule and still catch up: a send stalled for
+// longer hands over at most about 800 bytes at once, well inside what a port buffers.
+inline constexpr std::chrono::milliseconds kMaxCatchUp{250};
+
+// When the next piece is due, given when the piece just written was due, the time now (its
+// writing done) and its pause. The pieces keep to a schedule from the start of the send, so
+// neither the writing nor a late wake-up adds to a dump's time: a late piece is followed
+// at once by the next. Even so, the bytes handed over never run ahead of what the wire has
+// carried by then.
+std::chrono::steady_clock::time_point NextPieceDue(std::chrono::steady_clock::time_point due,
+                                                   std::chrono::steady_clock::time_point now,
+                                                   std::chrono::microseconds pause);
+
 // What the send loop needs of the sequencer.
 struct SendSteps {
     // True while our connection to the port, the port and its client all still exist.
