@@ -1,6 +1,7 @@
 # Guest steps of the MIDI output test: every send goes to the serial port, whose cable the
 # host reads. The host expects the bytes of these steps in this order; the connection removed
-# mid-send comes last, as only a part of its dump arrives.
+# mid-send comes last, as only a part of its dump arrives. Last, the input hook: the host's
+# bytes reach the port's raw input once it is open.
 BANK=/data/bank.syx
 
 # Runs korvane-cli with the step name first; reports its exit status, its run time and its
@@ -43,5 +44,12 @@ run connection-removed send --device "$PORT" --select 1-20 "$BANK" &
 sender=$!
 wait_connected Korvane || report connection-removed-never-connected
 # No pause: starting aconnect takes a good part of the dump's 1.3 s under TCG.
-aconnect -d "$(client_number Korvane):0" "$SERIAL:0" && report connection-removed-by aconnect
+aconnect -d Korvane:0 "$SERIAL:0" && report connection-removed-by aconnect
 wait $sender
+
+# MIDI input through the hook a receive test uses (vm_write_midi_in on the host).
+timeout 20 head -c 6 /dev/snd/midiC1D0 >/tmp/midi-in &
+reader=$!
+midi_input_ready
+wait $reader
+report midi-in bytes="$(od -An -tx1 /tmp/midi-in | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')"

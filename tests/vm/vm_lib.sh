@@ -121,16 +121,16 @@ vm_wait() {
     return $status
 }
 
-# MIDI input for the guest: waits (at most $2 seconds, default 60) until a guest step has
-# called midi_input_ready, then writes the file $1 into the cable. Call it between vm_boot
-# and vm_wait.
+# MIDI input for the guest: waits until a guest step has called midi_input_ready (for as
+# long as the machine runs, or at most $2 seconds), then writes the file $1 into the cable.
+# Call it in the background between vm_boot and vm_wait.
 vm_write_midi_in() {
     tries=0
     while ! grep -q '^@@ midi-in-ready' "$VM_CONSOLE" 2>/dev/null; do
         kill -0 "$VM_QEMU_PID" 2>/dev/null || return 1
         tries=$((tries + 1))
-        [ $tries -lt $((${2:-60} * 10)) ] || return 1
+        [ -z "${2:-}" ] || [ $tries -lt $(($2 * 10)) ] || return 1
         sleep 0.1
     done
-    cat "$1" >"$VM_PIPE.in"
+    cat "$1" >"$VM_PIPE.in" && vm_log "wrote $(wc -c <"$1") bytes of MIDI input"
 }

@@ -49,8 +49,12 @@ vm_make_initramfs "$VM_WORK/initrd.cpio" "$VM_SCRIPTS/midi_out_steps.sh" "$CLI" 
     "$BANK=/data/bank.syx" || { echo "FAIL could not build the initramfs"; exit 1; }
 booted=$(date +%s.%N)
 vm_boot "$VM_WORK/initrd.cpio"
+printf '\220\074\100\200\074\000' >"$VM_WORK/midi-in.bin"
+vm_write_midi_in "$VM_WORK/midi-in.bin" &
+writer=$!
 vm_wait
 qemu_status=$?
+wait $writer
 ended=$(date +%s.%N)
 
 echo "--- guest"
@@ -79,6 +83,9 @@ check $? "two senders at once: one exits 0, the other is refused as already allo
 [ "$(step_status connection-removed)" = 1 ] &&
     step_said connection-removed "The MIDI connection was lost during the send"
 check $? "connection removed mid-send: reported lost, exit 1"
+
+tr -d '\r' <"$VM_CONSOLE" | grep -qx '@@ midi-in bytes=90 3c 40 80 3c 00'
+check $? "MIDI input: the bytes the host wrote reached the port's input (vm_write_midi_in)"
 
 received=$VM_WORK/midi-unframed.bin
 "$VM_HOST_TOOL" unframe "$VM_WORK/midi.bin" "$VM_WORK/midi.times" "$received" \
