@@ -7,7 +7,9 @@ set -eu
 cd "$(dirname "$0")"
 
 packages="cmake g++ libgtest-dev qt6-base-dev libasound2-dev"
-test_packages="g++-mingw-w64-x86-64-posix clang clang-format python3 libbenchmark-dev"
+# qemu-system-x86, cpio, kmod: the vm_midi test boots a Debian kernel with real MIDI ports.
+test_packages="g++-mingw-w64-x86-64-posix clang clang-format python3 libbenchmark-dev
+    qemu-system-x86 cpio kmod"
 
 # Runs apt-get, waiting up to 10 minutes while another program (an update service just after
 # boot, another install) holds the package manager's lock, instead of failing at once.

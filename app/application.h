@@ -87,6 +87,8 @@ class Application {
     PatchLibrary& library() { return *library_; }
     OutputSink& output() { return output_; }
     int selectedDevice() const { return midi_.SelectedDevice(); }
+    // The share of the send in flight that has left, 0..100; nothing while none is.
+    std::optional<int> sendPercent() const { return midi_.SendPercent(); }
     std::string windowTitle() const;
     const std::filesystem::path& settingsPath() const { return settingsPath_; }
 

@@ -27,7 +27,8 @@ constexpr std::string_view kUsage =
     "usage: korvane-cli import [--auto-select] [--json] FILE...\n"
     "       korvane-cli save -o OUT [--select LIST] [--json] FILE...\n"
     "       korvane-cli devices\n"
-    "       korvane-cli send --device N [--channel C] [--select LIST] FILE...\n";
+    "       korvane-cli send --device N [--channel C] [--select LIST] FILE...\n"
+    "       korvane-cli play-note --device N [--channel C]\n";
 
 // The arguments after the program's name, as UTF-8.
 korvane::cli::Args Arguments([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
         return korvane::cli::RunDevices(args, std::cout, std::cerr);
     if (command == "send")
         return korvane::cli::RunSend(args, std::cout, std::cerr);
+    if (command == "play-note")
+        return korvane::cli::RunPlayNote(args, std::cout, std::cerr);
     std::cerr << kUsage;
     return 2;
 }

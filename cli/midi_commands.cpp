@@ -1,5 +1,6 @@
 // korvane-cli devices
 // korvane-cli send --device N [--channel C] [--select LIST] FILE...
+// korvane-cli play-note --device N [--channel C]
 // The MIDI output devices of this system, and sending voices to one of them as the Send
 // button of the available list does (without the multiple-send question).
 #include <charconv>
@@ -28,6 +29,9 @@ const CommandSpec kSendCommand{
     "usage: korvane-cli send --device N [--channel C] [--select LIST] FILE...\n"
     "  LIST: entry numbers from 1 and ranges, e.g. 1,3,5-8 (default: every entry)\n",
     {{}, {"--device", "--channel", "--select"}}};
+const CommandSpec kPlayNoteCommand{"play-note",
+                                   "usage: korvane-cli play-note --device N [--channel C]\n",
+                                   {{}, {"--device", "--channel"}}};
 
 // Far beyond the 1.3 s a bulk dump takes on the wire.
 constexpr std::chrono::seconds kSendTimeLimit{10};
@@ -49,15 +53,61 @@ struct DoneSignal {
         }
         wake.notify_all();
     }
-    bool WaitFor(std::chrono::seconds limit) {
+    // Waits for a notification not yet taken, and takes it.
+    bool Take(std::chrono::seconds limit) {
         std::unique_lock lock(mutex);
-        return wake.wait_for(lock, limit, [this] { return done; });
+        const bool notified = wake.wait_for(lock, limit, [this] { return done; });
+        done = false;
+        return notified;
     }
 
     std::mutex mutex;
     std::condition_variable wake;
     bool done = false;
 };
+
+// Finishes the sends still in flight as the window would on each notification. NotFinished
+// when one did not complete in time (leaving `midi` resets it).
+SendEnd FinishSends(MidiOutput& midi, DoneSignal& signal) {
+    SendEnd end = SendEnd::NotFinished;
+    while (midi.SendInFlight()) {
+        if (!signal.Take(kSendTimeLimit))
+            return SendEnd::NotFinished;
+        end = midi.CompleteSend();
+    }
+    return end;
+}
+
+// --device N and --channel C, checked; the reason when either is missing or out of range.
+struct DeviceOptions {
+    int device = -1;
+    MidiChannel channel;
+    std::string error;
+};
+DeviceOptions ParseDeviceOptions(const ParsedArgs& options) {
+    DeviceOptions parsed;
+    const std::optional<std::string> deviceText = OptionValue(options, "--device");
+    if (!deviceText)
+        return {-1, {}, "--device N is required"};
+    const auto device = ParseInt(*deviceText);
+    if (!device || *device < 0)
+        return {-1, {}, "--device needs a device number from 0"};
+    parsed.device = *device;
+    if (const std::optional<std::string> value = OptionValue(options, "--channel")) {
+        const std::optional<MidiChannel> channel = MidiChannel::Parse(*value);
+        if (!channel)
+            return {-1, {}, "--channel needs a channel from 1 to 16"};
+        parsed.channel = *channel;
+    }
+    return parsed;
+}
+
+// The box text a send refused for its port would show in the window, as a line.
+std::string RefusalLine(SendResult result) {
+    if (result != SendResult::NotHardwarePort)
+        return {};
+    return std::string(kSoftwarePortTitle) + ": " + std::string(kSoftwarePortText);
+}
 
 }  // namespace
 
@@ -89,19 +139,10 @@ int RunSend(const Args& args, std::ostream& out, std::ostream& err) {
     const ParsedArgs& options = *line.args;
     if (options.files.empty())
         return UsageError(kSendCommand, err, "no FILE given");
-    const std::optional<std::string> deviceText = OptionValue(options, "--device");
-    if (!deviceText)
-        return UsageError(kSendCommand, err, "--device N is required");
-    const auto device = ParseInt(*deviceText);
-    if (!device || *device < 0)
-        return UsageError(kSendCommand, err, "--device needs a device number from 0");
-    MidiChannel channel;
-    if (const std::optional<std::string> value = OptionValue(options, "--channel")) {
-        const std::optional<MidiChannel> parsed = MidiChannel::Parse(*value);
-        if (!parsed)
-            return UsageError(kSendCommand, err, "--channel needs a channel from 1 to 16");
-        channel = *parsed;
-    }
+    const DeviceOptions target = ParseDeviceOptions(options);
+    if (!target.error.empty())
+        return UsageError(kSendCommand, err, target.error);
+    const MidiChannel channel = target.channel;
 
     Settings settings;
     settings.confirmSend = false;
@@ -123,43 +164,79 @@ int RunSend(const Args& args, std::ostream& out, std::ostream& err) {
     std::string refusal;  // what the window would show in a box
     DoneSignal doneSignal;
     bool queued = false;
-    bool completed = false;
+    SendEnd end = SendEnd::NotFinished;
     {
         MidiOutput midi(*backend, library.out, [&doneSignal] { doneSignal.Notify(); });
-        midi.SetSelectedDevice(*device);
+        midi.SetSelectedDevice(target.device);
         const SelectionSendOutcome outcome =
             midi.SendSelection(library.AvailableStore(), settings, Consent::Given);
         if (outcome.result == SelectionSend::TooManySelected)
             refusal = std::string(kTooManyPatchesTitle) + ": " + std::string(kTooManyPatchesText);
-        if (outcome.result == SelectionSend::HandedOver &&
-            outcome.send == SendResult::NotHardwarePort) {
-            refusal = std::string(kSoftwarePortTitle) + ": " + std::string(kSoftwarePortText);
-        }
+        if (outcome.result == SelectionSend::HandedOver)
+            refusal = RefusalLine(outcome.send);
         queued = outcome.result == SelectionSend::HandedOver && midi.SendInFlight();
-        if (queued) {
-            completed = doneSignal.WaitFor(kSendTimeLimit);
-            if (completed)
-                midi.CompleteSend();
-        }
+        end = FinishSends(midi, doneSignal);
         // Leaving the scope resets and closes a send that did not complete in time.
     }
 
     out << PlainReport(cli.Transcript());
     if (!refusal.empty())
         out << refusal << '\n';
-    if (completed) {
+    // A send that completed but did not fully leave has been reported by CompleteSend.
+    const bool delivered = end == SendEnd::Delivered;
+    if (delivered) {
         out << "sent " << selected << (selected == 1 ? " entry" : " entries") << " to device "
-            << *device << " on channel " << channel.Number() << '\n';
+            << target.device << " on channel " << channel.Number() << '\n';
     } else if (selected == 0) {
         out << "nothing to send\n";
-    } else if (queued) {
+    } else if (queued && end == SendEnd::NotFinished) {
         out << "the send did not complete within " << kSendTimeLimit.count() << " seconds\n";
     }
     if (!out) {
         err << "korvane-cli send: the output could not be written\n";
         return 1;
     }
-    return completed ? 0 : 1;
+    return delivered ? 0 : 1;
+}
+
+int RunPlayNote(const Args& args, std::ostream& out, std::ostream& err) {
+    const CommandLine line = ParseCommandLine(args, kPlayNoteCommand, out, err);
+    if (!line.args)
+        return line.exitStatus;
+    if (!line.args->files.empty())
+        return UsageError(kPlayNoteCommand, err, "takes no FILE");
+    const DeviceOptions target = ParseDeviceOptions(*line.args);
+    if (!target.error.empty())
+        return UsageError(kPlayNoteCommand, err, target.error);
+
+    Settings settings;
+    settings.sendMidiChannel = target.channel;
+    CliLibrary cli(settings);
+    const auto backend = CreateSystemMidiBackend();
+    DoneSignal doneSignal;
+    std::string refusal;
+    SendEnd end = SendEnd::NotFinished;
+    {
+        MidiOutput midi(*backend, cli.Library().out, [&doneSignal] { doneSignal.Notify(); });
+        midi.SetSelectedDevice(target.device);
+        refusal = RefusalLine(midi.PlayNote(settings));
+        end = FinishSends(midi, doneSignal);
+    }
+
+    out << PlainReport(cli.Transcript());
+    if (!refusal.empty())
+        out << refusal << '\n';
+    // Play Note reports nothing when both notes left; any report is a failure of one of them.
+    const bool played = end == SendEnd::Delivered && cli.Transcript().empty();
+    if (played) {
+        out << "played a note on device " << target.device << " on channel "
+            << target.channel.Number() << '\n';
+    }
+    if (!out) {
+        err << "korvane-cli play-note: the output could not be written\n";
+        return 1;
+    }
+    return played ? 0 : 1;
 }
 
 }  // namespace korvane::cli

@@ -28,33 +28,31 @@ constexpr std::chrono::microseconds kWireTimePerByte{320};
 constexpr std::chrono::milliseconds kCloseGrace{500};
 constexpr std::chrono::milliseconds kClosePollStep{10};
 
-std::string OpenErrorMessage(int code) {
-    switch (code) {
-        case midi_error::kBadDeviceId:
-            return "The specified device identifier is out of range.\r\n";
-        case midi_error::kAllocated:
-            return "The specified resource is already allocated.\r\n";
-        case midi_error::kNoMemory:
-            return "The system is unable to allocate or lock memory.\r\n";
-        case midi_error::kInvalidParam:
-            return "The specified pointer or structure is invalid.\r\n";
-        case midi_error::kNoDevice:
-            return "No MIDI port was found.\r\n";
+// The open failures that have a text of their own; any other is reported by its code.
+std::string OpenErrorMessage(MidiStatus status) {
+    switch (status.result) {
+        case MidiResult::BadDeviceId:
+        case MidiResult::Allocated:
+        case MidiResult::NoMemory:
+        case MidiResult::InvalidParam:
+        case MidiResult::NoDevice:
+            return std::string(MidiResultText(status.result)) + "\r\n";
         default:
-            return Format("Error opening out device %d\r\n", code);
+            return Format("Error opening out device %d\r\n", status.code);
     }
 }
 
-std::string UnprepareErrorDetail(int code) {
-    switch (code) {
-        case midi_error::kInvalidHandle:
-            return "The specified device handle is invalid.\r\n";
-        case midi_error::kInvalidParam:
-            return "The specified pointer or structure is invalid.\r\n";
-        case midi_error::kStillPlaying:
-            return "The buffer pointed to by lpMidiOutHdr is still in the queue.\r\n";
+std::string UnprepareErrorMessage(MidiStatus status) {
+    switch (status.result) {
+        case MidiResult::ConnectionLost:
+            return "** " + std::string(MidiResultText(status.result)) + "\r\n";
+        case MidiResult::InvalidHandle:
+        case MidiResult::InvalidParam:
+        case MidiResult::StillPlaying:
+            return "Failed to unprepare header " + std::string(MidiResultText(status.result)) +
+                   "\r\n";
         default:
-            return Format("Error %d\r\n", code);
+            return Format("Failed to unprepare header Error %d\r\n", status.code);
     }
 }
 
@@ -91,15 +89,21 @@ std::vector<DeviceEntry> MidiOutput::ListMidiDevices() {
 SendResult MidiOutput::SendMidiData(std::span<const std::uint8_t> bytes) {
     if (done_.load())
         CompleteSend();
-
-    const int count = backend_.DeviceCount();
-    if (selectedDevice_ < 0 || selectedDevice_ >= count) {
-        out_.AppendOutput(
-            Format("**Selected Midi Device (%d) does not exist\r\n", selectedDevice_));
-        return SendResult::NoDevice;
+    // Each step reports its own failure; the first that fails ends the send.
+    for (const auto step : {&MidiOutput::SelectedDeviceUsable, &MidiOutput::DeviceFree,
+                            &MidiOutput::OpenSelectedDevice}) {
+        if (const SendResult result = (this->*step)(); result != SendResult::Queued)
+            return result;
     }
+    return QueueMessage(bytes);
+}
+
+SendResult MidiOutput::SelectedDeviceUsable() {
+    const int count = backend_.DeviceCount();
     // A device whose capabilities cannot be read is not listed, so it counts as gone.
-    const auto info = backend_.DeviceInfo(selectedDevice_);
+    const auto info = selectedDevice_ >= 0 && selectedDevice_ < count
+                          ? backend_.DeviceInfo(selectedDevice_)
+                          : std::nullopt;
     if (!info) {
         out_.AppendOutput(
             Format("**Selected Midi Device (%d) does not exist\r\n", selectedDevice_));
@@ -111,37 +115,45 @@ SendResult MidiOutput::SendMidiData(std::span<const std::uint8_t> bytes) {
             "DX9\r\n");
         return SendResult::NotHardwarePort;
     }
+    return SendResult::Queued;
+}
 
+SendResult MidiOutput::DeviceFree() {
     // The send may have been reported done since the first look.
     if (open_.load() && done_.load())
         CompleteSend();
     if (open_.load()) {
-        out_.AppendOutput("The specified resource is already allocated.\r\n");
+        out_.AppendOutput(OpenErrorMessage({MidiResult::Allocated}));
         return SendResult::Busy;
     }
+    return SendResult::Queued;
+}
 
+SendResult MidiOutput::OpenSelectedDevice() {
     done_.store(false);
-    const int openResult = backend_.Open(selectedDevice_, [this] { OnSendDone(); });
-    if (openResult != midi_error::kOk) {
-        out_.AppendOutput(OpenErrorMessage(openResult));
+    const MidiStatus status = backend_.Open(selectedDevice_, [this] { OnSendDone(); });
+    if (!status.Ok()) {
+        out_.AppendOutput(OpenErrorMessage(status));
         return SendResult::OpenFailed;
     }
     open_.store(true);
+    return SendResult::Queued;
+}
 
+SendResult MidiOutput::QueueMessage(std::span<const std::uint8_t> bytes) {
     message_.assign(bytes.begin(), bytes.end());
-    const int prepareResult = backend_.Prepare(message_);
-    if (prepareResult != midi_error::kOk) {
+    const MidiStatus prepared = backend_.Prepare(message_);
+    if (!prepared.Ok()) {
         out_.AppendOutput(Format("Failed to prepare header %d , %s\r\n", selectedDevice_,
-                                 backend_.ErrorText(prepareResult).c_str()));
+                                 backend_.ErrorText(prepared).c_str()));
         backend_.Close();
         ClearSend();
         return SendResult::PrepareFailed;
     }
-
-    const int sendResult = backend_.SendLong();
-    if (sendResult != midi_error::kOk) {
+    const MidiStatus queued = backend_.SendLong();
+    if (!queued.Ok()) {
         out_.AppendOutput(Format("Failed to Send MIDI Sysex %d , %s\r\n", selectedDevice_,
-                                 backend_.ErrorText(sendResult).c_str()));
+                                 backend_.ErrorText(queued).c_str()));
         backend_.Unprepare();
         backend_.Close();
         ClearSend();
@@ -157,15 +169,22 @@ void MidiOutput::OnSendDone() {
     notify_();
 }
 
-void MidiOutput::CompleteSend() {
+SendEnd MidiOutput::CompleteSend() {
     if (!open_.load() || !done_.load())
-        return;
-    const int result = backend_.Unprepare();
-    if (result != midi_error::kOk) {
-        out_.AppendOutput("Failed to unprepare header " + UnprepareErrorDetail(result));
-    }
+        return SendEnd::NotFinished;
+    const MidiStatus status = backend_.Unprepare();
+    if (!status.Ok())
+        out_.AppendOutput(UnprepareErrorMessage(status));
     backend_.Close();
     ClearSend();
+    return status.Ok() ? SendEnd::Delivered : SendEnd::Failed;
+}
+
+std::optional<int> MidiOutput::SendPercent() const {
+    if (!open_.load() || message_.empty())
+        return std::nullopt;
+    const std::size_t sent = std::min(backend_.BytesSent(), message_.size());
+    return static_cast<int>(sent * 100 / message_.size());
 }
 
 void MidiOutput::ClearSend() {

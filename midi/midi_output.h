@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -54,6 +55,13 @@ struct SelectionSendOutcome {
     SendResult send = SendResult::Queued;
 };
 
+// How CompleteSend left the send.
+enum class SendEnd {
+    NotFinished,  // no send in flight, or it has not been played out yet: nothing was done
+    Delivered,    // the whole message left
+    Failed,       // reported: not all of the message left, or releasing it failed
+};
+
 class MidiOutput {
   public:
     // Asks the main thread to run CompleteSend. Called on the backend's completion thread;
@@ -84,10 +92,11 @@ class MidiOutput {
     // been reported. The bytes are copied: the caller's buffer may be reused at once.
     SendResult SendMidiData(std::span<const std::uint8_t> bytes);
 
-    // Finishes a send that the backend has reported played out: releases the message and
-    // closes the device. Does nothing while no send is in flight or it is not yet done, so a
-    // late notification cannot disturb the send that followed.
-    void CompleteSend();
+    // Finishes a send that the backend has reported played out: releases the message,
+    // reports a send that did not fully leave, and closes the device. Does nothing while no
+    // send is in flight or it is not yet done, so a late notification cannot disturb the send
+    // that followed.
+    SendEnd CompleteSend();
 
     // Sends the selected entries of a store: one as a single-voice dump, 2..20 as a bulk
     // dump on settings.sendMidiChannel. Several voices need consent while ConfirmSend is set.
@@ -105,8 +114,16 @@ class MidiOutput {
     // True from a queued send until CompleteSend (or FinishBeforeClose) has finished it.
     bool SendInFlight() const { return open_.load(); }
     std::uint8_t NextTestNote() const { return nextTestNote_; }
+    // While a send is in flight, the percentage of its bytes that have left (systems that do
+    // not tell give 0 until it is done); nothing while idle. For the window's progress.
+    std::optional<int> SendPercent() const;
 
   private:
+    // The pieces of SendMidiData, in order; each reports its own refusal.
+    SendResult SelectedDeviceUsable();
+    SendResult DeviceFree();
+    SendResult OpenSelectedDevice();
+    SendResult QueueMessage(std::span<const std::uint8_t> bytes);
     void OnSendDone();
     void ClearSend();
 

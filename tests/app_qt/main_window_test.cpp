@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -66,8 +67,11 @@ QString ShownTitle(const QWidget& window) {
 
 // Whatever the font and size, no visible control covers another, and all lie inside the
 // window's client area.
+// The layout's 25 controls; the send progress bar stays hidden until a send is on the wire.
 void VerifyControlsApart(const QWidget& client) {
-    const QList<QWidget*> controls = client.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QList<QWidget*> controls = client.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    controls.removeIf(
+        [](const QWidget* control) { return control->objectName() == "sendProgress"; });
     QCOMPARE(controls.size(), 25);
     for (const QWidget* control : controls) {
         QVERIFY2(control->isVisible(), qPrintable(control->objectName()));
@@ -157,6 +161,7 @@ class MainWindowTest : public QObject {
     void messageBoxes();
     void outputPaneCountsCrLfPairs();
     void sendDoneFromAnotherThreadFinishesTheSend();
+    void bulkSendShowsItsProgressUntilDone();
 
   private:
     qt::MainWindow& Window() { return program_->Window(); }
@@ -1151,6 +1156,34 @@ void MainWindowTest::sendDoneFromAnotherThreadFinishesTheSend() {
     QTRY_VERIFY(!midi_->IsOpen());
     QCOMPARE(midi_->playedOut.size(), std::size_t{1});
     QCOMPARE(midi_->playedOut.front().size(), std::size_t{163});
+}
+
+void MainWindowTest::bulkSendShowsItsProgressUntilDone() {
+    auto* bar = Window().findChild<QProgressBar*>(QStringLiteral("sendProgress"));
+    auto* poll = Window().findChild<QTimer*>(QStringLiteral("sendProgressTimer"));
+    QVERIFY(bar != nullptr && poll != nullptr);
+    QVERIFY(bar->isHidden());
+    FillAvailable(3);
+    Window().AvailableList().SelectRange(0, 2);
+    App().DeviceChosen(0);
+    App().library().settings.confirmSend = false;
+
+    QTest::mouseClick(Find<QPushButton>(&Window(), ids::kAvailableSend), Qt::LeftButton);
+    QCOMPARE(midi_->sent.back().size(), std::size_t{4104});
+    QVERIFY(poll->isActive());
+    QVERIFY2(bar->isHidden(), "nothing shows before the first poll");
+
+    // The backend reports a quarter of the dump on the wire; the poll shows it.
+    midi_->bytesSent = 1026;
+    QMetaObject::invokeMethod(poll, "timeout");
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->value(), 25);
+    QCOMPARE(bar->text(), QStringLiteral("Sending 25%"));
+
+    midi_->FireCompletionFromThread();
+    QTRY_VERIFY(!midi_->IsOpen());
+    QVERIFY(bar->isHidden());
+    QVERIFY(!poll->isActive());
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,5 +1,6 @@
 // What of the ALSA backend runs without a sound driver: error mapping, the paced pieces of a
-// long message, port classification, and a missing sequencer.
+// long message and the send loop over them, port classification, and a missing sequencer.
+// The real sequencer is exercised by the virtual machine test (tests/vm/).
 #ifdef __linux__
 
 #include <alsa/asoundlib.h>
@@ -17,48 +18,90 @@ namespace {
 
 using std::chrono::microseconds;
 
-TEST(AlsaOpenErrorCode, MapsErrnoOntoTheOpenErrorTable) {
+TEST(AlsaStatusOfErrno, MapsErrnoOntoTheFailureKinds) {
     const struct {
         const char* name;
         int error;
-        int code;
+        MidiStatus status;
     } cases[] = {
-        {"Success", 0, midi_error::kOk},
-        {"BusyIsAllocated", -EBUSY, midi_error::kAllocated},
-        {"NoEntryIsNoPort", -ENOENT, midi_error::kNoDevice},
-        {"NoDeviceOrAddressIsNoPort", -ENXIO, midi_error::kNoDevice},
-        {"NoSuchDeviceIsNoPort", -ENODEV, midi_error::kNoDevice},
-        {"NoMemory", -ENOMEM, midi_error::kNoMemory},
-        {"InvalidArgument", -EINVAL, midi_error::kInvalidParam},
-        {"PermissionKeepsItsErrno", -EPERM, 1000 + EPERM},
-        {"InputOutputKeepsItsErrno", -EIO, 1000 + EIO},
+        {"Success", 0, {}},
+        {"BusyIsAllocated", -EBUSY, {MidiResult::Allocated, EBUSY}},
+        {"NoEntryIsNoPort", -ENOENT, {MidiResult::NoDevice, ENOENT}},
+        {"NoDeviceOrAddressIsNoPort", -ENXIO, {MidiResult::NoDevice, ENXIO}},
+        {"NoSuchDeviceIsNoPort", -ENODEV, {MidiResult::NoDevice, ENODEV}},
+        {"NoMemory", -ENOMEM, {MidiResult::NoMemory, ENOMEM}},
+        {"InvalidArgument", -EINVAL, {MidiResult::InvalidParam, EINVAL}},
+        {"PermissionKeepsItsErrno", -EPERM, {MidiResult::SystemError, EPERM}},
+        {"InputOutputKeepsItsErrno", -EIO, {MidiResult::SystemError, EIO}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(alsa::OpenErrorCode(c.error), c.code);
+        EXPECT_EQ(alsa::StatusOfErrno(c.error), c.status);
     }
 }
 
-TEST(AlsaOpenErrorCode, UnmappedCodesNeverCollideWithMappedOnes) {
-    for (int error = 1; error < 200; ++error) {
-        const int code = alsa::OpenErrorCode(-error);
-        if (code > alsa::kOtherErrorBase) {
-            EXPECT_EQ(alsa::ErrnoOfCode(code), error);
-        } else {
-            EXPECT_TRUE(code == midi_error::kAllocated || code == midi_error::kNoDevice ||
-                        code == midi_error::kNoMemory || code == midi_error::kInvalidParam)
-                << "errno " << error << " gave " << code;
-        }
-    }
-    EXPECT_EQ(alsa::ErrnoOfCode(midi_error::kNoDevice), 0);
-}
+// The send loop over scripted sequencer steps: which check finds the connection gone, which
+// write is refused, which wait is stopped.
+struct SendLoopCase {
+    const char* name;
+    std::size_t length;
+    int lostAtCheck;  // 1-based; 0: the connection holds
+    int failAtWrite;  // 1-based; 0: every write succeeds
+    int writeError;   // the errno of the failing write
+    int stopAtWait;   // 1-based; 0: never stopped
+    alsa::SendOutcome outcome;
+    int writes;
+    int checks;
+    std::size_t lastProgress;
+    MidiStatus status;  // what Unprepare then gives
+};
 
-TEST(AlsaUnprepareCode, ADamagedSendIsAnErrorThatNamesItsErrno) {
-    EXPECT_EQ(alsa::UnprepareCode(0), midi_error::kOk);
-    for (int error = 1; error < 200; ++error) {
-        const int code = alsa::UnprepareCode(-error);
-        EXPECT_GT(code, alsa::kOtherErrorBase) << "errno " << error;
-        EXPECT_EQ(alsa::ErrnoOfCode(code), error);
+TEST(AlsaPlayPieces, ChecksTheConnectionAroundEveryPieceAndEndsAtTheFirstFailure) {
+    using alsa::SendEnd;
+    const alsa::SendOutcome sent{SendEnd::Sent};
+    const alsa::SendOutcome lost{SendEnd::ConnectionLost};
+    const alsa::SendOutcome refused{SendEnd::WriteFailed, -EPIPE};
+    const alsa::SendOutcome stopped{SendEnd::Stopped};
+    const MidiStatus ok{};
+    const MidiStatus lostStatus{MidiResult::ConnectionLost};
+    const MidiStatus refusedStatus{MidiResult::SystemError, EPIPE};
+    const SendLoopCase cases[] = {
+        {"BulkDumpLeavesWhole", 4104, 0, 0, 0, 0, sent, 17, 18, 4104, ok},
+        {"NothingToSendStillChecks", 0, 0, 0, 0, 0, sent, 0, 1, 0, ok},
+        {"PortGoneBeforeTheFirstPiece", 163, 1, 0, 0, 0, lost, 0, 1, 0, lostStatus},
+        {"ConnectionRemovedMidSend", 4104, 8, 0, 0, 0, lost, 7, 8, 1792, lostStatus},
+        {"ConnectionRemovedDuringTheLastPiece", 4104, 18, 0, 0, 0, lost, 17, 18, 4104, lostStatus},
+        {"WriteRefused", 4104, 0, 3, EPIPE, 0, refused, 3, 4, 512, refusedStatus},
+        {"WriteRefusedAsTheConnectionWentAway", 4104, 4, 3, EPIPE, 0, lost, 3, 4, 512, lostStatus},
+        {"WriteRefusedAsThePortClosedItsDevice", 4104, 0, 3, ENODEV, 0, lost, 3, 3, 512,
+         lostStatus},
+        {"StoppedFromOutside", 4104, 0, 0, 0, 2, stopped, 2, 2, 256, ok},
+    };
+    for (const SendLoopCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int checks = 0;
+        int writes = 0;
+        int waits = 0;
+        std::size_t nextOffset = 0;
+        std::size_t lastProgress = 0;
+        const alsa::SendSteps steps{
+            [&] { return ++checks != c.lostAtCheck; },
+            [&](const alsa::Piece& piece) {
+                EXPECT_EQ(piece.offset, nextOffset) << "pieces in order, none twice";
+                nextOffset = piece.offset + piece.size;
+                return ++writes == c.failAtWrite ? -c.writeError : 0;
+            },
+            [&](microseconds pause) {
+                EXPECT_EQ(pause, microseconds(320) * (nextOffset - lastProgress));
+                return ++waits != c.stopAtWait;
+            },
+            [&](std::size_t sent) { lastProgress = sent; }};
+        const alsa::SendOutcome outcome = alsa::PlayPieces(c.length, steps);
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(writes, c.writes);
+        EXPECT_EQ(checks, c.checks);
+        EXPECT_EQ(lastProgress, c.lastProgress);
+        EXPECT_EQ(alsa::SendStatus(outcome), c.status);
     }
 }
 
@@ -77,6 +120,27 @@ TEST(AlsaPlanPieces, CutsIntoPiecesOfAtMost256BytesPacedAt3125BytesASecond) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(alsa::PlanPieces(c.length), c.pieces);
+    }
+}
+
+TEST(AlsaNextPieceDue, KeepsToTheScheduleAndCatchesUpAtMostAQuarterSecond) {
+    using Time = std::chrono::steady_clock::time_point;
+    const Time due{std::chrono::seconds(10)};
+    const microseconds pause(81920);
+    const struct {
+        const char* name;
+        microseconds written;  // when the piece's writing ended, after it was due
+        microseconds next;     // when the next piece is due, after this one was due
+    } cases[] = {
+        {"WrittenAtOnce", microseconds(0), pause},
+        {"WritingTimeIsNotAddedToThePause", microseconds(5000), pause},
+        {"AWholePauseLateTheNextFollowsAtOnce", pause, pause},
+        {"StalledForTwoSecondsCatchesUpAQuarterSecond", microseconds(2'000'000),
+         microseconds(1'750'000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(alsa::NextPieceDue(due, due + c.written, pause) - due, c.next);
     }
 }
 
@@ -129,9 +193,10 @@ TEST(AlsaMidiBackend, WithoutASequencerListsNothingAndPrintsNothing) {
     AlsaMidiBackend backend("korvane-no-such-sequencer");
     EXPECT_EQ(backend.DeviceCount(), 0);
     EXPECT_FALSE(backend.DeviceInfo(0));
-    EXPECT_EQ(backend.Open(0, [] {}), midi_error::kBadDeviceId);
-    EXPECT_EQ(backend.Prepare({}), midi_error::kInvalidHandle);
-    EXPECT_EQ(backend.SendLong(), midi_error::kInvalidHandle);
+    EXPECT_EQ(backend.Open(0, [] {}).result, MidiResult::BadDeviceId);
+    EXPECT_EQ(backend.Prepare({}).result, MidiResult::InvalidHandle);
+    EXPECT_EQ(backend.SendLong().result, MidiResult::InvalidHandle);
+    EXPECT_EQ(backend.Unprepare().result, MidiResult::InvalidHandle);
     backend.Reset();
     backend.Close();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");

@@ -76,38 +76,52 @@ const std::vector<Refusal>& Refusals() {
          "*** Selected MIDI out device is not a hardware port, cannot send MIDI data to DX9\r\n",
          {}},
         {"OpenBadDeviceId",
-         [](MidiHarness& h) { h.backend.QueueResult(kOpen, 2); },
+         [](MidiHarness& h) {
+             h.backend.QueueResult(kOpen, {MidiResult::BadDeviceId, 2});
+         },
          "The specified device identifier is out of range.\r\n",
          {kOpen}},
         {"OpenAllocated",
-         [](MidiHarness& h) { h.backend.QueueResult(kOpen, 4); },
+         [](MidiHarness& h) {
+             h.backend.QueueResult(kOpen, {MidiResult::Allocated, 4});
+         },
          "The specified resource is already allocated.\r\n",
          {kOpen}},
         {"OpenNoMemory",
-         [](MidiHarness& h) { h.backend.QueueResult(kOpen, 7); },
+         [](MidiHarness& h) {
+             h.backend.QueueResult(kOpen, {MidiResult::NoMemory, 7});
+         },
          "The system is unable to allocate or lock memory.\r\n",
          {kOpen}},
         {"OpenInvalidParam",
-         [](MidiHarness& h) { h.backend.QueueResult(kOpen, 11); },
+         [](MidiHarness& h) {
+             h.backend.QueueResult(kOpen, {MidiResult::InvalidParam, 11});
+         },
          "The specified pointer or structure is invalid.\r\n",
          {kOpen}},
         {"OpenNoMidiPort",
-         [](MidiHarness& h) { h.backend.QueueResult(kOpen, 68); },
+         [](MidiHarness& h) {
+             h.backend.QueueResult(kOpen, {MidiResult::NoDevice, 68});
+         },
          "No MIDI port was found.\r\n",
          {kOpen}},
         {"OpenOtherError",
-         [](MidiHarness& h) { h.backend.QueueResult(kOpen, 1005); },
+         [](MidiHarness& h) {
+             h.backend.QueueResult(kOpen, {MidiResult::SystemError, 1005});
+         },
          "Error opening out device 1005\r\n",
          {kOpen}},
         {"PrepareFails",
-         [](MidiHarness& h) { h.backend.QueueResult(kPrepare, 11); },
+         [](MidiHarness& h) {
+             h.backend.QueueResult(kPrepare, {MidiResult::InvalidParam, 11});
+         },
          "Failed to prepare header 0 , scripted error 11\r\n",
          {kOpen, kPrepare, kClose}},
         {"QueueFails",
          [](MidiHarness& h) {
              h.backend.devices.insert(h.backend.devices.begin(), {"Other", true});
              h.midi->SetSelectedDevice(1);
-             h.backend.QueueResult(kSendLong, 65);
+             h.backend.QueueResult(kSendLong, {MidiResult::StillPlaying, 65});
          },
          "Failed to Send MIDI Sysex 1 , scripted error 65\r\n",
          {kOpen, kPrepare, kSendLong, kUnprepare, kClose}},
@@ -232,34 +246,69 @@ TEST(CompleteSend, DoesNothingWhileIdleOrBeforeTheSendIsDone) {
     EXPECT_EQ(h.backend.DeviceCalls(), (Calls{kOpen, kPrepare, kSendLong, kUnprepare, kClose}));
 }
 
-TEST(CompleteSend, ReportsUnprepareErrorsAndStillCloses) {
+TEST(CompleteSend, ReportsASendThatFailedAtTheEndAndStillCloses) {
     const struct {
         const char* name;
-        int code;
+        MidiStatus status;
         const char* output;
+        SendEnd end;
     } cases[] = {
-        {"InvalidHandle", 5,
-         "Failed to unprepare header The specified device handle is invalid.\r\n"},
-        {"InvalidParam", 11,
-         "Failed to unprepare header The specified pointer or structure is invalid.\r\n"},
-        {"StillPlaying", 65,
+        {"Delivered", {}, "", SendEnd::Delivered},
+        {"InvalidHandle",
+         {MidiResult::InvalidHandle, 5},
+         "Failed to unprepare header The specified device handle is invalid.\r\n",
+         SendEnd::Failed},
+        {"InvalidParam",
+         {MidiResult::InvalidParam, 11},
+         "Failed to unprepare header The specified pointer or structure is invalid.\r\n",
+         SendEnd::Failed},
+        {"StillPlaying",
+         {MidiResult::StillPlaying, 65},
          "Failed to unprepare header The buffer pointed to by lpMidiOutHdr is still in the "
-         "queue.\r\n"},
-        {"OtherCode", 7, "Failed to unprepare header Error 7\r\n"},
+         "queue.\r\n",
+         SendEnd::Failed},
+        {"OtherCode",
+         {MidiResult::SystemError, 7},
+         "Failed to unprepare header Error 7\r\n",
+         SendEnd::Failed},
+        {"KindWithoutUnprepareText",
+         {MidiResult::NoMemory, 7},
+         "Failed to unprepare header Error 7\r\n",
+         SendEnd::Failed},
+        {"ConnectionLostDuringTheSend",
+         {MidiResult::ConnectionLost},
+         "** The MIDI connection was lost during the send, the DX9 did not get the whole "
+         "dump\r\n",
+         SendEnd::Failed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MidiHarness h;
-        h.backend.QueueResult(kUnprepare, c.code);
+        h.backend.QueueResult(kUnprepare, c.status);
         ASSERT_EQ(h.midi->SendMidiData(kMessage), SendResult::Queued);
         h.backend.FireCompletion();
-        h.midi->CompleteSend();
+        EXPECT_EQ(h.midi->CompleteSend(), c.end);
         EXPECT_EQ(h.Output(), c.output);
         EXPECT_EQ(h.backend.DeviceCalls().back(), kClose);
         EXPECT_FALSE(h.backend.IsOpen());
         EXPECT_FALSE(h.midi->SendInFlight());
+        EXPECT_EQ(h.midi->CompleteSend(), SendEnd::NotFinished);
         EXPECT_EQ(h.midi->SendMidiData(kMessage), SendResult::Queued);
     }
+}
+
+TEST(SendPercent, FollowsTheBytesSentWhileInFlightAndIsNothingWhenIdle) {
+    MidiHarness h;
+    EXPECT_EQ(h.midi->SendPercent(), std::nullopt);
+    ASSERT_EQ(h.midi->SendMidiData(Bytes(4104, 0x7F)), SendResult::Queued);
+    EXPECT_EQ(h.midi->SendPercent(), 0);
+    h.backend.bytesSent = 2052;
+    EXPECT_EQ(h.midi->SendPercent(), 50);
+    h.backend.bytesSent = 5000;  // a backend that overcounts never shows more than all
+    EXPECT_EQ(h.midi->SendPercent(), 100);
+    h.backend.FireCompletion();
+    h.midi->CompleteSend();
+    EXPECT_EQ(h.midi->SendPercent(), std::nullopt);
 }
 
 TEST(FinishBeforeClose, WithNothingInFlightWaitsForNothing) {

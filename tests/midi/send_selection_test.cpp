@@ -221,7 +221,7 @@ TEST(PlayNote, CyclesThroughFourOctavesWithMatchingNoteOffs) {
 
 TEST(PlayNote, AFailedNoteOnStopsAndKeepsTheNote) {
     MidiHarness h;
-    h.backend.QueueResult(MidiCall::Open, midi_error::kAllocated);
+    h.backend.QueueResult(MidiCall::Open, {MidiResult::Allocated, 4});
     h.midi->PlayNote(Settings{});
     EXPECT_TRUE(h.waits.empty()) << "no pause";
     EXPECT_TRUE(h.backend.sent.empty()) << "no note off";

@@ -1,7 +1,9 @@
 #include "app/platform/qt/main_window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <initializer_list>
+#include <optional>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -19,8 +21,10 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -92,6 +96,11 @@ struct MenuEntry {
 
 constexpr QKeyCombination kNoKey{Qt::Key_unknown};
 
+// The send progress bar stands in free space right of the device list (dialog units); it
+// shows only while a dump is on the wire.
+constexpr int kProgressWidth = 100;  // dialog units
+constexpr std::chrono::milliseconds kProgressPoll{100};
+
 // Menu 122 with accelerator table 122.
 constexpr MenuEntry kFileMenu[] = {
     {ids::kMenuNew, "New", Qt::CTRL | Qt::Key_N},
@@ -138,6 +147,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), units_(QApplicati
 
     BuildMenu();
     auto* client = new QWidget(this);
+    BuildSendProgress(client);
     BuildControls(client);
     setCentralWidget(client);
 
@@ -296,11 +306,49 @@ void MainWindow::BuildControls(QWidget* client) {
     whole->addLayout(lists, kListsStretch);
     whole->addSpacing(units_.Y(4));
     whole->addWidget(deviceLabel, 0, Qt::AlignHCenter);
-    whole->addWidget(devices_, 0, Qt::AlignHCenter);
+    // The send's progress shows to the right of the device box, which stays centred.
+    auto* deviceRow = new QHBoxLayout;
+    deviceRow->addStretch(1);
+    deviceRow->addWidget(devices_);
+    auto* progressSide = new QHBoxLayout;
+    progressSide->addWidget(sendProgress_);
+    progressSide->addStretch(1);
+    deviceRow->addLayout(progressSide, 1);
+    whole->addLayout(deviceRow);
     whole->addWidget(byId[ids::kPlayNote], 0, Qt::AlignHCenter);
     whole->addWidget(byId[ids::kOutputLabel]);
     whole->addWidget(output_, kPaneStretch);
     whole->addLayout(outputEnd);
+}
+
+void MainWindow::BuildSendProgress(QWidget* client) {
+    sendProgress_ = new QProgressBar(client);
+    sendProgress_->setObjectName(QStringLiteral("sendProgress"));
+    sendProgress_->setRange(0, 100);
+    sendProgress_->setFormat(QStringLiteral("Sending %p%"));
+    sendProgress_->setFixedWidth(units_.X(kProgressWidth));
+    sendProgress_->hide();
+    sendProgressTimer_ = new QTimer(this);
+    sendProgressTimer_->setObjectName(QStringLiteral("sendProgressTimer"));
+    sendProgressTimer_->setInterval(kProgressPoll);
+    connect(sendProgressTimer_, &QTimer::timeout, this, [this] { RefreshSendProgress(); });
+}
+
+void MainWindow::WatchSendProgress() {
+    if (application_ != nullptr && !destroyed_ && application_->sendPercent())
+        sendProgressTimer_->start();
+}
+
+void MainWindow::RefreshSendProgress() {
+    const std::optional<int> percent =
+        application_ != nullptr && !destroyed_ ? application_->sendPercent() : std::nullopt;
+    if (!percent) {
+        sendProgressTimer_->stop();
+        sendProgress_->hide();
+        return;
+    }
+    sendProgress_->setValue(*percent);
+    sendProgress_->show();
 }
 
 void MainWindow::BuildMenu() {
@@ -356,6 +404,7 @@ void MainWindow::PostSendDone() {
         [this] {
             if (application_ != nullptr && !destroyed_)
                 application_->SendDone();
+            RefreshSendProgress();
         },
         Qt::QueuedConnection);
 }
@@ -364,6 +413,7 @@ void MainWindow::Command(int id, Notification notification) {
     if (application_ == nullptr || destroyed_)
         return;
     application_->Command(id, notification);
+    WatchSendProgress();
 }
 
 QWidget* MainWindow::Control(int id) const {

@@ -18,6 +18,8 @@ class QAction;
 class QComboBox;
 class QListWidget;
 class QPlainTextEdit;
+class QProgressBar;
+class QTimer;
 
 namespace korvane::qt {
 
@@ -73,10 +75,15 @@ class MainWindow final : public QMainWindow, public Platform {
   private:
     void BuildControls(QWidget* client);
     void BuildMenu();
+    void BuildSendProgress(QWidget* client);
     void Command(int id, Application::Notification notification = Application::Notification::None);
     bool FilterKey(QWidget* target, QEvent* event);
     bool FilterDrop(QObject* watched, QEvent* event);
     void Find();
+    // Polls the send in flight while it lasts: the bar shows from the first poll (a note is
+    // done before it) and hides with the send.
+    void WatchSendProgress();
+    void RefreshSendProgress();
 
     DialogUnits units_;
     Application* application_ = nullptr;
@@ -90,6 +97,8 @@ class MainWindow final : public QMainWindow, public Platform {
     QListWidget* set_ = nullptr;
     QComboBox* devices_ = nullptr;
     QPlainTextEdit* output_ = nullptr;
+    QProgressBar* sendProgress_ = nullptr;
+    QTimer* sendProgressTimer_ = nullptr;
     std::map<int, QWidget*> controls_;
     std::map<int, QAction*> menuItems_;
 

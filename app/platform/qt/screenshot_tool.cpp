@@ -28,13 +28,13 @@ class ShowcaseMidiBackend final : public korvane::MidiBackend {
             return std::nullopt;
         return korvane::MidiDeviceInfo{"USB MIDI Interface", true};
     }
-    int Open(int, DoneCallback) override { return korvane::midi_error::kNoDevice; }
-    int Prepare(std::span<const std::uint8_t>) override { return korvane::midi_error::kOk; }
-    int SendLong() override { return korvane::midi_error::kOk; }
-    int Unprepare() override { return korvane::midi_error::kOk; }
+    korvane::MidiStatus Open(int, DoneCallback) override { return {korvane::MidiResult::NoDevice}; }
+    korvane::MidiStatus Prepare(std::span<const std::uint8_t>) override { return {}; }
+    korvane::MidiStatus SendLong() override { return {}; }
+    korvane::MidiStatus Unprepare() override { return {}; }
     void Close() override {}
     void Reset() override {}
-    std::string ErrorText(int) override { return {}; }
+    std::string ErrorText(korvane::MidiStatus) override { return {}; }
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -96,6 +97,7 @@ struct AlsaMidiBackend::State {
     // The open device and the message being sent.
     snd_seq_t* seq = nullptr;
     int ownPort = -1;
+    snd_seq_addr_t target{};
     DoneCallback done;
     std::span<const std::uint8_t> message;
     bool prepared = false;
@@ -106,59 +108,82 @@ struct AlsaMidiBackend::State {
     std::condition_variable wake;
     bool stop = false;  // guarded by mutex
     std::atomic<bool> finished{false};
-    // The first failure of the send as a negative errno, 0 while none; written by the worker,
-    // read once it has been joined.
-    int sendError = 0;
+    std::atomic<std::size_t> bytesSent{0};
+    // When the piece just written was due; none before the first piece has been written
+    // (worker thread only).
+    std::optional<std::chrono::steady_clock::time_point> pieceDue;
+    // How the send ended; written by the worker, read once it has been joined.
+    alsa::SendOutcome outcome{alsa::SendEnd::Sent};
 
     void Play();
+    bool Connected();
+    int WritePiece(const alsa::Piece& piece);
+    bool WaitUnlessStopped(std::chrono::microseconds pause);
     void StopWorker();
     void FreeEncoder();
 };
 
 void AlsaMidiBackend::State::Play() {
-    const auto fail = [this](long error) {
-        if (sendError == 0)
-            sendError = static_cast<int>(error);
-    };
-    for (const alsa::Piece& piece : alsa::PlanPieces(message.size())) {
-        const std::uint8_t* bytes = message.data() + piece.offset;
-        long left = static_cast<long>(piece.size);
-        bool failed = false;
-        while (left > 0 && !failed) {
-            snd_seq_event_t event;
-            snd_seq_ev_clear(&event);
-            const long used = snd_midi_event_encode(encoder, bytes, left, &event);
-            if (used <= 0) {
-                // An encoder that takes no bytes would never get through the piece.
-                fail(used < 0 ? used : -EIO);
-                break;
-            }
-            bytes += used;
-            left -= used;
-            if (event.type == SND_SEQ_EVENT_NONE)
-                continue;
-            snd_seq_ev_set_source(&event, ownPort);
-            snd_seq_ev_set_subs(&event);
-            snd_seq_ev_set_direct(&event);
-            if (const int result = snd_seq_event_output(seq, &event); result < 0) {
-                fail(result);
-                failed = true;
-            }
-        }
-        if (const int result = snd_seq_drain_output(seq); result < 0) {
-            fail(result);
-            failed = true;
-        }
-        snd_seq_sync_output_queue(seq);
-
-        std::unique_lock lock(mutex);
-        if (wake.wait_for(lock, piece.pause, [this] { return stop; }))
-            return;
-        if (failed)
-            break;
-    }
+    pieceDue.reset();
+    outcome = alsa::PlayPieces(
+        message.size(), {[this] { return Connected(); },
+                         [this](const alsa::Piece& piece) { return WritePiece(piece); },
+                         [this](std::chrono::microseconds time) { return WaitUnlessStopped(time); },
+                         [this](std::size_t sent) { bytesSent = sent; }});
+    if (outcome.end == alsa::SendEnd::Stopped)
+        return;
     finished = true;
     done();
+}
+
+// Our subscription is gone when someone removed it (aconnect -d) or when the port or its
+// whole client went away (an unplugged USB interface).
+bool AlsaMidiBackend::State::Connected() {
+    snd_seq_port_subscribe_t* subscription = nullptr;
+    snd_seq_port_subscribe_alloca(&subscription);
+    const snd_seq_addr_t sender{static_cast<unsigned char>(snd_seq_client_id(seq)),
+                                static_cast<unsigned char>(ownPort)};
+    snd_seq_port_subscribe_set_sender(subscription, &sender);
+    snd_seq_port_subscribe_set_dest(subscription, &target);
+    if (snd_seq_get_port_subscription(seq, subscription) < 0)
+        return false;
+    snd_seq_port_info_t* info = nullptr;
+    snd_seq_port_info_alloca(&info);
+    return snd_seq_get_any_port_info(seq, target.client, target.port, info) >= 0;
+}
+
+int AlsaMidiBackend::State::WritePiece(const alsa::Piece& piece) {
+    const std::uint8_t* bytes = message.data() + piece.offset;
+    long left = static_cast<long>(piece.size);
+    while (left > 0) {
+        snd_seq_event_t event;
+        snd_seq_ev_clear(&event);
+        const long used = snd_midi_event_encode(encoder, bytes, left, &event);
+        // An encoder that takes no bytes would never get through the piece.
+        if (used <= 0)
+            return used < 0 ? static_cast<int>(used) : -EIO;
+        bytes += used;
+        left -= used;
+        if (event.type == SND_SEQ_EVENT_NONE)
+            continue;
+        snd_seq_ev_set_source(&event, ownPort);
+        snd_seq_ev_set_subs(&event);
+        snd_seq_ev_set_direct(&event);
+        if (const int result = snd_seq_event_output(seq, &event); result < 0)
+            return result;
+    }
+    if (const int result = snd_seq_drain_output(seq); result < 0)
+        return result;
+    snd_seq_sync_output_queue(seq);
+    return 0;
+}
+
+bool AlsaMidiBackend::State::WaitUnlessStopped(std::chrono::microseconds pause) {
+    const auto now = std::chrono::steady_clock::now();
+    // The wire starts with the first piece: the schedule counts from its handing over.
+    pieceDue = alsa::NextPieceDue(pieceDue.value_or(now), now, pause);
+    std::unique_lock lock(mutex);
+    return !wake.wait_until(lock, *pieceDue, [this] { return stop; });
 }
 
 void AlsaMidiBackend::State::StopWorker() {
@@ -203,91 +228,102 @@ std::optional<MidiDeviceInfo> AlsaMidiBackend::DeviceInfo(int device) {
     return MidiDeviceInfo{port.name, port.hardware};
 }
 
-int AlsaMidiBackend::Open(int device, DoneCallback done) {
+MidiStatus AlsaMidiBackend::Open(int device, DoneCallback done) {
     State& s = *state_;
     if (device < 0 || device >= DeviceCount())
-        return midi_error::kBadDeviceId;
+        return {MidiResult::BadDeviceId};
     if (s.seq)
-        return midi_error::kAllocated;
+        return {MidiResult::Allocated};
     const Port& target = s.ports[static_cast<std::size_t>(device)];
 
     snd_seq_t* seq = nullptr;
     int result = snd_seq_open(&seq, s.sequencer.c_str(), SND_SEQ_OPEN_OUTPUT, 0);
     if (result < 0)
-        return alsa::OpenErrorCode(result);
+        return alsa::StatusOfErrno(result);
     snd_seq_set_client_name(seq, kClientName);
     // Subscribing to a port that has gone since the listing fails with EINVAL; asking for
     // the port first gives ENXIO or ENOENT, which say what happened.
     snd_seq_port_info_t* info = nullptr;
-    result = snd_seq_port_info_malloc(&info);
-    if (result == 0) {
-        result = snd_seq_get_any_port_info(seq, target.client, target.port, info);
-        snd_seq_port_info_free(info);
-    }
+    snd_seq_port_info_alloca(&info);
+    result = snd_seq_get_any_port_info(seq, target.client, target.port, info);
     if (result < 0) {
         snd_seq_close(seq);
-        return alsa::OpenErrorCode(result);
+        return alsa::StatusOfErrno(result);
     }
     const int ownPort = snd_seq_create_simple_port(
         seq, kPortName, SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
         SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
-    result = ownPort < 0 ? ownPort : snd_seq_connect_to(seq, ownPort, target.client, target.port);
+    const snd_seq_addr_t sender{static_cast<unsigned char>(snd_seq_client_id(seq)),
+                                static_cast<unsigned char>(ownPort)};
+    const snd_seq_addr_t dest{static_cast<unsigned char>(target.client),
+                              static_cast<unsigned char>(target.port)};
+    // An exclusive connection: the kernel refuses it (EBUSY) while any other client is
+    // connected to the port, and refuses every other connection while it stands, so two
+    // senders, in this process or another, never mix their bytes on the wire.
+    snd_seq_port_subscribe_t* subscription = nullptr;
+    snd_seq_port_subscribe_alloca(&subscription);
+    snd_seq_port_subscribe_set_sender(subscription, &sender);
+    snd_seq_port_subscribe_set_dest(subscription, &dest);
+    snd_seq_port_subscribe_set_exclusive(subscription, 1);
+    result = ownPort < 0 ? ownPort : snd_seq_subscribe_port(seq, subscription);
     if (result < 0) {
         snd_seq_close(seq);
-        return alsa::OpenErrorCode(result);
+        return alsa::StatusOfErrno(result);
     }
     s.seq = seq;
     s.ownPort = ownPort;
+    s.target = dest;
     s.done = std::move(done);
-    return midi_error::kOk;
+    return {};
 }
 
-int AlsaMidiBackend::Prepare(std::span<const std::uint8_t> message) {
+MidiStatus AlsaMidiBackend::Prepare(std::span<const std::uint8_t> message) {
     State& s = *state_;
     if (!s.seq)
-        return midi_error::kInvalidHandle;
+        return {MidiResult::InvalidHandle};
     if (s.worker.joinable())
-        return midi_error::kStillPlaying;
+        return {MidiResult::StillPlaying};
     // Sysex longer than a piece leaves the encoder as several events, one per piece.
     if (!s.encoder && snd_midi_event_new(alsa::kMaxPieceBytes, &s.encoder) < 0) {
-        return midi_error::kNoMemory;
+        return {MidiResult::NoMemory};
     }
     snd_midi_event_reset_encode(s.encoder);
     s.message = message;
     s.prepared = true;
-    return midi_error::kOk;
+    return {};
 }
 
-int AlsaMidiBackend::SendLong() {
+MidiStatus AlsaMidiBackend::SendLong() {
     State& s = *state_;
     if (!s.seq)
-        return midi_error::kInvalidHandle;
+        return {MidiResult::InvalidHandle};
     if (!s.prepared)
-        return midi_error::kInvalidParam;
+        return {MidiResult::InvalidParam};
     if (s.worker.joinable())
-        return midi_error::kStillPlaying;
+        return {MidiResult::StillPlaying};
     s.stop = false;
     s.finished = false;
-    s.sendError = 0;
+    s.bytesSent = 0;
+    s.outcome = {alsa::SendEnd::Sent};
     s.worker = std::thread([&s] { s.Play(); });
-    return midi_error::kOk;
+    return {};
 }
 
-int AlsaMidiBackend::Unprepare() {
+MidiStatus AlsaMidiBackend::Unprepare() {
     State& s = *state_;
     if (!s.seq)
-        return midi_error::kInvalidHandle;
+        return {MidiResult::InvalidHandle};
     if (s.worker.joinable()) {
         if (!s.finished)
-            return midi_error::kStillPlaying;
+            return {MidiResult::StillPlaying};
         s.worker.join();
     }
     s.message = {};
     s.prepared = false;
-    // A send that lost bytes is reported here, as its completion carries no result.
-    const int code = alsa::UnprepareCode(s.sendError);
-    s.sendError = 0;
-    return code;
+    // A send that did not fully leave is reported here, as its completion carries no result.
+    const MidiStatus status = alsa::SendStatus(s.outcome);
+    s.outcome = {alsa::SendEnd::Sent};
+    return status;
 }
 
 void AlsaMidiBackend::Close() {
@@ -310,22 +346,14 @@ void AlsaMidiBackend::Reset() {
         snd_seq_drop_output(s.seq);
 }
 
-std::string AlsaMidiBackend::ErrorText(int code) {
-    switch (code) {
-        case midi_error::kInvalidHandle:
-            return "The specified device handle is invalid.";
-        case midi_error::kNoMemory:
-            return "The system is unable to allocate or lock memory.";
-        case midi_error::kInvalidParam:
-            return "The specified pointer or structure is invalid.";
-        case midi_error::kStillPlaying:
-            return "The buffer pointed to by lpMidiOutHdr is still in the queue.";
-        default:
-            break;
-    }
-    if (const int error = alsa::ErrnoOfCode(code))
-        return snd_strerror(-error);
-    return Format("Error %d", code);
+std::size_t AlsaMidiBackend::BytesSent() {
+    return state_->bytesSent.load();
+}
+
+std::string AlsaMidiBackend::ErrorText(MidiStatus status) {
+    if (status.result == MidiResult::SystemError)
+        return snd_strerror(-status.code);
+    return std::string(MidiResultText(status.result));
 }
 
 }  // namespace korvane

@@ -1,11 +1,13 @@
 // MIDI output through the ALSA sequencer.
 //
 // Devices are the ports other clients offer for writing (the system client excepted), listed
-// once when first asked for (DeviceCount, DeviceInfo or Open), sorted by client and port, and shown
-// as "client:port" names. Opening a device makes a sequencer client of our own with one output port
-// connected to it; SendLong hands the message over in paced pieces on a worker thread and
-// reports completion from there. Without a sequencer (no sound driver) there are no devices
-// and nothing is printed.
+// once when first asked for (DeviceCount, DeviceInfo or Open), sorted by client and port, and shown as "client:port"
+// names. Opening a device makes a sequencer client of our own with one output port and an
+// exclusive connection to the device: while any other client sends to it, the open is
+// refused as Allocated. SendLong hands the message over in paced pieces on a worker thread,
+// checking the connection before each piece and after the last, and reports completion
+// from there; a connection lost on the way makes Unprepare give ConnectionLost. Without a
+// sequencer (no sound driver) there are no devices and nothing is printed.
 #pragma once
 
 #include <memory>
@@ -29,13 +31,15 @@ class AlsaMidiBackend : public MidiBackend {
 
     int DeviceCount() override;
     std::optional<MidiDeviceInfo> DeviceInfo(int device) override;
-    int Open(int device, DoneCallback done) override;
-    int Prepare(std::span<const std::uint8_t> message) override;
-    int SendLong() override;
-    int Unprepare() override;
+    MidiStatus Open(int device, DoneCallback done) override;
+    MidiStatus Prepare(std::span<const std::uint8_t> message) override;
+    MidiStatus SendLong() override;
+    MidiStatus Unprepare() override;
     void Close() override;
     void Reset() override;
-    std::string ErrorText(int code) override;
+    std::size_t BytesSent() override;
+    // The program's text for a failure kind; the sequencer's text for a SystemError.
+    std::string ErrorText(MidiStatus status) override;
 
   private:
     struct State;

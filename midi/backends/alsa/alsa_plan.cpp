@@ -4,35 +4,37 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "midi/midi_backend.h"
-
 namespace korvane::alsa {
 
-int OpenErrorCode(int negativeErrno) {
-    switch (-negativeErrno) {
+MidiStatus StatusOfErrno(int negativeErrno) {
+    const int error = std::abs(negativeErrno);
+    switch (error) {
         case 0:
-            return midi_error::kOk;
+            return {};
         case EBUSY:
-            return midi_error::kAllocated;
+            return {MidiResult::Allocated, error};
         case ENOENT:
         case ENXIO:
         case ENODEV:
-            return midi_error::kNoDevice;
+            return {MidiResult::NoDevice, error};
         case ENOMEM:
-            return midi_error::kNoMemory;
+            return {MidiResult::NoMemory, error};
         case EINVAL:
-            return midi_error::kInvalidParam;
+            return {MidiResult::InvalidParam, error};
         default:
-            return kOtherErrorBase + std::abs(negativeErrno);
+            return {MidiResult::SystemError, error};
     }
 }
 
-int ErrnoOfCode(int code) {
-    return code > kOtherErrorBase ? code - kOtherErrorBase : 0;
-}
-
-int UnprepareCode(int sendError) {
-    return sendError == 0 ? midi_error::kOk : kOtherErrorBase + std::abs(sendError);
+bool IsGoneErrno(int negativeErrno) {
+    switch (std::abs(negativeErrno)) {
+        case ENODEV:
+        case ENOENT:
+        case ENXIO:
+            return true;
+        default:
+            return false;
+    }
 }
 
 std::vector<Piece> PlanPieces(std::size_t length) {
@@ -44,6 +46,46 @@ std::vector<Piece> PlanPieces(std::size_t length) {
         pieces.push_back({offset, size, pause});
     }
     return pieces;
+}
+
+std::chrono::steady_clock::time_point NextPieceDue(std::chrono::steady_clock::time_point due,
+                                                   std::chrono::steady_clock::time_point now,
+                                                   std::chrono::microseconds pause) {
+    return std::max(due + pause, now - kMaxCatchUp);
+}
+
+SendOutcome PlayPieces(std::size_t length, const SendSteps& steps) {
+    for (const Piece& piece : PlanPieces(length)) {
+        if (!steps.connected())
+            return {SendEnd::ConnectionLost};
+        // A connection removed while a piece is written can make the write fail: the port
+        // lets go of its device before the connection disappears from our side.
+        if (const int error = steps.write(piece); error < 0) {
+            return IsGoneErrno(error) || !steps.connected()
+                       ? SendOutcome{SendEnd::ConnectionLost}
+                       : SendOutcome{SendEnd::WriteFailed, error};
+        }
+        if (!steps.wait(piece.pause))
+            return {SendEnd::Stopped};
+        steps.progress(piece.offset + piece.size);
+    }
+    // The last piece may have been dropped by a connection removed while it was written.
+    if (!steps.connected())
+        return {SendEnd::ConnectionLost};
+    return {SendEnd::Sent};
+}
+
+MidiStatus SendStatus(SendOutcome outcome) {
+    switch (outcome.end) {
+        case SendEnd::Sent:
+        case SendEnd::Stopped:
+            return {};
+        case SendEnd::ConnectionLost:
+            return {MidiResult::ConnectionLost};
+        case SendEnd::WriteFailed:
+            return {MidiResult::SystemError, std::abs(outcome.error)};
+    }
+    return {MidiResult::SystemError};
 }
 
 }  // namespace korvane::alsa

@@ -9,13 +9,15 @@ class NoMidiBackend : public MidiBackend {
   public:
     int DeviceCount() override { return 0; }
     std::optional<MidiDeviceInfo> DeviceInfo(int) override { return std::nullopt; }
-    int Open(int, DoneCallback) override { return midi_error::kNoDevice; }
-    int Prepare(std::span<const std::uint8_t>) override { return midi_error::kInvalidHandle; }
-    int SendLong() override { return midi_error::kInvalidHandle; }
-    int Unprepare() override { return midi_error::kInvalidHandle; }
+    MidiStatus Open(int, DoneCallback) override { return {MidiResult::NoDevice}; }
+    MidiStatus Prepare(std::span<const std::uint8_t>) override {
+        return {MidiResult::InvalidHandle};
+    }
+    MidiStatus SendLong() override { return {MidiResult::InvalidHandle}; }
+    MidiStatus Unprepare() override { return {MidiResult::InvalidHandle}; }
     void Close() override {}
     void Reset() override {}
-    std::string ErrorText(int) override { return "No MIDI output on this system."; }
+    std::string ErrorText(MidiStatus) override { return "No MIDI output on this system."; }
 };
 
 }  // namespace

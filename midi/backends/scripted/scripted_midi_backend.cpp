@@ -7,13 +7,13 @@
 
 namespace korvane {
 
-int ScriptedMidiBackend::NextResult(MidiCall kind) {
+MidiStatus ScriptedMidiBackend::NextResult(MidiCall kind) {
     auto& queue = results_[kind];
     if (queue.empty())
-        return midi_error::kOk;
-    const int code = queue.front();
+        return {};
+    const MidiStatus status = queue.front();
     queue.pop_front();
-    return code;
+    return status;
 }
 
 int ScriptedMidiBackend::DeviceCount() {
@@ -31,10 +31,10 @@ std::optional<MidiDeviceInfo> ScriptedMidiBackend::DeviceInfo(int device) {
     return MidiDeviceInfo{scripted.name, scripted.hardwarePort};
 }
 
-int ScriptedMidiBackend::Open(int device, DoneCallback done) {
+MidiStatus ScriptedMidiBackend::Open(int device, DoneCallback done) {
     calls.push_back({MidiCall::Open, device});
-    const int code = NextResult(MidiCall::Open);
-    if (code != midi_error::kOk)
+    const MidiStatus code = NextResult(MidiCall::Open);
+    if (!code.Ok())
         return code;
     std::lock_guard lock(mutex_);
     open_ = true;
@@ -42,20 +42,20 @@ int ScriptedMidiBackend::Open(int device, DoneCallback done) {
     return code;
 }
 
-int ScriptedMidiBackend::Prepare(std::span<const std::uint8_t> message) {
+MidiStatus ScriptedMidiBackend::Prepare(std::span<const std::uint8_t> message) {
     calls.push_back({MidiCall::Prepare});
-    const int code = NextResult(MidiCall::Prepare);
-    if (code != midi_error::kOk)
+    const MidiStatus code = NextResult(MidiCall::Prepare);
+    if (!code.Ok())
         return code;
     std::lock_guard lock(mutex_);
     prepared_ = message;
     return code;
 }
 
-int ScriptedMidiBackend::SendLong() {
+MidiStatus ScriptedMidiBackend::SendLong() {
     calls.push_back({MidiCall::SendLong});
-    const int code = NextResult(MidiCall::SendLong);
-    if (code != midi_error::kOk)
+    const MidiStatus code = NextResult(MidiCall::SendLong);
+    if (!code.Ok())
         return code;
     std::lock_guard lock(mutex_);
     sent.emplace_back(prepared_.begin(), prepared_.end());
@@ -63,7 +63,7 @@ int ScriptedMidiBackend::SendLong() {
     return code;
 }
 
-int ScriptedMidiBackend::Unprepare() {
+MidiStatus ScriptedMidiBackend::Unprepare() {
     calls.push_back({MidiCall::Unprepare});
     std::lock_guard lock(mutex_);
     prepared_ = {};
@@ -83,8 +83,8 @@ void ScriptedMidiBackend::Reset() {
     calls.push_back({MidiCall::Reset});
 }
 
-std::string ScriptedMidiBackend::ErrorText(int code) {
-    return Format("scripted error %d", code);
+std::string ScriptedMidiBackend::ErrorText(MidiStatus status) {
+    return Format("scripted error %d", status.code);
 }
 
 void ScriptedMidiBackend::FireCompletion() {

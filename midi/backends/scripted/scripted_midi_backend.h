@@ -2,6 +2,8 @@
 // reads back every call and the bytes sent, and says when a message has been played out.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -33,17 +35,19 @@ class ScriptedMidiBackend : public MidiBackend {
   public:
     int DeviceCount() override;
     std::optional<MidiDeviceInfo> DeviceInfo(int device) override;
-    int Open(int device, DoneCallback done) override;
-    int Prepare(std::span<const std::uint8_t> message) override;
-    int SendLong() override;
-    int Unprepare() override;
+    MidiStatus Open(int device, DoneCallback done) override;
+    MidiStatus Prepare(std::span<const std::uint8_t> message) override;
+    MidiStatus SendLong() override;
+    MidiStatus Unprepare() override;
     void Close() override;
     void Reset() override;
+    // `bytesSent`, as the test sets it.
+    std::size_t BytesSent() override { return bytesSent.load(); }
     // "scripted error <code>".
-    std::string ErrorText(int code) override;
+    std::string ErrorText(MidiStatus status) override;
 
-    // The next result of Open, Prepare, SendLong or Unprepare; an empty queue answers 0.
-    void QueueResult(MidiCall kind, int code) { results_[kind].push_back(code); }
+    // The next result of Open, Prepare, SendLong or Unprepare; an empty queue answers Ok.
+    void QueueResult(MidiCall kind, MidiStatus status) { results_[kind].push_back(status); }
 
     // Plays out the queued message: reads the prepared bytes (as a device would, from the
     // caller's memory) into `playedOut` and calls the DoneCallback on the calling thread.
@@ -64,11 +68,12 @@ class ScriptedMidiBackend : public MidiBackend {
     std::vector<std::vector<std::uint8_t>> sent;
     // The bytes of each message as read when it was played out.
     std::vector<std::vector<std::uint8_t>> playedOut;
+    std::atomic<std::size_t> bytesSent{0};
 
   private:
-    int NextResult(MidiCall kind);
+    MidiStatus NextResult(MidiCall kind);
 
-    std::map<MidiCall, std::deque<int>> results_;
+    std::map<MidiCall, std::deque<MidiStatus>> results_;
     mutable std::mutex mutex_;
     bool open_ = false;
     bool queued_ = false;

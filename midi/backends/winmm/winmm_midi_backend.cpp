@@ -48,6 +48,32 @@ void CALLBACK OnMidiOutMessage(HMIDIOUT, UINT message, DWORD_PTR instance, DWORD
         state->done();
 }
 
+// The system's codes as the sending logic tells them apart; the code itself is kept for the
+// reports and for the system's text.
+MidiStatus StatusOf(MMRESULT result) {
+    const int code = static_cast<int>(result);
+    switch (result) {
+        case MMSYSERR_NOERROR:
+            return {MidiResult::Ok, code};
+        case MMSYSERR_INVALHANDLE:
+            return {MidiResult::InvalidHandle, code};
+        case MMSYSERR_BADDEVICEID:
+            return {MidiResult::BadDeviceId, code};
+        case MMSYSERR_ALLOCATED:
+            return {MidiResult::Allocated, code};
+        case MMSYSERR_NOMEM:
+            return {MidiResult::NoMemory, code};
+        case MMSYSERR_INVALPARAM:
+            return {MidiResult::InvalidParam, code};
+        case MIDIERR_STILLPLAYING:
+            return {MidiResult::StillPlaying, code};
+        case MIDIERR_NODEVICE:
+            return {MidiResult::NoDevice, code};
+        default:
+            return {MidiResult::SystemError, code};
+    }
+}
+
 }  // namespace
 
 WinmmMidiBackend::WinmmMidiBackend() : state_(std::make_unique<State>()) {}
@@ -71,10 +97,10 @@ std::optional<MidiDeviceInfo> WinmmMidiBackend::DeviceInfo(int device) {
                           caps.wTechnology == MOD_MIDIPORT};
 }
 
-int WinmmMidiBackend::Open(int device, DoneCallback done) {
+MidiStatus WinmmMidiBackend::Open(int device, DoneCallback done) {
     State& s = *state_;
     if (s.handle)
-        return MMSYSERR_ALLOCATED;
+        return StatusOf(MMSYSERR_ALLOCATED);
     {
         std::lock_guard lock(s.callbackMutex);
         s.done = std::move(done);
@@ -86,30 +112,30 @@ int WinmmMidiBackend::Open(int device, DoneCallback done) {
     if (result != MMSYSERR_NOERROR) {
         std::lock_guard lock(s.callbackMutex);
         s.done = nullptr;
-        return static_cast<int>(result);
+        return StatusOf(result);
     }
     s.handle = handle;
-    return midi_error::kOk;
+    return {};
 }
 
-int WinmmMidiBackend::Prepare(std::span<const std::uint8_t> message) {
+MidiStatus WinmmMidiBackend::Prepare(std::span<const std::uint8_t> message) {
     State& s = *state_;
     s.header = MIDIHDR{};
     // The system only reads the data of an output header.
     s.header.lpData = reinterpret_cast<LPSTR>(const_cast<std::uint8_t*>(message.data()));
     s.header.dwBufferLength = static_cast<DWORD>(message.size());
     s.header.dwFlags = 0;
-    return static_cast<int>(midiOutPrepareHeader(s.handle, &s.header, sizeof s.header));
+    return StatusOf(midiOutPrepareHeader(s.handle, &s.header, sizeof s.header));
 }
 
-int WinmmMidiBackend::SendLong() {
+MidiStatus WinmmMidiBackend::SendLong() {
     State& s = *state_;
-    return static_cast<int>(midiOutLongMsg(s.handle, &s.header, sizeof s.header));
+    return StatusOf(midiOutLongMsg(s.handle, &s.header, sizeof s.header));
 }
 
-int WinmmMidiBackend::Unprepare() {
+MidiStatus WinmmMidiBackend::Unprepare() {
     State& s = *state_;
-    return static_cast<int>(midiOutUnprepareHeader(s.handle, &s.header, sizeof s.header));
+    return StatusOf(midiOutUnprepareHeader(s.handle, &s.header, sizeof s.header));
 }
 
 void WinmmMidiBackend::Close() {
@@ -127,11 +153,11 @@ void WinmmMidiBackend::Reset() {
         midiOutReset(s.handle);
 }
 
-std::string WinmmMidiBackend::ErrorText(int code) {
+std::string WinmmMidiBackend::ErrorText(MidiStatus status) {
     wchar_t text[kErrorTextLength] = {};
-    if (midiOutGetErrorTextW(static_cast<MMRESULT>(code), text, kErrorTextLength) !=
+    if (midiOutGetErrorTextW(static_cast<MMRESULT>(status.code), text, kErrorTextLength) !=
         MMSYSERR_NOERROR) {
-        return Format("Error %d", code);
+        return Format("Error %d", status.code);
     }
     return Utf8(text, wcsnlen(text, kErrorTextLength));
 }

@@ -18,13 +18,14 @@ class WinmmMidiBackend : public MidiBackend {
 
     int DeviceCount() override;
     std::optional<MidiDeviceInfo> DeviceInfo(int device) override;
-    int Open(int device, DoneCallback done) override;
-    int Prepare(std::span<const std::uint8_t> message) override;
-    int SendLong() override;
-    int Unprepare() override;
+    MidiStatus Open(int device, DoneCallback done) override;
+    MidiStatus Prepare(std::span<const std::uint8_t> message) override;
+    MidiStatus SendLong() override;
+    MidiStatus Unprepare() override;
     void Close() override;
     void Reset() override;
-    std::string ErrorText(int code) override;
+    // The system's text for the status's code.
+    std::string ErrorText(MidiStatus status) override;
 
     struct State;
 
