@@ -9,7 +9,8 @@ constexpr std::string_view kUsage =
     "usage: korvane-cli import [--auto-select] [--json] FILE...\n"
     "       korvane-cli save -o OUT [--select LIST] [--json] FILE...\n"
     "       korvane-cli devices\n"
-    "       korvane-cli send --device N [--channel C] [--select LIST] FILE...\n";
+    "       korvane-cli send --device N [--channel C] [--select LIST] FILE...\n"
+    "       korvane-cli check [--json] FILE...\n";
 
 }  // namespace
 
@@ -20,10 +21,16 @@ int main(int argc, char** argv) {
     }
     const std::string_view command = argv[1];
     korvane::cli::Args args(argv + 2, argv + argc);
-    if (command == "import") return korvane::cli::RunImport(args, std::cout, std::cerr);
-    if (command == "save") return korvane::cli::RunSave(args, std::cout, std::cerr);
-    if (command == "devices") return korvane::cli::RunDevices(args, std::cout, std::cerr);
-    if (command == "send") return korvane::cli::RunSend(args, std::cout, std::cerr);
+    if (command == "import")
+        return korvane::cli::RunImport(args, std::cout, std::cerr);
+    if (command == "save")
+        return korvane::cli::RunSave(args, std::cout, std::cerr);
+    if (command == "devices")
+        return korvane::cli::RunDevices(args, std::cout, std::cerr);
+    if (command == "send")
+        return korvane::cli::RunSend(args, std::cout, std::cerr);
+    if (command == "check")
+        return korvane::cli::RunCheck(args, std::cout, std::cerr);
     std::cerr << kUsage;
     return 2;
 }

@@ -1,5 +1,5 @@
 # cmake -DCLI=... -DARGS="..." -DEXPECT_STATUS=n [-DEXPECT_OUTPUT=regex] [-DEXPECT_STDERR=regex]
-#       -P run_cli.cmake
+#       [-DEXPECT_LINES=regex -DEXPECT_LINE_COUNT=n] -P run_cli.cmake
 separate_arguments(args UNIX_COMMAND "${ARGS}")
 execute_process(COMMAND "${CLI}" ${args}
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
@@ -12,4 +12,12 @@ if(EXPECT_OUTPUT AND NOT output MATCHES "${EXPECT_OUTPUT}")
 endif()
 if(EXPECT_STDERR AND NOT errors MATCHES "${EXPECT_STDERR}")
   message(FATAL_ERROR "korvane-cli ${ARGS}: stderr does not match ${EXPECT_STDERR}:\n${errors}")
+endif()
+if(DEFINED EXPECT_LINES AND NOT EXPECT_LINES STREQUAL "")
+  string(REGEX MATCHALL "${EXPECT_LINES}" found "${output}")
+  list(LENGTH found count)
+  if(NOT count EQUAL EXPECT_LINE_COUNT)
+    message(FATAL_ERROR "korvane-cli ${ARGS}: ${count} matches of ${EXPECT_LINES}, "
+                        "expected ${EXPECT_LINE_COUNT}:\n${output}")
+  endif()
 endif()
