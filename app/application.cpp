@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "app/control_states.h"
+#include "app/dx9_marks.h"
 #include "app/ids.h"
 #include "app/output/text.h"
 #include "app/settings_file.h"
+#include "library/dx9_selection.h"
 #include "library/import.h"
 #include "library/patch_file.h"
 #include "library/set_editing.h"
@@ -20,6 +22,8 @@ constexpr const char* kTitleFormat = "%s - Korvane";
 constexpr std::size_t kMaxTitleNameCharacters = 63;
 constexpr int kMinChannel = 1;
 constexpr int kMaxChannel = 16;
+// A bigger selection is refused by the send itself, before anything is asked.
+constexpr std::size_t kMaxSendEntries = 20;
 
 }  // namespace
 
@@ -80,7 +84,7 @@ void Application::Command(int id, Notification notification) {
             RemoveSelectedEntries(lib, lib.AvailableStore(), platform_);
             break;
         case ids::kSetSend:
-            midi_.SendSelection(lib.SetStore(), lib.settings);
+            SendSelection(lib.SetStore());
             break;
         case ids::kAvailableClearList:
             ClearAvailableList(lib, platform_);
@@ -92,7 +96,7 @@ void Application::Command(int id, Notification notification) {
             output_.ClearOutput();
             break;
         case ids::kAvailableSend:
-            midi_.SendSelection(lib.AvailableStore(), lib.settings);
+            SendSelection(lib.AvailableStore());
             break;
         case ids::kTransfer:
             TransferToSet(lib, platform_);
@@ -131,9 +135,19 @@ void Application::Command(int id, Notification notification) {
         case ids::kMenuSettings:
             EditSettings();
             break;
+        case ids::kMenuSelectDx9Ready:
+            SelectInFocusedList(false);
+            break;
+        case ids::kMenuSelectDuplicates:
+            SelectInFocusedList(true);
+            break;
         default:
             break;
     }
+    // A selection change leaves every entry as it was; any other command may have changed
+    // the lists.
+    if (notification != Notification::SelectionChanged)
+        ShowDx9Marks();
 }
 
 void Application::DeviceChosen(std::optional<int> deviceNumber) {
@@ -179,6 +193,7 @@ void Application::ImportDroppedFiles(const std::vector<std::filesystem::path>& p
         }
     }
     RefreshControlStates();
+    ShowDx9Marks();
 }
 
 void Application::DropPointFailed() {
@@ -227,6 +242,34 @@ void Application::EditSettings() {
         edited.sendMidiChannel = library_->settings.sendMidiChannel;
     }
     library_->settings = edited;
+}
+
+void Application::SendSelection(StoreRef store) {
+    const Settings& settings = library_->settings;
+    const std::vector<int> positions = store.list.SelectedPositions();
+    if (settings.warnDx9Refusals && !positions.empty() && positions.size() <= kMaxSendEntries) {
+        if (const auto question = Dx9RefusalQuestion(store, positions)) {
+            const BoxAnswer answer =
+                platform_.ShowMessageBox(BoxOwner::MainWindow, *question, kDx9RefusalTitle,
+                                         BoxIcon::Question, BoxButtons::YesNo);
+            if (answer != BoxAnswer::Yes)
+                return;
+        }
+    }
+    midi_.SendSelection(store, settings);
+}
+
+void Application::SelectInFocusedList(bool duplicates) {
+    PatchLibrary& lib = *library_;
+    const StoreRef store =
+        platform_.FocusedListId() == ids::kSetList ? lib.SetStore() : lib.AvailableStore();
+    SelectExactly(lib, store.list,
+                  duplicates ? DuplicatePositions(store) : Dx9ReadyPositions(store));
+}
+
+void Application::ShowDx9Marks() {
+    platform_.ShowEntryMarks(ids::kAvailableList, Dx9Marks(library_->AvailableStore()));
+    platform_.ShowEntryMarks(ids::kSetList, Dx9Marks(library_->SetStore()));
 }
 
 void Application::ResetToUntitled() {

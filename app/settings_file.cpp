@@ -32,6 +32,7 @@ constexpr std::string_view kConfirmRemove = "ConfirmRemove";
 constexpr std::string_view kConfirmSend = "ConfirmSend";
 constexpr std::string_view kAutoSelectLoaded = "AutoSelectLoaded";
 constexpr std::string_view kSendMidiChannel = "SendMIDIChannel";
+constexpr std::string_view kWarnDx9Refusals = "WarnDX9Refusals";
 constexpr std::string_view kYes = "Yes";
 constexpr std::string_view kNo = "No";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -294,6 +295,7 @@ Settings LoadSettings(const fs::path& settingsPath) {
     settings.confirmSend = ReadFlag(ini, kConfirmSend, defaults.confirmSend);
     settings.autoSelectLoaded = ReadFlag(ini, kAutoSelectLoaded, defaults.autoSelectLoaded);
     settings.sendMidiChannel = ReadChannel(ini);
+    settings.warnDx9Refusals = ReadFlag(ini, kWarnDx9Refusals, defaults.warnDx9Refusals);
     return settings;
 }
 
@@ -329,6 +331,7 @@ bool SaveSettings(const fs::path& settingsPath, const Settings& settings) {
     ini.Set(kSection, kConfirmSend, flag(settings.confirmSend));
     ini.Set(kSection, kAutoSelectLoaded, flag(settings.autoSelectLoaded));
     ini.Set(kSection, kSendMidiChannel, Format("%d", settings.sendMidiChannel));
+    ini.Set(kSection, kWarnDx9Refusals, flag(settings.warnDx9Refusals));
     return ReplaceFileContent(target, ini.Text(), permissions);
 }
 

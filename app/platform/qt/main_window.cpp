@@ -74,6 +74,9 @@ struct MenuEntry {
 
 constexpr QKeyCombination kNoKey{Qt::Key_unknown};
 
+// Whether an item shows the refusal mark, kept beside it so that only changes are drawn.
+constexpr int kRefusedRole = Qt::UserRole + 1;
+
 // Menu 122 with accelerator table 122.
 constexpr MenuEntry kFileMenu[] = {
     {ids::kMenuNew, "New", Qt::CTRL | Qt::Key_N},
@@ -243,6 +246,10 @@ void MainWindow::BuildMenu() {
         }
         menuItems_[item.id] = action;
     }
+    // Acts on the list that has, or last had, the focus.
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    menuItems_[ids::kMenuSelectDx9Ready] = edit->addAction(QStringLiteral("Select DX9-Ready"));
+    menuItems_[ids::kMenuSelectDuplicates] = edit->addAction(QStringLiteral("Select Duplicates"));
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     menuItems_[ids::kMenuAbout] = help->addAction(QStringLiteral("&About ..."));
 
@@ -354,6 +361,23 @@ void MainWindow::DestroyMainWindow() {
     emit windowDestroyed();
 }
 
+void MainWindow::ShowEntryMarks(int listId, const std::vector<EntryMark>& marks) {
+    QListWidget* list = listId == ids::kSetList ? set_ : available_;
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem* item = list->item(i);
+        const auto at = static_cast<std::size_t>(i);
+        const bool refused = at < marks.size() && marks[at].refused;
+        const QString tooltip = at < marks.size() ? ToQString(marks[at].tooltip) : QString();
+        const QVariant shown = item->data(kRefusedRole);
+        if (!shown.isValid() || shown.toBool() != refused) {
+            item->setIcon(refused ? Dx9RefusalIcon() : NoMarkIcon());
+            item->setData(kRefusedRole, refused);
+        }
+        if (item->toolTip() != tooltip)
+            item->setToolTip(tooltip);
+    }
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     // The application decides: it ends the window through DestroyMainWindow, or keeps it.
     if (!destroyed_ && application_ != nullptr)
@@ -363,6 +387,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+        case QEvent::FocusIn:
+            if (watched == available_)
+                focusedListId_ = ids::kAvailableList;
+            else if (watched == set_)
+                focusedListId_ = ids::kSetList;
+            break;
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress: {
             auto* target = qobject_cast<QWidget*>(watched);

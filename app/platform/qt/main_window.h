@@ -9,6 +9,7 @@
 #include <QMainWindow>
 
 #include "app/application.h"
+#include "app/ids.h"
 #include "app/platform/platform.h"
 #include "app/platform/qt/dialog_units.h"
 #include "app/platform/qt/qt_output_pane.h"
@@ -58,6 +59,8 @@ class MainWindow final : public QMainWindow, public Platform {
     void SetControlEnabled(int id, bool enabled) override;
     void SetDeviceEntries(const std::vector<DeviceEntry>& devices) override;
     void DestroyMainWindow() override;
+    void ShowEntryMarks(int listId, const std::vector<EntryMark>& marks) override;
+    int FocusedListId() const override { return focusedListId_; }
 
   signals:
     // Emitted once the application has ended the window and done its closing steps.
@@ -77,6 +80,7 @@ class MainWindow final : public QMainWindow, public Platform {
     DialogUnits units_;
     Application* application_ = nullptr;
     bool destroyed_ = false;
+    int focusedListId_ = ids::kAvailableList;
 
     QListWidget* available_ = nullptr;
     QListWidget* set_ = nullptr;
