@@ -56,6 +56,10 @@ class FakePlatform : public Platform {
     void SetControlEnabled(int id, bool enabled) override { enabledStates[id] = enabled; }
     void SetDeviceEntries(const std::vector<DeviceEntry>& entries) override { devices = entries; }
     void DestroyMainWindow() override { ++destroyCount; }
+    void ShowEntryMarks(int listId, const std::vector<EntryMark>& shown) override {
+        marks[listId] = shown;
+    }
+    int FocusedListId() const override { return focusedList; }
 
     // The state last set for a control; nothing when it was never set.
     std::optional<bool> Enabled(int id) const {
@@ -77,6 +81,8 @@ class FakePlatform : public Platform {
     std::vector<std::string> titles;
     std::map<int, bool> enabledStates;
     std::vector<DeviceEntry> devices;
+    std::map<int, std::vector<EntryMark>> marks;  // the marks last shown, by list id
+    int focusedList = 109;
 };
 
 }  // namespace korvane::testing
