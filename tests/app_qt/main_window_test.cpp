@@ -744,6 +744,9 @@ void MainWindowTest::settingsDialog() {
             QTest::mouseClick(box, Qt::LeftButton);
             QCOMPARE(box->isChecked(), !checked);
         }
+        auto* warn = Find<QCheckBox>(dialog, ids::kSettingsWarnDx9Refusals);
+        QCOMPARE(warn->text(), QStringLiteral("Warn of Voices the DX9 Cannot Load"));
+        QVERIFY2(warn->sizeHint().width() <= warn->width(), "the check box text is not cut");
         auto* channel = Find<QComboBox>(dialog, ids::kSettingsChannel);
         QCOMPARE(channel->count(), 16);
         QCOMPARE(channel->itemText(0), QStringLiteral("1"));

@@ -212,8 +212,8 @@ SettingsDialog::SettingsDialog(QWidget* owner, const Settings& settings)
     autoSelect_ = AddCheckBox(this, units, "Auto Select Loaded Patches", settings.autoSelectLoaded,
                               117, 42, 108, 17, ids::kSettingsAutoSelect);
     warnDx9Refusals_ =
-        AddCheckBox(this, units, "Warn Before Sending Voices the DX9 Cannot Load",
-                    settings.warnDx9Refusals, 25, 61, 200, 17, ids::kSettingsWarnDx9Refusals);
+        AddCheckBox(this, units, "Warn of Voices the DX9 Cannot Load", settings.warnDx9Refusals, 25,
+                    61, 200, 17, ids::kSettingsWarnDx9Refusals);
 
     channel_ = new QComboBox(this);
     SetControlId(channel_, ids::kSettingsChannel);
