@@ -18,11 +18,15 @@ std::string_view TrimmedRight(std::string_view text) {
 }  // namespace
 
 EntryMark Dx9MarkOf(const PackedVoice& voice) {
+    // Made for every entry after every change of a list: plain appends, no formatting.
     const Dx9Verdict verdict = JudgeForDx9(voice);
-    if (!verdict.loads)
-        return {true, Format("Algorithm %d: the DX9 cannot load this voice", verdict.algorithm)};
+    if (!verdict.loads) {
+        return {true, "Algorithm " + std::to_string(verdict.algorithm) +
+                          ": the DX9 cannot load this voice"};
+    }
     const std::vector<Dx9Change> changes = Dx9Changes(voice);
-    std::string tooltip = Format("Loads as DX9 algorithm %d", verdict.dx9Algorithm.value_or(0));
+    std::string tooltip =
+        "Loads as DX9 algorithm " + std::to_string(verdict.dx9Algorithm.value_or(0));
     if (changes.empty())
         return {false, tooltip + "; the DX9 keeps it unchanged"};
     tooltip += ". The DX9 changes it:";
