@@ -4,10 +4,12 @@
 #include <utility>
 
 #include "app/control_states.h"
+#include "app/dx9_marks.h"
 #include "app/ids.h"
 #include "app/settings_file.h"
 #include "app/user_commands.h"
 #include "library/find_entries.h"
+#include "library/dx9_selection.h"
 #include "library/import.h"
 #include "report/text.h"
 
@@ -18,6 +20,8 @@ namespace {
 constexpr std::string_view kUntitled = "Untitled";
 constexpr const char* kTitleFormat = "%s - Korvane";
 constexpr std::size_t kMaxTitleNameCharacters = 63;
+// A bigger selection is refused by the send itself, before anything is asked.
+constexpr std::size_t kMaxSendEntries = 20;
 
 }  // namespace
 
@@ -88,7 +92,7 @@ void Application::Command(int id, Notification notification) {
             RemoveSelectedEntries(lib, lib.AvailableStore(), platform_);
             break;
         case ids::kSetSend:
-            SendSelection(midi_, lib.SetStore(), lib.settings, platform_);
+            SendSelection(lib.SetStore());
             break;
         case ids::kAvailableClearList:
             ClearAvailableList(lib, platform_);
@@ -100,7 +104,7 @@ void Application::Command(int id, Notification notification) {
             output_.ClearOutput();
             break;
         case ids::kAvailableSend:
-            SendSelection(midi_, lib.AvailableStore(), lib.settings, platform_);
+            SendSelection(lib.AvailableStore());
             break;
         case ids::kTransfer:
             TransferToSet(lib, platform_);
@@ -140,10 +144,20 @@ void Application::Command(int id, Notification notification) {
         case ids::kMenuSettings:
             EditSettings();
             break;
+        case ids::kMenuSelectDx9Ready:
+            SelectInFocusedList(false);
+            break;
+        case ids::kMenuSelectDuplicates:
+            SelectInFocusedList(true);
+            break;
         default:
             break;
     }
     platform_.ShowSetModified(library_->setModified);
+    // A selection change leaves every entry as it was; any other command may have changed
+    // the lists.
+    if (notification != Notification::SelectionChanged)
+        ShowDx9Marks();
 }
 
 void Application::DeviceChosen(std::optional<int> deviceNumber) {
@@ -191,6 +205,7 @@ void Application::ImportDroppedFiles(const std::vector<std::filesystem::path>& p
     }
     ShowImported(countBefore);
     RefreshControlStates();
+    ShowDx9Marks();
 }
 
 void Application::DropPointFailed() {
@@ -268,6 +283,34 @@ void Application::EditSettings() {
     Settings edited = library_->settings;
     if (platform_.RunSettingsDialog(edited))
         library_->settings = edited;
+}
+
+void Application::SendSelection(StoreRef store) {
+    const Settings& settings = library_->settings;
+    const std::vector<int> positions = store.list.SelectedPositions();
+    if (settings.warnDx9Refusals && !positions.empty() && positions.size() <= kMaxSendEntries) {
+        if (const auto question = Dx9RefusalQuestion(store, positions)) {
+            const BoxAnswer answer =
+                platform_.ShowMessageBox(BoxOwner::MainWindow, *question, kDx9RefusalTitle,
+                                         BoxIcon::Question, BoxButtons::YesNo);
+            if (answer != BoxAnswer::Yes)
+                return;
+        }
+    }
+    korvane::SendSelection(midi_, store, settings, platform_);
+}
+
+void Application::SelectInFocusedList(bool duplicates) {
+    PatchLibrary& lib = *library_;
+    const StoreRef store =
+        platform_.FocusedListId() == ids::kSetList ? lib.SetStore() : lib.AvailableStore();
+    SelectExactly(lib, store.list,
+                  duplicates ? DuplicatePositions(store) : Dx9ReadyPositions(store));
+}
+
+void Application::ShowDx9Marks() {
+    platform_.ShowEntryMarks(ids::kAvailableList, Dx9Marks(library_->AvailableStore()));
+    platform_.ShowEntryMarks(ids::kSetList, Dx9Marks(library_->SetStore()));
 }
 
 void Application::ResetToUntitled() {

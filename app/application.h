@@ -97,6 +97,10 @@ class Application {
     void ClearSetAndReset();
     void Save(bool saveAs);
     void EditSettings();
+    // Sends the selected entries of a store, after asking when the DX9 refuses some of them.
+    void SendSelection(StoreRef store);
+    void SelectInFocusedList(bool duplicates);
+    void ShowDx9Marks();
     void ResetToUntitled();
     void SetWindowTitle();
     // After an import that began with `countBefore` available entries: scrolls to the last

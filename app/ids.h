@@ -39,6 +39,9 @@ inline constexpr int kMenuNew = 32785;
 inline constexpr int kMenuSettings = 32793;
 // Edit > Find... (Ctrl+F).
 inline constexpr int kMenuFind = 32810;
+// The Edit menu.
+inline constexpr int kMenuSelectDx9Ready = 32794;
+inline constexpr int kMenuSelectDuplicates = 32795;
 
 // Dialog buttons, and what Enter and Esc give in the main window (both do nothing there).
 inline constexpr int kOk = 1;
@@ -55,6 +58,7 @@ inline constexpr int kSettingsConfirmRemove = 1005;
 inline constexpr int kSettingsConfirmSend = 1034;
 inline constexpr int kSettingsAutoSelect = 1006;
 inline constexpr int kSettingsChannel = 1031;
+inline constexpr int kSettingsWarnDx9Refusals = 1035;
 
 // About box (104).
 inline constexpr int kAboutIcon = 102;

@@ -27,6 +27,7 @@ constexpr std::string_view kConfirmRemove = "ConfirmRemove";
 constexpr std::string_view kConfirmSend = "ConfirmSend";
 constexpr std::string_view kAutoSelectLoaded = "AutoSelectLoaded";
 constexpr std::string_view kSendMidiChannel = "SendMIDIChannel";
+constexpr std::string_view kWarnDx9Refusals = "WarnDX9Refusals";
 constexpr std::string_view kYes = "Yes";
 constexpr std::string_view kNo = "No";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -233,6 +234,7 @@ Settings LoadSettings(const fs::path& settingsPath) {
     settings.confirmSend = ReadFlag(ini, kConfirmSend, defaults.confirmSend);
     settings.autoSelectLoaded = ReadFlag(ini, kAutoSelectLoaded, defaults.autoSelectLoaded);
     settings.sendMidiChannel = ReadChannel(ini);
+    settings.warnDx9Refusals = ReadFlag(ini, kWarnDx9Refusals, defaults.warnDx9Refusals);
     return settings;
 }
 
@@ -266,6 +268,7 @@ bool SaveSettings(const fs::path& settingsPath, const Settings& settings,
     ini.Set(kSection, kConfirmSend, flag(settings.confirmSend));
     ini.Set(kSection, kAutoSelectLoaded, flag(settings.autoSelectLoaded));
     ini.Set(kSection, kSendMidiChannel, Format("%d", settings.sendMidiChannel.Number()));
+    ini.Set(kSection, kWarnDx9Refusals, flag(settings.warnDx9Refusals));
     // The new file takes the permissions of the one it replaces (CreateTemporaryBeside).
     const std::string text = ini.Text();
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());

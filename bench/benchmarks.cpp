@@ -14,6 +14,9 @@
 
 #include <unistd.h>
 
+#include "app/dx9_marks.h"
+#include "report/output_sink.h"
+#include "report/text.h"
 #include "bench/banks.h"
 #include "convert/four_op.h"
 #include "library/entry_label.h"
@@ -25,6 +28,8 @@
 #include "report/output_sink.h"
 #include "report/text.h"
 #include "voice/dump.h"
+#include "voice/dump_builder.h"
+#include "voice/dx9.h"
 
 namespace korvane::bench {
 namespace {
@@ -137,6 +142,49 @@ void FillAvailableList(benchmark::State& state, BankSource source, PaneKind pane
         state.SkipWithError("the banks did not fill the list");
 }
 
+// Filling as above, then what the window shows after every import: the DX9 marks (verdict,
+// change list and tooltip) of every entry.
+void FillAvailableListWithMarks(benchmark::State& state, BankSource source) {
+    const BankFiles files(MixedBanks(source, kBanksToFill));
+    Harness h(PaneKind::Text);
+    std::size_t marked = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        h.available.RemoveAll();
+        state.ResumeTiming();
+        for (const std::filesystem::path& dump : files.dumps)
+            ImportDumpFile(*h.lib, dump);
+        const std::vector<EntryMark> marks = Dx9Marks(h.lib->AvailableStore());
+        marked = marks.size();
+        benchmark::DoNotOptimize(marks.data());
+    }
+    if (marked != static_cast<std::size_t>(kAvailableCapacity))
+        state.SkipWithError("the banks did not fill the list");
+}
+
+// The verdict and the fingerprint of every entry of a full available list: what the Edit
+// menu's selections compute.
+void Dx9VerdictAndFingerprint1024(benchmark::State& state, BankSource source) {
+    Harness h(PaneKind::Text);
+    const BankFiles files(MixedBanks(source, kBanksToFill));
+    for (const std::filesystem::path& dump : files.dumps)
+        ImportDumpFile(*h.lib, dump);
+    if (h.available.Count() != kAvailableCapacity) {
+        state.SkipWithError("the banks did not fill the list");
+        return;
+    }
+    for (auto _ : state) {
+        int loading = 0;
+        std::uint64_t fingerprints = 0;
+        for (const PackedVoice& record : h.lib->availableRecords) {
+            loading += JudgeForDx9(record).loads ? 1 : 0;
+            fingerprints ^= Dx9Fingerprint(record);
+        }
+        benchmark::DoNotOptimize(loading);
+        benchmark::DoNotOptimize(fingerprints);
+    }
+}
+
 // The available list filled from synthesised banks, as the dump builder and the save find it.
 void FillFromSynthesisedBanks(Harness& h) {
     const BankFiles files(MixedBanks(BankSource::Synthesised, kBanksToFill));
@@ -224,6 +272,12 @@ void RegisterAll() {
             if (pane == PaneKind::Text)
                 Budgets().push_back({name, 5'000'000});
         }
+        const std::string marked = "fill_1024_from_32_banks_with_dx9_marks/" + from;
+        Register(marked, FillAvailableListWithMarks, source)->Unit(benchmark::kMillisecond);
+        Budgets().push_back({marked, 5'000'000});
+        const std::string judged = "dx9_verdict_fingerprint_1024/" + from;
+        Register(judged, Dx9VerdictAndFingerprint1024, source)->Unit(benchmark::kMicrosecond);
+        Budgets().push_back({judged, 500'000});
     }
     Register("build_bulk_dump_32", BuildBulkDump)->Unit(benchmark::kMicrosecond);
     Budgets().push_back({"build_bulk_dump_32", 20'000});

@@ -16,5 +16,6 @@ int RunSave(const Args& args, std::ostream& out, std::ostream& err);
 int RunDevices(const Args& args, std::ostream& out, std::ostream& err);
 int RunSend(const Args& args, std::ostream& out, std::ostream& err);
 int RunPlayNote(const Args& args, std::ostream& out, std::ostream& err);
+int RunCheck(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace korvane::cli

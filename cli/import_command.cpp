@@ -5,6 +5,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "cli/dx9_json.h"
 
 namespace korvane::cli {
 
@@ -27,7 +28,8 @@ int RunImport(const Args& args, std::ostream& out, std::ostream& err) {
     const MemoryPatchList& available = cli.Available();
     if (line.args->Has("--json")) {
         out << "{\"output\":" << JsonString(cli.Transcript())
-            << ",\"available\":" << StoreJson(available, cli.Library().availableRecords) << "}\n";
+            << ",\"available\":" << StoreJsonWithDx9(available, cli.Library().availableRecords)
+            << "}\n";
     } else {
         out << PlainReport(cli.Transcript());
         for (int i = 0; i < available.Count(); ++i)

@@ -28,7 +28,8 @@ constexpr std::string_view kUsage =
     "       korvane-cli save -o OUT [--select LIST] [--json] FILE...\n"
     "       korvane-cli devices\n"
     "       korvane-cli send --device N [--channel C] [--select LIST] FILE...\n"
-    "       korvane-cli play-note --device N [--channel C]\n";
+    "       korvane-cli play-note --device N [--channel C]\n"
+    "       korvane-cli check [--json] FILE...\n";
 
 // The arguments after the program's name, as UTF-8.
 korvane::cli::Args Arguments([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
         return korvane::cli::RunSend(args, std::cout, std::cerr);
     if (command == "play-note")
         return korvane::cli::RunPlayNote(args, std::cout, std::cerr);
+    if (command == "check")
+        return korvane::cli::RunCheck(args, std::cout, std::cerr);
     std::cerr << kUsage;
     return 2;
 }

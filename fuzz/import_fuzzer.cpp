@@ -5,6 +5,7 @@
 // Two properties of the input's length pick the library's state, so that a given input always
 // runs the same way: an odd length turns AutoSelectLoaded on, and a length whose second bit is
 // set starts from an available list that already holds 1000 entries (close to its limit).
+// Every record imported is also judged as the DX9 would judge it.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -18,8 +19,26 @@
 #include "library/patch_library.h"
 #include "library/patch_list.h"
 #include "report/output_sink.h"
+#include "voice/dx9.h"
 
 namespace {
+
+// What the DX9 makes of an imported record is defined whatever its bytes: a verdict that
+// agrees with itself, and a round trip that a second trip leaves as it is, with the
+// fingerprint of the record and nothing left for the DX9 to change.
+bool Dx9ViewIsDefined(const korvane::PackedVoice& record) {
+    using namespace korvane;
+    const Dx9Verdict verdict = JudgeForDx9(record);
+    if (verdict.algorithm != record[packed::kAlgorithm] + 1)
+        return false;
+    if (verdict.loads != verdict.dx9Algorithm.has_value())
+        return false;
+    if (verdict.dx9Algorithm && (*verdict.dx9Algorithm < 1 || *verdict.dx9Algorithm > 8))
+        return false;
+    const PackedVoice back = Dx9RoundTrip(record, 1);
+    return Dx9RoundTrip(back, 1) == back && Dx9Fingerprint(back) == Dx9Fingerprint(record) &&
+           Dx9Changes(back).empty() && Dx9FingerprintText(Dx9Fingerprint(record)).size() == 16;
+}
 
 constexpr std::string_view kNameFileMarker = "~~NAMEFILE~~";
 constexpr int kPrefilledEntries = 1000;
@@ -96,6 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int position = before; position < count; ++position) {
         if (!ParseEntryLabel(available, position))
             std::abort();  // every new label gives its name back
+        if (!Dx9ViewIsDefined(lib.availableRecords[static_cast<std::size_t>(position)]))
+            std::abort();
     }
     if (pane.Transcript().empty())
         std::abort();

@@ -14,7 +14,7 @@ namespace {
 bool operator==(const korvane::Settings& a, const korvane::Settings& b) {
     return a.confirmListClear == b.confirmListClear && a.confirmRemove == b.confirmRemove &&
            a.confirmSend == b.confirmSend && a.autoSelectLoaded == b.autoSelectLoaded &&
-           a.sendMidiChannel == b.sendMidiChannel;
+           a.sendMidiChannel == b.sendMidiChannel && a.warnDx9Refusals == b.warnDx9Refusals;
 }
 
 }  // namespace
@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     changed.confirmSend = !loaded.confirmSend;
     changed.autoSelectLoaded = !loaded.autoSelectLoaded;
     changed.sendMidiChannel = *MidiChannel::FromNumber(loaded.sendMidiChannel.Number() % 16 + 1);
+    changed.warnDx9Refusals = !loaded.warnDx9Refusals;
     if (!SaveSettings(path, changed))
         std::abort();
     if (!(LoadSettings(path) == changed))

@@ -11,6 +11,8 @@ struct Settings {
     bool confirmSend = true;
     bool autoSelectLoaded = false;
     MidiChannel sendMidiChannel;  // channel 1 until the settings file says otherwise
+    // Ask before sending a selection that holds voices the DX9 cannot load.
+    bool warnDx9Refusals = true;
 };
 
 }  // namespace korvane

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/dx9_marks.h"
+#include "app/ids.h"
 #include "app/platform/dialogs.h"
 #include "library/settings.h"
 #include "midi/midi_output.h"
@@ -40,6 +42,17 @@ class Platform : public DialogHost {
     // Shows whether the set has changes not yet saved (the window marks its title). A window
     // without such a mark ignores it.
     virtual void ShowSetModified(bool modified) { (void)modified; }
+    // Shows the DX9 marks of the entries of a list (109 or 110), one mark per entry from the
+    // first; entries beyond the marks show none. Labels and selection stay as they are. A
+    // window without marks may ignore it.
+    virtual void ShowEntryMarks(int listId, const std::vector<EntryMark>& marks) {
+        (void)listId;
+        (void)marks;
+    }
+
+    // The list (109 or 110) that the Edit menu acts on: the one that has, or last had, the
+    // focus; the available list before either had it.
+    virtual int FocusedListId() const { return ids::kAvailableList; }
 };
 
 }  // namespace korvane

@@ -18,6 +18,7 @@
 #include "midi/backends/scripted/scripted_midi_backend.h"
 #include "temp_folder.h"
 #include "voice/dump_builder.h"
+#include "voice/voice.h"
 
 namespace korvane {
 namespace {
@@ -653,6 +654,116 @@ TEST_F(ApplicationTest, DropsImportInOrderAndKeepTheOutput) {
     EXPECT_TRUE(added.ends_with("*** - Failed to get mouse position at time of file drop\r\n"));
     EXPECT_EQ(available.Count(), 6);
     EXPECT_EQ(available.Label(5), ImportedLabel(6, "B"));
+}
+
+// Records for the DX9 entries: 'L' a voice it loads, 'R' one it refuses (algorithm 18), 'D' a
+// copy of the first 'L' under another name, 'O' another voice it loads.
+PackedVoice Dx9Record(char kind) {
+    PackedVoice voice{};
+    voice[packed::kAlgorithm] = kind == 'R' ? 17 : 4;
+    voice[packed::kOutputLevel] = kind == 'O' ? 50 : 90;
+    voice[packed::kName] = static_cast<std::uint8_t>(kind);
+    return voice;
+}
+
+void AddDx9Entries(PatchLibrary& lib, const std::string& kinds) {
+    for (const char kind : kinds) {
+        const int position = lib.available.Count();
+        lib.available.Append(EntryLabel(position + 1, std::string(1, kind)));
+        lib.availableRecords[static_cast<std::size_t>(position)] = Dx9Record(kind);
+    }
+}
+
+struct SendQuestionCase {
+    const char* name;
+    bool warn;
+    std::string kinds;
+    std::vector<int> selected;
+    std::vector<BoxAnswer> answers;
+    std::vector<std::string> boxTitles;
+    bool sent;
+    friend void PrintTo(const SendQuestionCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SendQuestion : public ApplicationTest,
+                     public ::testing::WithParamInterface<SendQuestionCase> {};
+
+TEST_P(SendQuestion, ComesBeforeSendingVoicesTheDx9Refuses) {
+    const SendQuestionCase& c = GetParam();
+    AddDx9Entries(Lib(), c.kinds);
+    Lib().settings.warnDx9Refusals = c.warn;
+    App().DeviceChosen(2);
+    for (const int position : c.selected)
+        available.Select(position);
+    platform.dialogs.answers.assign(c.answers.begin(), c.answers.end());
+
+    App().Command(kAvailableSend);
+
+    std::vector<std::string> titles;
+    for (const auto& box : platform.dialogs.boxes) {
+        titles.push_back(box.title);
+        if (box.title == "DX9 Cannot Load") {
+            EXPECT_EQ(box.buttons, BoxButtons::YesNo);
+            EXPECT_EQ(box.icon, BoxIcon::Question);
+            EXPECT_NE(box.text.find("will ignore"), std::string::npos) << box.text;
+        }
+    }
+    EXPECT_EQ(titles, c.boxTitles);
+    EXPECT_EQ(midi.sent.size(), c.sent ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SendQuestion,
+    ::testing::Values(
+        SendQuestionCase{
+            "RefusedVoiceYesSends", true, "LR", {1}, {BoxAnswer::Yes}, {"DX9 Cannot Load"}, true},
+        SendQuestionCase{"RefusedVoiceNoSendsNothing",
+                         true,
+                         "LR",
+                         {1},
+                         {BoxAnswer::No},
+                         {"DX9 Cannot Load"},
+                         false},
+        SendQuestionCase{"SeveralVoicesAlsoAskToReplace",
+                         true,
+                         "LR",
+                         {0, 1},
+                         {BoxAnswer::Yes, BoxAnswer::Yes},
+                         {"DX9 Cannot Load", "Multiple Patches Selected"},
+                         true},
+        SendQuestionCase{"SettingOffAsksNothing", false, "LR", {1}, {}, {}, true},
+        SendQuestionCase{"AllLoadAsksNothing", true, "LR", {0}, {}, {}, true},
+        SendQuestionCase{"TooManyIsRefusedBeforeAsking",
+                         true,
+                         std::string(21, 'R'),
+                         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
+                         {},
+                         {"Too Many Patches"},
+                         false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ApplicationTest, EditMenuSelectsInTheFocusedListAndMarksFollowTheLists) {
+    AddDx9Entries(Lib(), "LRDRO");
+    available.Select(1);
+    App().Command(kMenuSelectDx9Ready);
+    EXPECT_EQ(available.SelectedPositions(), (std::vector<int>{0, 2, 4}));
+    EXPECT_EQ(platform.Enabled(kTransfer), true) << "the control states follow the selection";
+    App().Command(kMenuSelectDuplicates);
+    EXPECT_EQ(available.SelectedPositions(), (std::vector<int>{2, 3}));
+
+    ASSERT_EQ(platform.marks[kAvailableList].size(), 5u);
+    EXPECT_TRUE(platform.marks[kAvailableList][1].refused);
+    EXPECT_FALSE(platform.marks[kAvailableList][2].refused);
+
+    App().Command(kAvailableSelectAll);
+    App().Command(kTransfer);
+    ASSERT_EQ(platform.marks[kSetList].size(), 5u) << "a transfer marks the set's entries";
+    EXPECT_TRUE(platform.marks[kSetList][3].refused);
+
+    platform.focusedList = kSetList;
+    App().Command(kMenuSelectDx9Ready);
+    EXPECT_EQ(set.SelectedPositions(), (std::vector<int>{0, 2, 4}));
+    EXPECT_EQ(available.SelectedPositions().size(), 5u) << "the other list is left alone";
 }
 
 }  // namespace

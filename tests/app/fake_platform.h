@@ -61,6 +61,10 @@ class FakePlatform : public Platform {
     }
     void DestroyMainWindow() override { ++destroyCount; }
     void ShowSetModified(bool modified) override { modifiedMark = modified; }
+    void ShowEntryMarks(int listId, const std::vector<EntryMark>& shown) override {
+        marks[listId] = shown;
+    }
+    int FocusedListId() const override { return focusedList; }
 
     // The state last set for a control; nothing when it was never set.
     std::optional<bool> Enabled(int id) const {
@@ -84,6 +88,8 @@ class FakePlatform : public Platform {
     std::vector<std::string> titles;
     std::map<int, bool> enabledStates;
     std::vector<DeviceEntry> devices;
+    std::map<int, std::vector<EntryMark>> marks;  // the marks last shown, by list id
+    int focusedList = 109;
 };
 
 }  // namespace korvane::testing

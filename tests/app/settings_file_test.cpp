@@ -30,19 +30,21 @@ constexpr const char* kDefaultFile =
     "ConfirmRemove=Yes\r\n"
     "ConfirmSend=Yes\r\n"
     "AutoSelectLoaded=No\r\n"
-    "SendMIDIChannel=1\r\n";
+    "SendMIDIChannel=1\r\n"
+    "WarnDX9Refusals=Yes\r\n";
 
 TEST_F(SettingsFileTest, PathIsKorvaneIniInTheStartDirectory) {
     EXPECT_EQ(SettingsPath(folder.path), folder.path / "Korvane.ini");
 }
 
-TEST_F(SettingsFileTest, NoFileGivesDefaultsAndSavingWritesAllFiveKeys) {
+TEST_F(SettingsFileTest, NoFileGivesDefaultsAndSavingWritesAllSixKeys) {
     const Settings settings = LoadSettings(Ini());
     EXPECT_TRUE(settings.confirmListClear);
     EXPECT_TRUE(settings.confirmRemove);
     EXPECT_TRUE(settings.confirmSend);
     EXPECT_FALSE(settings.autoSelectLoaded);
     EXPECT_EQ(settings.sendMidiChannel.Number(), 1);
+    EXPECT_TRUE(settings.warnDx9Refusals);
 
     EXPECT_TRUE(SaveSettings(Ini(), settings));
     EXPECT_EQ(ReadIni(), kDefaultFile);
@@ -55,7 +57,8 @@ TEST_F(SettingsFileTest, SavedValuesLoadBack) {
                            .confirmRemove = true,
                            .confirmSend = false,
                            .autoSelectLoaded = true,
-                           .sendMidiChannel = *MidiChannel::FromNumber(16)};
+                           .sendMidiChannel = *MidiChannel::FromNumber(16),
+                           .warnDx9Refusals = false};
     ASSERT_TRUE(SaveSettings(Ini(), changed));
     const Settings loaded = LoadSettings(Ini());
     EXPECT_FALSE(loaded.confirmListClear);
@@ -63,6 +66,7 @@ TEST_F(SettingsFileTest, SavedValuesLoadBack) {
     EXPECT_FALSE(loaded.confirmSend);
     EXPECT_TRUE(loaded.autoSelectLoaded);
     EXPECT_EQ(loaded.sendMidiChannel.Number(), 16);
+    EXPECT_FALSE(loaded.warnDx9Refusals);
 }
 
 struct FlagRow {
@@ -86,10 +90,12 @@ TEST_F(SettingsFileTest, AFlagIsTrueExactlyForYesInAnyCase) {
     for (const FlagRow& row : kFlagRows) {
         SCOPED_TRACE(row.name);
         WriteIni(std::string("[GENERAL]\r\nConfirmSend=") + row.value +
-                 "\r\nAutoSelectLoaded=" + row.value + "\r\n");
+                 "\r\nAutoSelectLoaded=" + row.value + "\r\nWarnDX9Refusals=" + row.value +
+                 "\r\n");
         const Settings settings = LoadSettings(Ini());
         EXPECT_EQ(settings.confirmSend, row.expected);
         EXPECT_EQ(settings.autoSelectLoaded, row.expected);
+        EXPECT_EQ(settings.warnDx9Refusals, row.expected);
         EXPECT_TRUE(settings.confirmRemove) << "a missing key keeps its default";
     }
 }
@@ -130,7 +136,7 @@ TEST_F(SettingsFileTest, SectionAndKeyNamesMatchWithoutRegardToCase) {
     EXPECT_EQ(ReadIni(),
               "[other]\nConfirmRemove=Yes\n"
               "[ general ]\nconfirmremove = Yes\nAUTOSELECTLOADED=Yes\nsendmidichannel=9\n"
-              "ConfirmListClear=Yes\nConfirmSend=Yes\n")
+              "ConfirmListClear=Yes\nConfirmSend=Yes\nWarnDX9Refusals=Yes\n")
         << "keys keep their spelling and the file its line ends";
 }
 
@@ -166,6 +172,7 @@ TEST_F(SettingsFileTest, SavingKeepsEverythingElseInTheFile) {
               "ConfirmRemove=Yes\r\n"
               "AutoSelectLoaded=No\r\n"
               "SendMIDIChannel=3\r\n"
+              "WarnDX9Refusals=Yes\r\n"
               "\r\n"
               "[Later]\r\n"
               "SendMIDIChannel=5");
@@ -176,7 +183,7 @@ TEST_F(SettingsFileTest, AddsTheSectionToAFileWithoutIt) {
     ASSERT_TRUE(SaveSettings(Ini(), Settings{}));
     EXPECT_EQ(ReadIni(),
               "[Window]\nLeft=10\n[GENERAL]\nConfirmListClear=Yes\nConfirmRemove=Yes\n"
-              "ConfirmSend=Yes\nAutoSelectLoaded=No\nSendMIDIChannel=1\n");
+              "ConfirmSend=Yes\nAutoSelectLoaded=No\nSendMIDIChannel=1\nWarnDX9Refusals=Yes\n");
 }
 
 TEST_F(SettingsFileTest, AFailedWriteIsIgnoredAndLeavesTheOldFile) {

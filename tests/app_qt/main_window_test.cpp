@@ -46,6 +46,8 @@
 #include "library/entry_label.h"
 #include "midi/backends/scripted/scripted_midi_backend.h"
 #include "voice/dump_builder.h"
+#include "voice/dump.h"
+#include "voice/dx9.h"
 
 using namespace korvane;
 
@@ -162,6 +164,10 @@ class MainWindowTest : public QObject {
     void outputPaneCountsCrLfPairs();
     void sendDoneFromAnotherThreadFinishesTheSend();
     void bulkSendShowsItsProgressUntilDone();
+    void dx9MarksInBothLists();
+    void sendAsksBeforeRefusedVoices_data();
+    void sendAsksBeforeRefusedVoices();
+    void editMenuSelectsInTheFocusedList();
 
   private:
     qt::MainWindow& Window() { return program_->Window(); }
@@ -172,6 +178,9 @@ class MainWindowTest : public QObject {
     void FillAvailable(int count);
     // Available entries 0..count-1 copied into the set, which is then modified.
     void FillSet(int count);
+    // Imports a bulk dump of voices the DX9 loads unchanged ('L'), refuses ('R', algorithm
+    // 18), loads with changes ('C') or that repeat the first one under another name ('D').
+    void ImportDx9Bank(const std::string& kinds);
     // Runs `answer` on the next modal dialog, from the event loop that dialog runs.
     void AnswerNextModal(std::function<void(QWidget*)> answer);
     bool Answered() const { return !pending_; }
@@ -247,6 +256,39 @@ void MainWindowTest::FillSet(int count) {
     App().Command(ids::kTransfer);
     Window().AvailableList().SetAllSelected(false);
     App().RefreshControlStates();
+}
+
+void MainWindowTest::ImportDx9Bank(const std::string& kinds) {
+    std::vector<std::uint8_t> dump(kBulkHeader.begin(), kBulkHeader.end());
+    const PackedVoice ready = [] {
+        PackedVoice voice = Dx9RoundTrip(PackedVoice{}, 1);
+        voice[packed::kAlgorithm] = 4;
+        voice[packed::kOutputLevel] = 90;
+        return voice;
+    }();
+    for (std::size_t slot = 0; slot < 32; ++slot) {
+        PackedVoice voice = ready;
+        const char kind = slot < kinds.size() ? kinds[slot] : '-';
+        if (kind == 'R')
+            voice[packed::kAlgorithm] = 17;
+        if (kind == 'C')
+            voice[packed::kPitchEgRate1] = 0;
+        const std::string name = std::string(1, kind) + "VOICE " + std::to_string(slot + 1);
+        std::fill(voice.begin() + packed::kName, voice.end(), std::uint8_t{' '});
+        std::copy(name.begin(), name.end(), voice.begin() + packed::kName);
+        if (kind == '-')
+            voice.fill(0x2E);  // an empty slot, skipped by the import
+        dump.insert(dump.end(), voice.begin(), voice.end());
+    }
+    dump.push_back(DumpChecksum(std::span<const std::uint8_t>(dump).subspan(kDumpPayloadOffset)));
+    dump.push_back(kSysExEnd);
+    const QString path = QDir(directory_->path()).filePath(QStringLiteral("dx9.syx"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(dump.data()), static_cast<qint64>(dump.size()));
+    file.close();
+    App().ImportDroppedFiles({qt::ToPath(path)});
+    QCOMPARE(AvailableWidget()->count(), static_cast<int>(kinds.size()));
 }
 
 void MainWindowTest::AnswerNextModal(std::function<void(QWidget*)> answer) {
@@ -990,6 +1032,7 @@ void MainWindowTest::settingsDialog() {
             {ids::kSettingsConfirmRemove, before.confirmRemove},
             {ids::kSettingsConfirmSend, before.confirmSend},
             {ids::kSettingsAutoSelect, before.autoSelectLoaded},
+            {ids::kSettingsWarnDx9Refusals, before.warnDx9Refusals},
         };
         for (const auto& [id, checked] : boxes) {
             auto* box = Find<QCheckBox>(dialog, id);
@@ -997,6 +1040,9 @@ void MainWindowTest::settingsDialog() {
             QTest::mouseClick(box, Qt::LeftButton);
             QCOMPARE(box->isChecked(), !checked);
         }
+        auto* warn = Find<QCheckBox>(dialog, ids::kSettingsWarnDx9Refusals);
+        QCOMPARE(warn->text(), QStringLiteral("Warn of Voices the DX9 Cannot Load"));
+        QVERIFY2(warn->sizeHint().width() <= warn->width(), "the check box text is not cut");
         auto* channel = Find<QComboBox>(dialog, ids::kSettingsChannel);
         QCOMPARE(channel->count(), 16);
         QCOMPARE(channel->itemText(0), QStringLiteral("1"));
@@ -1024,6 +1070,7 @@ void MainWindowTest::settingsDialog() {
     QCOMPARE(after.confirmRemove, applied ? !before.confirmRemove : before.confirmRemove);
     QCOMPARE(after.confirmSend, applied ? !before.confirmSend : before.confirmSend);
     QCOMPARE(after.autoSelectLoaded, applied ? !before.autoSelectLoaded : before.autoSelectLoaded);
+    QCOMPARE(after.warnDx9Refusals, applied ? !before.warnDx9Refusals : before.warnDx9Refusals);
     QCOMPARE(after.sendMidiChannel.Number(), applied ? 16 : before.sendMidiChannel.Number());
 }
 
@@ -1184,6 +1231,106 @@ void MainWindowTest::bulkSendShowsItsProgressUntilDone() {
     QTRY_VERIFY(!midi_->IsOpen());
     QVERIFY(bar->isHidden());
     QVERIFY(!poll->isActive());
+}
+
+void MainWindowTest::dx9MarksInBothLists() {
+    ImportDx9Bank("LRC");
+    const QString refusal = QStringLiteral("Algorithm 18: the DX9 cannot load this voice");
+    for (QListWidget* list : {AvailableWidget(), SetWidget()}) {
+        if (list == SetWidget()) {
+            Window().AvailableList().SetAllSelected(true);
+            App().RefreshControlStates();
+            QTest::mouseClick(Find<QPushButton>(&Window(), ids::kTransfer), Qt::LeftButton);
+            QCOMPARE(list->count(), 3);
+        }
+        QCOMPARE(list->item(0)->text(), QStringLiteral("[001] LVOICE 1  "));
+        QCOMPARE(list->item(1)->text(), QStringLiteral("[002] RVOICE 2  "));
+        QCOMPARE(list->item(0)->icon().cacheKey(), qt::NoMarkIcon().cacheKey());
+        QCOMPARE(list->item(1)->icon().cacheKey(), qt::Dx9RefusalIcon().cacheKey());
+        QCOMPARE(list->item(2)->icon().cacheKey(), qt::NoMarkIcon().cacheKey());
+        QCOMPARE(list->item(0)->toolTip(),
+                 QStringLiteral("Loads as DX9 algorithm 5; the DX9 keeps it unchanged"));
+        QCOMPARE(list->item(1)->toolTip(), refusal);
+        QCOMPARE(list->item(2)->toolTip(),
+                 QStringLiteral("Loads as DX9 algorithm 5. The DX9 "
+                                "changes it:\n- pitch envelope is ignored"));
+    }
+    QVERIFY(!qt::Dx9RefusalIcon().pixmap(16, 16).isNull());
+
+    // Renaming replaces the set's item: the new one keeps the mark, under its new label.
+    Window().SetList().SetAllSelected(false);
+    Window().SetList().Select(1);
+    App().RefreshControlStates();
+    AnswerNextModal([](QWidget* modal) {
+        auto* edit = Find<QLineEdit>(modal, ids::kRenameEdit);
+        edit->setText(QStringLiteral("BAD ALG"));
+        Find<QPushButton>(modal, ids::kRenameOk)->click();
+    });
+    QTest::mouseClick(Find<QPushButton>(&Window(), ids::kRename), Qt::LeftButton);
+    QVERIFY(Answered());
+    QCOMPARE(SetWidget()->item(1)->text(), QStringLiteral("[002] BAD ALG"));
+    QCOMPARE(SetWidget()->item(1)->icon().cacheKey(), qt::Dx9RefusalIcon().cacheKey());
+    QCOMPARE(SetWidget()->item(1)->toolTip(), refusal);
+}
+
+void MainWindowTest::sendAsksBeforeRefusedVoices_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Yes sends") << true;
+    QTest::newRow("No sends nothing") << false;
+}
+
+void MainWindowTest::sendAsksBeforeRefusedVoices() {
+    QFETCH(bool, yes);
+    ImportDx9Bank("RL");
+    Window().AvailableList().Select(0);
+    App().DeviceChosen(0);
+    App().RefreshControlStates();
+
+    AnswerNextModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box != nullptr);
+        QCOMPARE(box->windowTitle(), QStringLiteral("DX9 Cannot Load"));
+        QCOMPARE(box->text(), QStringLiteral("The DX9 cannot load this voice and will ignore it:\n"
+                                             "[001] RVOICE 1\n\nSend anyway ?"));
+        QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+        box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+    QTest::mouseClick(Find<QPushButton>(&Window(), ids::kAvailableSend), Qt::LeftButton);
+    QVERIFY(Answered());
+    QCOMPARE(midi_->sent.size(), std::size_t{yes ? 1u : 0u});
+}
+
+void MainWindowTest::editMenuSelectsInTheFocusedList() {
+    QStringList menus;
+    for (const QAction* action : Window().menuBar()->actions())
+        menus << action->text();
+    QCOMPARE(menus, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"),
+                                 QStringLiteral("&Help")}));
+    QCOMPARE(Window().MenuItem(ids::kMenuSelectDx9Ready)->text(),
+             QStringLiteral("Select DX9-Ready"));
+    QCOMPARE(Window().MenuItem(ids::kMenuSelectDuplicates)->text(),
+             QStringLiteral("Select Duplicates"));
+
+    ImportDx9Bank("LRDRC");
+    Window().AvailableList().SetAllSelected(true);
+    App().RefreshControlStates();
+    QTest::mouseClick(Find<QPushButton>(&Window(), ids::kTransfer), Qt::LeftButton);
+    Window().AvailableList().SetAllSelected(false);
+
+    AvailableWidget()->setFocus();
+    Window().MenuItem(ids::kMenuSelectDx9Ready)->trigger();
+    QCOMPARE(Window().AvailableList().SelectedPositions(), (std::vector<int>{0, 2, 4}));
+    QVERIFY(Find<QPushButton>(&Window(), ids::kTransfer)->isEnabled());
+    QVERIFY(Window().SetList().SelectedPositions().empty());
+
+    // From the menu bar the focus has left the lists: the one that had it last counts.
+    SetWidget()->setFocus();
+    Window().menuBar()->setFocus();
+    Window().MenuItem(ids::kMenuSelectDuplicates)->trigger();
+    // The second refused voice repeats the first; the changed voice differs from the first
+    // only in its pitch envelope, which the DX9 drops.
+    QCOMPARE(Window().SetList().SelectedPositions(), (std::vector<int>{2, 3, 4}));
+    QCOMPARE(Window().AvailableList().SelectedPositions(), (std::vector<int>{0, 2, 4}));
 }
 
 QTEST_MAIN(MainWindowTest)

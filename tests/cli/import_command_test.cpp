@@ -7,6 +7,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "cli/dx9_json.h"
 #include "library/import.h"
 #include "report/text.h"
 #include "tests/library/import_fixture.h"
@@ -95,9 +96,11 @@ TEST_F(ImportCommand, JsonHoldsTheReportAndEveryEntry) {
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, "{\"output\":" + JsonString(report) + ",\"available\":[" +
                                "{\"label\":\"[001] A\\\"B\\\\C     \",\"selected\":" + selected +
-                               ",\"record\":\"" + Hex(TestVoice(1, "A\"B\\C")) + "\"}," +
+                               ",\"record\":\"" + Hex(TestVoice(1, "A\"B\\C")) +
+                               "\",\"dx9\":" + Dx9Json(TestVoice(1, "A\"B\\C")) + "}," +
                                "{\"label\":\"[002] D         \",\"selected\":" + selected +
-                               ",\"record\":\"" + Hex(TestVoice(2, "D")) + "\"}]}\n");
+                               ",\"record\":\"" + Hex(TestVoice(2, "D")) +
+                               "\",\"dx9\":" + Dx9Json(TestVoice(2, "D")) + "}]}\n");
     }
 }
 

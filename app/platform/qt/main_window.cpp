@@ -100,6 +100,8 @@ constexpr QKeyCombination kNoKey{Qt::Key_unknown};
 // shows only while a dump is on the wire.
 constexpr int kProgressWidth = 100;  // dialog units
 constexpr std::chrono::milliseconds kProgressPoll{100};
+// Whether an item shows the refusal mark, kept beside it so that only changes are drawn.
+constexpr int kRefusedRole = Qt::UserRole + 1;
 
 // Menu 122 with accelerator table 122.
 constexpr MenuEntry kFileMenu[] = {
@@ -111,7 +113,10 @@ constexpr MenuEntry kFileMenu[] = {
     {ids::kMenuExit, "Exit", Qt::CTRL | Qt::Key_X},
 };
 
+// The Edit menu acts on the list that has, or last had, the focus.
 constexpr MenuEntry kEditMenu[] = {
+    {ids::kMenuSelectDx9Ready, "Select DX9-Ready", kNoKey},
+    {ids::kMenuSelectDuplicates, "Select Duplicates", kNoKey},
     {ids::kMenuFind, "Find...", Qt::CTRL | Qt::Key_F},
 };
 
@@ -381,7 +386,7 @@ void MainWindow::Find() {
         return;
     QInputDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("Find"));
-    dialog.setLabelText(findInSet_
+    dialog.setLabelText(focusedListId_ == ids::kSetList
                             ? QStringLiteral("Select the set's patches whose name contains:")
                             : QStringLiteral("Select the available patches whose name contains:"));
     dialog.setInputMode(QInputDialog::TextInput);
@@ -390,7 +395,7 @@ void MainWindow::Find() {
     if (dialog.exec() != QDialog::Accepted || dialog.textValue().isEmpty())
         return;
     application_->FindEntries(
-        findInSet_ ? Application::FindIn::Set : Application::FindIn::Available,
+        focusedListId_ == ids::kSetList ? Application::FindIn::Set : Application::FindIn::Available,
         dialog.textValue().toStdString());
 }
 
@@ -512,6 +517,25 @@ void MainWindow::DestroyMainWindow() {
     emit windowDestroyed();
 }
 
+void MainWindow::ShowEntryMarks(int listId, const std::vector<EntryMark>& marks) {
+    QListWidget* list = listId == ids::kSetList ? set_ : available_;
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem* item = list->item(i);
+        const auto at = static_cast<std::size_t>(i);
+        const bool refused = at < marks.size() && marks[at].refused;
+        const QString tooltip = at < marks.size() ? ToQString(marks[at].tooltip) : QString();
+        const QVariant shown = item->data(kRefusedRole);
+        if (!shown.isValid() || shown.toBool() != refused) {
+            item->setIcon(refused ? Dx9RefusalIcon() : NoMarkIcon());
+            item->setData(kRefusedRole, refused);
+        }
+        if (item->toolTip() != tooltip)
+            item->setToolTip(tooltip);
+    }
+    // A mark drawn for the first time makes its row taller: what was scrolled into view stays.
+    (listId == ids::kSetList ? setList_ : availableList_)->ShowEntryAgain();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     // The application decides: it ends the window through DestroyMainWindow, or keeps it.
     if (!destroyed_ && application_ != nullptr)
@@ -540,8 +564,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         case QEvent::FocusIn:
-            if (watched == available_ || watched == set_)
-                findInSet_ = watched == set_;
+            if (watched == available_)
+                focusedListId_ = ids::kAvailableList;
+            else if (watched == set_)
+                focusedListId_ = ids::kSetList;
             break;
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress:

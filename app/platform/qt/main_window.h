@@ -9,6 +9,7 @@
 #include <QMainWindow>
 
 #include "app/application.h"
+#include "app/ids.h"
 #include "app/platform/platform.h"
 #include "app/platform/qt/dialog_units.h"
 #include "app/platform/qt/qt_output_pane.h"
@@ -63,6 +64,8 @@ class MainWindow final : public QMainWindow, public Platform {
     void SetDeviceEntries(const std::vector<DeviceEntry>& devices) override;
     void DestroyMainWindow() override;
     void ShowSetModified(bool modified) override;
+    void ShowEntryMarks(int listId, const std::vector<EntryMark>& marks) override;
+    int FocusedListId() const override { return focusedListId_; }
 
   signals:
     // Emitted once the application has ended the window and done its closing steps.
@@ -90,8 +93,7 @@ class MainWindow final : public QMainWindow, public Platform {
     bool destroyed_ = false;
     bool painted_ = false;
     bool devicesListed_ = false;
-    // The list Find works in: the one that last had the focus.
-    bool findInSet_ = false;
+    int focusedListId_ = ids::kAvailableList;
 
     QListWidget* available_ = nullptr;
     QListWidget* set_ = nullptr;

@@ -11,6 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPen>
+#include <QPixmap>
 #include <QPushButton>
 
 #include "app/ids.h"
@@ -96,6 +99,48 @@ QIcon ProgramIcon() {
     return icon;
 }
 
+namespace {
+
+constexpr int kMarkSizes[] = {16, 24, 32, 48};
+
+// A red disc with a white bar across it, drawn at each size so it stays sharp.
+QPixmap DrawRefusalMark(int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal edge = size / 16.0;
+    painter.setPen(QPen(QColor(0x80, 0x10, 0x10), edge));
+    painter.setBrush(QColor(0xD0, 0x20, 0x20));
+    painter.drawEllipse(QRectF(edge, edge, size - 2 * edge, size - 2 * edge));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(size * 0.22, size * 0.42, size * 0.56, size * 0.16));
+    return pixmap;
+}
+
+QIcon MakeMarkIcon(bool refused) {
+    QIcon icon;
+    for (const int size : kMarkSizes) {
+        QPixmap blank(size, size);
+        blank.fill(Qt::transparent);
+        icon.addPixmap(refused ? DrawRefusalMark(size) : blank);
+    }
+    return icon;
+}
+
+}  // namespace
+
+QIcon Dx9RefusalIcon() {
+    static const QIcon icon = MakeMarkIcon(true);
+    return icon;
+}
+
+QIcon NoMarkIcon() {
+    static const QIcon icon = MakeMarkIcon(false);
+    return icon;
+}
+
 QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -154,11 +199,11 @@ SettingsDialog::SettingsDialog(QWidget* owner, const Settings& settings)
     : QDialog(owner), initial_(settings) {
     setWindowTitle(QStringLiteral("Korvane Settings"));
     const DialogUnits units(font());
-    MakeFixedDialog(this, units.Size(245, 147));
+    MakeFixedDialog(this, units.Size(245, 166));
 
     // The frames come first so that they lie beneath the controls they surround.
-    Place(new QGroupBox(QStringLiteral("Confirms"), this), units, 13, 9, 217, 58);
-    Place(new QGroupBox(QStringLiteral("MIDI"), this), units, 14, 72, 217, 43);
+    Place(new QGroupBox(QStringLiteral("Confirms"), this), units, 13, 9, 217, 77);
+    Place(new QGroupBox(QStringLiteral("MIDI"), this), units, 14, 91, 217, 43);
 
     confirmListClear_ = AddCheckBox(this, units, "Confirm List Clears", settings.confirmListClear,
                                     25, 23, 86, 17, ids::kSettingsConfirmListClear);
@@ -168,18 +213,21 @@ SettingsDialog::SettingsDialog(QWidget* owner, const Settings& settings)
                                17, ids::kSettingsConfirmSend);
     autoSelect_ = AddCheckBox(this, units, "Auto Select Loaded Patches", settings.autoSelectLoaded,
                               117, 42, 108, 17, ids::kSettingsAutoSelect);
+    warnDx9Refusals_ =
+        AddCheckBox(this, units, "Warn of Voices the DX9 Cannot Load", settings.warnDx9Refusals, 25,
+                    61, 200, 17, ids::kSettingsWarnDx9Refusals);
 
     channel_ = new QComboBox(this);
     SetControlId(channel_, ids::kSettingsChannel);
     for (int channel = 1; channel <= 16; ++channel)
         channel_->addItem(QString::number(channel));
     // The layout's height includes the opened list; the closed box takes the style's height.
-    channel_->setGeometry(units.X(70), units.Y(88), units.X(29), channel_->sizeHint().height());
+    channel_->setGeometry(units.X(70), units.Y(107), units.X(29), channel_->sizeHint().height());
     channel_->setCurrentIndex(settings.sendMidiChannel.Number() - 1);
-    AddLabel(this, units, "Send MIDI Channel", 106, 90, 68, 11);
+    AddLabel(this, units, "Send MIDI Channel", 106, 109, 68, 11);
 
-    QPushButton* ok = AddButton(this, units, "OK", 119, 121, 50, 14, ids::kOk);
-    QPushButton* cancel = AddButton(this, units, "Cancel", 181, 121, 50, 14, ids::kCancel);
+    QPushButton* ok = AddButton(this, units, "OK", 119, 140, 50, 14, ids::kOk);
+    QPushButton* cancel = AddButton(this, units, "Cancel", 181, 140, 50, 14, ids::kCancel);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -191,6 +239,7 @@ Settings SettingsDialog::Result() const {
     result.confirmRemove = confirmRemove_->isChecked();
     result.confirmSend = confirmSend_->isChecked();
     result.autoSelectLoaded = autoSelect_->isChecked();
+    result.warnDx9Refusals = warnDx9Refusals_->isChecked();
     // A box with no entry chosen keeps the channel the dialog started with.
     if (const auto chosen = MidiChannel::FromNumber(channel_->currentIndex() + 1))
         result.sendMidiChannel = *chosen;

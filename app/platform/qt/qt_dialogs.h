@@ -54,6 +54,7 @@ class SettingsDialog final : public QDialog {
     QCheckBox* confirmRemove_;
     QCheckBox* confirmSend_;
     QCheckBox* autoSelect_;
+    QCheckBox* warnDx9Refusals_;
     QComboBox* channel_;
 };
 
@@ -66,6 +67,11 @@ class AboutDialog final : public QDialog {
 
 // The program's icon in every size it comes in.
 QIcon ProgramIcon();
+
+// The mark beside an entry the DX9 cannot load (a no-entry sign), and the blank of the same
+// size beside every other entry so that the labels stay aligned. Each call gives the same icon.
+QIcon Dx9RefusalIcon();
+QIcon NoMarkIcon();
 
 // The file types of the open and save dialogs, "Sysex Files" first.
 QStringList SysexNameFilters();

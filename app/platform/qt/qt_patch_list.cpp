@@ -119,8 +119,15 @@ void QtPatchList::RemoveAll() {
 }
 
 void QtPatchList::ShowEntry(int position) {
+    shownEntry_ = position;
     if (QListWidgetItem* item = widget_.item(position))
         widget_.scrollToItem(item, QAbstractItemView::EnsureVisible);
+}
+
+void QtPatchList::ShowEntryAgain() {
+    if (shownEntry_ >= 0)
+        ShowEntry(shownEntry_);
+    shownEntry_ = -1;
 }
 
 }  // namespace korvane::qt

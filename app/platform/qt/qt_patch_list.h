@@ -24,6 +24,9 @@ class QtPatchList final : public PatchList {
     void Select(int position) override;
     void RemoveAll() override;
     void ShowEntry(int position) override;
+    // Scrolls to the entry last shown by ShowEntry once more, if any, after the rows changed
+    // their height (marks drawn after the entry was shown); then forgets it.
+    void ShowEntryAgain();
 
     // True while one of the calls above changes the widget. The window gives no
     // selection-changed command for changes the program makes itself, only for the user's.
@@ -33,6 +36,7 @@ class QtPatchList final : public PatchList {
     class ChangeGuard;
 
     QListWidget& widget_;
+    int shownEntry_ = -1;
     int changing_ = 0;
 };
 

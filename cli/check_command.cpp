@@ -1,0 +1,68 @@
+// korvane-cli check [--json] FILE...
+// Imports the files as korvane-cli import does, then tells for each entry whether the DX9
+// loads its voice and what it changes in it. Exit status 1 when the DX9 refuses any entry.
+#include <algorithm>
+#include <ostream>
+#include <string>
+
+#include "cli/cli_common.h"
+#include "cli/commands.h"
+#include "cli/dx9_json.h"
+#include "voice/dx9.h"
+
+namespace korvane::cli {
+
+namespace {
+
+constexpr std::string_view kCheckUsage = "usage: korvane-cli check [--json] FILE...\n";
+
+// "[001] BRASS   1 : loads as DX9 algorithm 5; operators 1 and 2 are dropped; ..." or
+// "[003] BRASS   3 : refused: algorithm 18".
+std::string CheckLine(const std::string& label, const PackedVoice& record) {
+    const Dx9Facts facts = Dx9FactsOf(record);
+    std::string line = label + " : ";
+    if (!facts.verdict.loads)
+        return line + "refused: algorithm " + std::to_string(facts.verdict.algorithm);
+    line += "loads as DX9 algorithm " + std::to_string(facts.verdict.dx9Algorithm.value_or(0));
+    for (const Dx9Change change : facts.changes) {
+        line += "; ";
+        line += Dx9ChangeText(change);
+    }
+    return line;
+}
+
+}  // namespace
+
+int RunCheck(const Args& args, std::ostream& out, std::ostream& err) {
+    const OptionSpec accepted{{"--json"}, {}};
+    const ParseResult parsed = ParseArgs(args, accepted);
+    if (!parsed.args || parsed.args->files.empty()) {
+        err << "korvane-cli check: " << (parsed.args ? "no FILE given" : parsed.error) << '\n'
+            << kCheckUsage;
+        return 2;
+    }
+
+    CliLibrary cli;
+    ImportFiles(cli.Library(), parsed.args->files);
+
+    const MemoryPatchList& available = cli.Available();
+    const auto& records = cli.Library().availableRecords;
+    const auto count = static_cast<std::size_t>(available.Count());
+    const bool anyRefused = std::any_of(records.begin(), records.begin() + count,
+                                        [](const PackedVoice& v) { return !JudgeForDx9(v).loads; });
+    if (parsed.args->Has("--json")) {
+        out << "{\"output\":" << JsonString(cli.Transcript())
+            << ",\"available\":" << StoreJsonWithDx9(available, records) << "}\n";
+    } else {
+        out << cli.Transcript();
+        for (std::size_t i = 0; i < count; ++i)
+            out << CheckLine(available.Label(static_cast<int>(i)), records[i]) << '\n';
+    }
+    if (!out) {
+        err << "korvane-cli check: the output could not be written\n";
+        return 1;
+    }
+    return anyRefused ? 1 : 0;
+}
+
+}  // namespace korvane::cli

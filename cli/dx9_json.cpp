@@ -1,0 +1,45 @@
+#include "cli/dx9_json.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "report/text.h"
+#include "cli/cli_common.h"
+#include "voice/dx9.h"
+
+namespace korvane::cli {
+
+std::string Dx9Json(const PackedVoice& record) {
+    const Dx9Facts facts = Dx9FactsOf(record);
+    std::string json = std::string("{\"loads\":") + (facts.verdict.loads ? "true" : "false") +
+                       ",\"algorithm\":" + Format("%d", facts.verdict.algorithm) +
+                       ",\"dx9Algorithm\":" +
+                       (facts.verdict.dx9Algorithm ? Format("%d", *facts.verdict.dx9Algorithm)
+                                                   : std::string("null")) +
+                       ",\"changes\":[";
+    for (std::size_t i = 0; i < facts.changes.size(); ++i) {
+        if (i > 0)
+            json += ',';
+        json += JsonString(Dx9ChangeText(facts.changes[i]));
+    }
+    json += "],\"fingerprint\":\"" + Dx9FingerprintText(facts.fingerprint) + "\"}";
+    return json;
+}
+
+std::string StoreJsonWithDx9(const PatchList& list, std::span<const PackedVoice> records) {
+    const std::vector<int> selected = list.SelectedPositions();
+    std::string json = "[";
+    for (int i = 0; i < list.Count() && static_cast<std::size_t>(i) < records.size(); ++i) {
+        const PackedVoice& record = records[static_cast<std::size_t>(i)];
+        std::string entry = EntryJson(
+            list.Label(i), std::binary_search(selected.begin(), selected.end(), i), record);
+        entry.pop_back();  // its closing brace: the dx9 key goes last
+        if (i > 0)
+            json += ',';
+        json += entry + ",\"dx9\":" + Dx9Json(record) + "}";
+    }
+    json += ']';
+    return json;
+}
+
+}  // namespace korvane::cli

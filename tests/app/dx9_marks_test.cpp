@@ -1,0 +1,131 @@
+#include "app/dx9_marks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "library/entry_label.h"
+#include "library/patch_list.h"
+#include "voice/dx9.h"
+
+namespace korvane {
+namespace {
+
+constexpr std::size_t kAlgorithmByte = 110;
+
+// A voice the DX9 loads as its algorithm 5 and changes nothing in.
+PackedVoice Ready() {
+    PackedVoice voice = Dx9RoundTrip(PackedVoice{}, 1);
+    voice[kAlgorithmByte] = 4;
+    return voice;
+}
+
+PackedVoice WithByte(PackedVoice voice, std::size_t offset, std::uint8_t value) {
+    voice[offset] = value;
+    return voice;
+}
+
+struct MarkCase {
+    const char* name;
+    PackedVoice voice;
+    bool refused;
+    std::string tooltip;
+    friend void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Dx9MarkTexts : public ::testing::TestWithParam<MarkCase> {};
+
+TEST_P(Dx9MarkTexts, SayWhyOrWhatChanges) {
+    const EntryMark mark = Dx9MarkOf(GetParam().voice);
+    EXPECT_EQ(mark.refused, GetParam().refused);
+    EXPECT_EQ(mark.tooltip, GetParam().tooltip);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Dx9MarkTexts,
+    ::testing::Values(
+        MarkCase{"Refused", WithByte(Ready(), kAlgorithmByte, 17), true,
+                 "Algorithm 18: the DX9 cannot load this voice"},
+        MarkCase{"RefusedOutOfRangeByte", WithByte(Ready(), kAlgorithmByte, 0x7F), true,
+                 "Algorithm 128: the DX9 cannot load this voice"},
+        MarkCase{"LoadsUnchanged", Ready(), false,
+                 "Loads as DX9 algorithm 5; the DX9 keeps it unchanged"},
+        MarkCase{"LoadsChanged", WithByte(WithByte(Ready(), 102, 0), 117, 40), false,
+                 "Loads as DX9 algorithm 5. The DX9 changes it:\n"
+                 "- pitch envelope is ignored\n"
+                 "- at +1 octave or more the DX9 replaces the LFO wave and pitch modulation "
+                 "sensitivity"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A store whose entries named R... the DX9 refuses and whose others it loads.
+struct Store {
+    explicit Store(const std::string& kinds) {
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            const bool refused = kinds[i] == 'R';
+            records.push_back(refused ? WithByte(Ready(), kAlgorithmByte, 1) : Ready());
+            list.Append(EntryLabel(
+                static_cast<int>(i) + 1,
+                std::string(refused ? "REFUSED " : "READY ") + std::to_string(i + 1) + "  "));
+        }
+    }
+    StoreRef Ref() { return {list, records}; }
+    MemoryPatchList list;
+    std::vector<PackedVoice> records;
+};
+
+TEST(Dx9Marks, OneForEachEntryWithARecord) {
+    Store store("LRL");
+    const std::vector<EntryMark> marks = Dx9Marks(store.Ref());
+    ASSERT_EQ(marks.size(), 3u);
+    EXPECT_FALSE(marks[0].refused);
+    EXPECT_TRUE(marks[1].refused);
+    store.list.Append("[004] NO RECORD");
+    EXPECT_EQ(Dx9Marks(store.Ref()).size(), 3u);
+}
+
+struct QuestionCase {
+    const char* name;
+    std::string kinds;
+    std::vector<int> positions;
+    std::optional<std::string> text;
+    friend void PrintTo(const QuestionCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Dx9Question : public ::testing::TestWithParam<QuestionCase> {};
+
+TEST_P(Dx9Question, NamesTheRefusedEntriesOfTheSelection) {
+    Store store(GetParam().kinds);
+    EXPECT_EQ(Dx9RefusalQuestion(store.Ref(), GetParam().positions), GetParam().text);
+}
+
+std::string TwelveRefusedText() {
+    std::string text = "The DX9 cannot load 12 of these voices and will ignore them:\r\n";
+    for (int i = 2; i <= 11; ++i)
+        text += EntryLabel(i, "REFUSED " + std::to_string(i)) + "\r\n";
+    return text + "and 2 more\r\n\r\nSend anyway ?";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Dx9Question,
+    ::testing::Values(QuestionCase{"AllLoadAsksNothing", "LLR", {0, 1}, std::nullopt},
+                      QuestionCase{"OneRefused",
+                                   "LRL",
+                                   {0, 1, 2},
+                                   "The DX9 cannot load this voice and will ignore it:\r\n"
+                                   "[002] REFUSED 2\r\n\r\nSend anyway ?"},
+                      QuestionCase{"TwoRefused",
+                                   "RLR",
+                                   {0, 1, 2},
+                                   "The DX9 cannot load 2 of these voices and will ignore them:\r\n"
+                                   "[001] REFUSED 1\r\n[003] REFUSED 3\r\n\r\nSend anyway ?"},
+                      QuestionCase{"TenNamesThenHowManyMore",
+                                   "LRRRRRRRRRRRRL",
+                                   {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13},
+                                   TwelveRefusedText()},
+                      QuestionCase{
+                          "PositionsOutsideTheStoreAreSkipped", "R", {-1, 5}, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace korvane
