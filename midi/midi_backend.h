@@ -30,7 +30,7 @@ struct MidiDeviceInfo {
 };
 
 class MidiBackend {
-public:
+  public:
     // Called by the backend, possibly on a thread of its own, when the long message queued
     // by SendLong has been played out. It must only mark the send done and notify.
     using DoneCallback = std::function<void()>;
