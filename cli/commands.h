@@ -15,5 +15,6 @@ int RunImport(const Args& args, std::ostream& out, std::ostream& err);
 int RunSave(const Args& args, std::ostream& out, std::ostream& err);
 int RunDevices(const Args& args, std::ostream& out, std::ostream& err);
 int RunSend(const Args& args, std::ostream& out, std::ostream& err);
+int RunReceive(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace korvane::cli

@@ -8,8 +8,10 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: korvane-cli import [--auto-select] [--json] FILE...\n"
     "       korvane-cli save -o OUT [--select LIST] [--json] FILE...\n"
-    "       korvane-cli devices\n"
-    "       korvane-cli send --device N [--channel C] [--select LIST] FILE...\n";
+    "       korvane-cli devices [--input]\n"
+    "       korvane-cli send --device N [--channel C] [--select LIST] FILE...\n"
+    "       korvane-cli receive --device N -o OUT [--timeout SECONDS] [--match FILE...] "
+    "[--json]\n";
 
 }  // namespace
 
@@ -20,10 +22,16 @@ int main(int argc, char** argv) {
     }
     const std::string_view command = argv[1];
     korvane::cli::Args args(argv + 2, argv + argc);
-    if (command == "import") return korvane::cli::RunImport(args, std::cout, std::cerr);
-    if (command == "save") return korvane::cli::RunSave(args, std::cout, std::cerr);
-    if (command == "devices") return korvane::cli::RunDevices(args, std::cout, std::cerr);
-    if (command == "send") return korvane::cli::RunSend(args, std::cout, std::cerr);
+    if (command == "import")
+        return korvane::cli::RunImport(args, std::cout, std::cerr);
+    if (command == "save")
+        return korvane::cli::RunSave(args, std::cout, std::cerr);
+    if (command == "devices")
+        return korvane::cli::RunDevices(args, std::cout, std::cerr);
+    if (command == "send")
+        return korvane::cli::RunSend(args, std::cout, std::cerr);
+    if (command == "receive")
+        return korvane::cli::RunReceive(args, std::cout, std::cerr);
     std::cerr << kUsage;
     return 2;
 }

@@ -1,10 +1,11 @@
-// korvane-cli devices
+// korvane-cli devices [--input]
 // korvane-cli send --device N [--channel C] [--select LIST] FILE...
 // The MIDI output devices of this system, and sending voices to one of them as the Send
 // button of the available list does (without the multiple-send question).
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -22,7 +23,7 @@ namespace korvane::cli {
 
 namespace {
 
-constexpr std::string_view kDevicesUsage = "usage: korvane-cli devices\n";
+constexpr std::string_view kDevicesUsage = "usage: korvane-cli devices [--input]\n";
 constexpr std::string_view kSendUsage =
     "usage: korvane-cli send --device N [--channel C] [--select LIST] FILE...\n"
     "  LIST: entry numbers from 1 and ranges, e.g. 1,3,5-8 (default: every entry)\n";
@@ -113,14 +114,22 @@ struct DoneSignal {
 }  // namespace
 
 int RunDevices(const Args& args, std::ostream& out, std::ostream& err) {
-    if (!args.empty()) {
-        err << "korvane-cli devices: takes no arguments\n" << kDevicesUsage;
+    const bool inputs = args.size() == 1 && args[0] == "--input";
+    if (!args.empty() && !inputs) {
+        err << "korvane-cli devices: takes no arguments but --input\n" << kDevicesUsage;
         return 2;
     }
-    const auto backend = CreateSystemMidiBackend();
-    const int count = backend->DeviceCount();
+    std::unique_ptr<MidiBackend> output;
+    std::unique_ptr<MidiInputBackend> input;
+    if (inputs) {
+        input = CreateSystemMidiInputBackend();
+    } else {
+        output = CreateSystemMidiBackend();
+    }
+    const int count = inputs ? input->DeviceCount() : output->DeviceCount();
     for (int device = 0; device < count; ++device) {
-        if (const auto info = backend->DeviceInfo(device)) {
+        const auto info = inputs ? input->DeviceInfo(device) : output->DeviceInfo(device);
+        if (info) {
             out << device << '\t' << info->name << '\t'
                 << (info->hardwarePort ? "hardware" : "software") << '\n';
         }
