@@ -37,6 +37,7 @@ inline constexpr int kMenuSave = 32776;
 inline constexpr int kMenuSaveAs = 32778;
 inline constexpr int kMenuNew = 32785;
 inline constexpr int kMenuSettings = 32793;
+inline constexpr int kMenuReceive = 32794;
 
 // Dialog buttons, and what Enter and Esc give in the main window (both do nothing there).
 inline constexpr int kOk = 1;

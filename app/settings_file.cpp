@@ -32,6 +32,7 @@ constexpr std::string_view kConfirmRemove = "ConfirmRemove";
 constexpr std::string_view kConfirmSend = "ConfirmSend";
 constexpr std::string_view kAutoSelectLoaded = "AutoSelectLoaded";
 constexpr std::string_view kSendMidiChannel = "SendMIDIChannel";
+constexpr std::string_view kReceiveMidiDevice = "ReceiveMIDIDevice";
 constexpr std::string_view kYes = "Yes";
 constexpr std::string_view kNo = "No";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -294,6 +295,7 @@ Settings LoadSettings(const fs::path& settingsPath) {
     settings.confirmSend = ReadFlag(ini, kConfirmSend, defaults.confirmSend);
     settings.autoSelectLoaded = ReadFlag(ini, kAutoSelectLoaded, defaults.autoSelectLoaded);
     settings.sendMidiChannel = ReadChannel(ini);
+    settings.receiveMidiDevice = ini.Get(kSection, kReceiveMidiDevice).value_or(std::string());
     return settings;
 }
 
@@ -329,6 +331,9 @@ bool SaveSettings(const fs::path& settingsPath, const Settings& settings) {
     ini.Set(kSection, kConfirmSend, flag(settings.confirmSend));
     ini.Set(kSection, kAutoSelectLoaded, flag(settings.autoSelectLoaded));
     ini.Set(kSection, kSendMidiChannel, Format("%d", settings.sendMidiChannel));
+    // Only once an input has been chosen, so files of those who never receive stay as they were.
+    if (!settings.receiveMidiDevice.empty())
+        ini.Set(kSection, kReceiveMidiDevice, settings.receiveMidiDevice);
     return ReplaceFileContent(target, ini.Text(), permissions);
 }
 

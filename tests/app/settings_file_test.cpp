@@ -54,7 +54,8 @@ TEST_F(SettingsFileTest, SavedValuesLoadBack) {
                            .confirmRemove = true,
                            .confirmSend = false,
                            .autoSelectLoaded = true,
-                           .sendMidiChannel = 16};
+                           .sendMidiChannel = 16,
+                           .receiveMidiDevice = "Serial MIDI (UART16550A):Serial MIDI 1"};
     ASSERT_TRUE(SaveSettings(Ini(), changed));
     const Settings loaded = LoadSettings(Ini());
     EXPECT_FALSE(loaded.confirmListClear);
@@ -62,6 +63,7 @@ TEST_F(SettingsFileTest, SavedValuesLoadBack) {
     EXPECT_FALSE(loaded.confirmSend);
     EXPECT_TRUE(loaded.autoSelectLoaded);
     EXPECT_EQ(loaded.sendMidiChannel, 16);
+    EXPECT_EQ(loaded.receiveMidiDevice, "Serial MIDI (UART16550A):Serial MIDI 1");
 }
 
 struct FlagRow {
