@@ -6,6 +6,7 @@
 #include "app/control_states.h"
 #include "app/dx9_marks.h"
 #include "app/ids.h"
+#include "app/receive_session.h"
 #include "app/settings_file.h"
 #include "app/user_commands.h"
 #include "library/find_entries.h"
@@ -31,6 +32,7 @@ Application::Application(Platform& platform, PatchList& availableList, PatchList
     : platform_(platform),
       startDirectory_(std::move(startDirectory)),
       settingsPath_(SettingsPath(startDirectory_)),
+      lastOpenFolder_(startDirectory_),
       output_(pane),
       library_(std::make_unique<PatchLibrary>(availableList, setList, output_)),
       midi_(midi, output_, std::move(notifySendDone), std::move(wait)) {
@@ -39,6 +41,11 @@ Application::Application(Platform& platform, PatchList& availableList, PatchList
 }
 
 Application::~Application() = default;
+
+void Application::SetMidiInput(MidiInputBackend* input, ReceiveServices services) {
+    midiInput_ = input;
+    receiveServices_ = std::move(services);
+}
 
 void Application::Initialise() {
     titleName_ = kUntitled;
@@ -67,6 +74,9 @@ void Application::Command(int id, Notification notification) {
             break;
         case ids::kMenuOpen:
             OpenDumpFiles();
+            break;
+        case ids::kMenuReceive:
+            ReceiveFromDx9();
             break;
         case ids::kMenuExit:
             RequestClose();
@@ -239,9 +249,20 @@ std::string Application::windowTitle() const {
 void Application::OpenDumpFiles() {
     output_.ClearOutput();
     const int countBefore = library_->available.Count();
-    for (const auto& path : platform_.RunOpenDialog())
+    const std::vector<std::filesystem::path> paths = platform_.RunOpenDialog();
+    for (const auto& path : paths)
         ImportDumpFile(*library_, path);
+    if (!paths.empty() && paths.back().has_parent_path())
+        lastOpenFolder_ = paths.back().parent_path();
     ShowImported(countBefore);
+    RefreshControlStates();
+}
+
+void Application::ReceiveFromDx9() {
+    ReceiveSession session(*library_, midiInput_, lastOpenFolder_, receiveServices_);
+    platform_.RunReceiveDialog(session, session.PositionOf(library_->settings.receiveMidiDevice));
+    if (!session.DeviceName().empty())
+        library_->settings.receiveMidiDevice = session.DeviceName();
     RefreshControlStates();
 }
 

@@ -14,7 +14,9 @@
 #include "app/platform/platform.h"
 #include "library/patch_library.h"
 #include "library/patch_list.h"
+#include "midi/dump_receiver.h"
 #include "midi/midi_backend.h"
+#include "midi/midi_input.h"
 #include "midi/midi_output.h"
 #include "report/output_sink.h"
 
@@ -36,6 +38,10 @@ class Application {
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
+
+    // The MIDI input that File > Receive from DX9 waits on (null: none on this system), and
+    // what receiving uses besides; the input must outlive the application.
+    void SetMidiInput(MidiInputBackend* input, ReceiveServices services = {});
 
     // The window's initialisation: title "Untitled - Korvane", Save and Save As greyed, the
     // log (startDirectory / "Korvane.log") opened. The buttons keep the window's initial
@@ -91,9 +97,13 @@ class Application {
     std::optional<int> sendPercent() const { return midi_.SendPercent(); }
     std::string windowTitle() const;
     const std::filesystem::path& settingsPath() const { return settingsPath_; }
+    // Where received dumps are written: the folder of the last file opened, else the start
+    // folder.
+    const std::filesystem::path& receiveFolder() const { return lastOpenFolder_; }
 
   private:
     void OpenDumpFiles();
+    void ReceiveFromDx9();
     void ClearSetAndReset();
     void Save(bool saveAs);
     void EditSettings();
@@ -112,6 +122,9 @@ class Application {
     Platform& platform_;
     std::filesystem::path startDirectory_;
     std::filesystem::path settingsPath_;
+    std::filesystem::path lastOpenFolder_;
+    MidiInputBackend* midiInput_ = nullptr;
+    ReceiveServices receiveServices_;
     OutputSink output_;
     std::unique_ptr<PatchLibrary> library_;  // large: kept on the heap
     MidiOutput midi_;

@@ -42,6 +42,8 @@ inline constexpr int kMenuFind = 32810;
 // The Edit menu.
 inline constexpr int kMenuSelectDx9Ready = 32794;
 inline constexpr int kMenuSelectDuplicates = 32795;
+// File > Receive from DX9... (Ctrl+R).
+inline constexpr int kMenuReceive = 32796;
 
 // Dialog buttons, and what Enter and Esc give in the main window (both do nothing there).
 inline constexpr int kOk = 1;

@@ -28,6 +28,7 @@ constexpr std::string_view kConfirmSend = "ConfirmSend";
 constexpr std::string_view kAutoSelectLoaded = "AutoSelectLoaded";
 constexpr std::string_view kSendMidiChannel = "SendMIDIChannel";
 constexpr std::string_view kWarnDx9Refusals = "WarnDX9Refusals";
+constexpr std::string_view kReceiveMidiDevice = "ReceiveMIDIDevice";
 constexpr std::string_view kYes = "Yes";
 constexpr std::string_view kNo = "No";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -235,6 +236,7 @@ Settings LoadSettings(const fs::path& settingsPath) {
     settings.autoSelectLoaded = ReadFlag(ini, kAutoSelectLoaded, defaults.autoSelectLoaded);
     settings.sendMidiChannel = ReadChannel(ini);
     settings.warnDx9Refusals = ReadFlag(ini, kWarnDx9Refusals, defaults.warnDx9Refusals);
+    settings.receiveMidiDevice = ini.Get(kSection, kReceiveMidiDevice).value_or(std::string());
     return settings;
 }
 
@@ -269,6 +271,9 @@ bool SaveSettings(const fs::path& settingsPath, const Settings& settings,
     ini.Set(kSection, kAutoSelectLoaded, flag(settings.autoSelectLoaded));
     ini.Set(kSection, kSendMidiChannel, Format("%d", settings.sendMidiChannel.Number()));
     ini.Set(kSection, kWarnDx9Refusals, flag(settings.warnDx9Refusals));
+    // Only once an input has been chosen, so files of those who never receive stay as they were.
+    if (!settings.receiveMidiDevice.empty())
+        ini.Set(kSection, kReceiveMidiDevice, settings.receiveMidiDevice);
     // The new file takes the permissions of the one it replaces (CreateTemporaryBeside).
     const std::string text = ini.Text();
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());

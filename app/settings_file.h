@@ -1,5 +1,5 @@
 // The settings file: "Korvane.ini" in the directory that was current at start, an INI file
-// whose section "GENERAL" holds the six settings.
+// whose section "GENERAL" holds the settings.
 #pragma once
 
 #include <filesystem>
@@ -16,9 +16,9 @@ std::filesystem::path SettingsPath(const std::filesystem::path& startDirectory);
 // case. A channel that is not a whole decimal number in 1..16 is taken as 1.
 Settings LoadSettings(const std::filesystem::path& settingsPath);
 
-// Writes the six keys into section "GENERAL" (ConfirmListClear, ConfirmRemove, ConfirmSend
-// and AutoSelectLoaded as "Yes" or "No", SendMIDIChannel in decimal, then WarnDX9Refusals as
-// "Yes" or "No"), replacing their
+// Writes the keys into section "GENERAL" (ConfirmListClear, ConfirmRemove, ConfirmSend and
+// AutoSelectLoaded as "Yes" or "No", SendMIDIChannel in decimal, WarnDX9Refusals as "Yes" or
+// "No", then ReceiveMIDIDevice, the input device's name, once one was chosen), replacing their
 // values in place and adding missing ones at the end of the section; creates the section and
 // the file when needed. Everything else in the file is kept as it was. The file is replaced
 // whole, so a failed write leaves the old file intact; false then, and the caller need not

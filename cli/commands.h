@@ -17,5 +17,6 @@ int RunDevices(const Args& args, std::ostream& out, std::ostream& err);
 int RunSend(const Args& args, std::ostream& out, std::ostream& err);
 int RunPlayNote(const Args& args, std::ostream& out, std::ostream& err);
 int RunCheck(const Args& args, std::ostream& out, std::ostream& err);
+int RunReceive(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace korvane::cli

@@ -26,10 +26,12 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: korvane-cli import [--auto-select] [--json] FILE...\n"
     "       korvane-cli save -o OUT [--select LIST] [--json] FILE...\n"
-    "       korvane-cli devices\n"
+    "       korvane-cli devices [--input]\n"
     "       korvane-cli send --device N [--channel C] [--select LIST] FILE...\n"
     "       korvane-cli play-note --device N [--channel C]\n"
-    "       korvane-cli check [--json] FILE...\n";
+    "       korvane-cli check [--json] FILE...\n"
+    "       korvane-cli receive --device N -o OUT [--timeout SECONDS] [--match FILE...] "
+    "[--json]\n";
 
 // The arguments after the program's name, as UTF-8.
 korvane::cli::Args Arguments([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
@@ -81,6 +83,8 @@ int main(int argc, char** argv) {
         return korvane::cli::RunPlayNote(args, std::cout, std::cerr);
     if (command == "check")
         return korvane::cli::RunCheck(args, std::cout, std::cerr);
+    if (command == "receive")
+        return korvane::cli::RunReceive(args, std::cout, std::cerr);
     std::cerr << kUsage;
     return 2;
 }

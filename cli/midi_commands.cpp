@@ -1,4 +1,4 @@
-// korvane-cli devices
+// korvane-cli devices [--input]
 // korvane-cli send --device N [--channel C] [--select LIST] FILE...
 // korvane-cli play-note --device N [--channel C]
 // The MIDI output devices of this system, and sending voices to one of them as the Send
@@ -6,6 +6,7 @@
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -23,7 +24,8 @@ namespace korvane::cli {
 
 namespace {
 
-const CommandSpec kDevicesCommand{"devices", "usage: korvane-cli devices\n", {}};
+const CommandSpec kDevicesCommand{"devices", "usage: korvane-cli devices [--input]\n",
+                                  {{"--input"}, {}}};
 const CommandSpec kSendCommand{
     "send",
     "usage: korvane-cli send --device N [--channel C] [--select LIST] FILE...\n"
@@ -115,12 +117,20 @@ int RunDevices(const Args& args, std::ostream& out, std::ostream& err) {
     const CommandLine line = ParseCommandLine(args, kDevicesCommand, out, err);
     if (!line.args)
         return line.exitStatus;
-    if (!args.empty())
-        return UsageError(kDevicesCommand, err, "takes no arguments");
-    const auto backend = CreateSystemMidiBackend();
-    const int count = backend->DeviceCount();
+    if (!line.args->files.empty())
+        return UsageError(kDevicesCommand, err, "takes no arguments but --input");
+    const bool inputs = line.args->Has("--input");
+    std::unique_ptr<MidiBackend> output;
+    std::unique_ptr<MidiInputBackend> input;
+    if (inputs) {
+        input = CreateSystemMidiInputBackend();
+    } else {
+        output = CreateSystemMidiBackend();
+    }
+    const int count = inputs ? input->DeviceCount() : output->DeviceCount();
     for (int device = 0; device < count; ++device) {
-        if (const auto info = backend->DeviceInfo(device)) {
+        const auto info = inputs ? input->DeviceInfo(device) : output->DeviceInfo(device);
+        if (info) {
             out << device << '\t' << info->name << '\t'
                 << (info->hardwarePort ? "hardware" : "software") << '\n';
         }

@@ -25,7 +25,7 @@ esac
 build=${KORVANE_FUZZ_BUILD_DIR:-$root/build-fuzz}
 jobs=${KORVANE_FUZZ_JOBS:-2}
 corpus=${KORVANE_CORPUS_DIR:-$root/../shared/corpus}
-targets="import second_gen settings"
+targets="import second_gen settings sysex_assembler"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKORVANE_BUILD_FUZZ=ON -DKORVANE_BUILD_GUI=OFF -DKORVANE_BUILD_TESTS=OFF >/dev/null
@@ -72,6 +72,7 @@ seeds_for() {
     import) echo "$root/fuzz/seeds/import $generated ${corpus_seeds:-}" ;;
     second_gen) echo "$root/fuzz/seeds/second_gen ${corpus_seeds:-}" ;;
     settings) echo "$root/fuzz/seeds/settings" ;;
+    sysex_assembler) echo "$root/fuzz/seeds/sysex_assembler" ;;
     esac
 }
 corpus_seeds=""

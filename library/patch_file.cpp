@@ -92,17 +92,23 @@ bool SavePatchFileTo(PatchLibrary& lib, const std::filesystem::path& target, Fil
 
 std::string MakeNameFileText(const PatchList& setList, const std::filesystem::path& dumpPath,
                              const std::filesystem::path& nameFilePath) {
+    std::vector<NumberedName> names;
+    for (int k = 1; k <= setList.Count(); ++k) {
+        const std::optional<ParsedLabel> parsed = ParseEntryLabel(setList, k - 1);
+        names.push_back({k, parsed ? parsed->name : std::string()});
+    }
+    return MakeNameFileText(names, dumpPath, nameFilePath);
+}
+
+std::string MakeNameFileText(std::span<const NumberedName> names,
+                             const std::filesystem::path& dumpPath,
+                             const std::filesystem::path& nameFilePath) {
     std::string text =
         Format("-------------\r\n  Sysex File : %s\r\n  Patch File : %s\r\n-------------\r\n",
                BareName(dumpPath).c_str(), BareName(nameFilePath).c_str());
     text += "\r\n     Patches\r\n=================\r\n";
-    for (int k = 1; k <= setList.Count(); ++k) {
-        const std::optional<ParsedLabel> parsed = ParseEntryLabel(setList, k - 1);
-        text += Format("%02d - ", k);
-        if (parsed)
-            text += parsed->name;
-        text += "\r\n";
-    }
+    for (const NumberedName& entry : names)
+        text += Format("%02d - ", entry.number) + entry.name + "\r\n";
     return text;
 }
 

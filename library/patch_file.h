@@ -68,4 +68,14 @@ bool WriteNameFile(OutputSink& out, const std::filesystem::path& path, std::stri
 std::string MakeNameFileText(const PatchList& setList, const std::filesystem::path& dumpPath,
                              const std::filesystem::path& nameFilePath);
 
+// A name for voice `number` (1..32) of a dump.
+struct NumberedName {
+    int number;
+    std::string name;  // UTF-8
+};
+// The same text for the given voices only, in the order given.
+std::string MakeNameFileText(std::span<const NumberedName> names,
+                             const std::filesystem::path& dumpPath,
+                             const std::filesystem::path& nameFilePath);
+
 }  // namespace korvane

@@ -2,7 +2,9 @@
 // main window implements it; the application logic is tested against a scripted fake.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "midi/midi_output.h"
 
 namespace korvane {
+
+class ReceiveSession;
 
 class Platform : public DialogHost {
   public:
@@ -27,6 +31,12 @@ class Platform : public DialogHost {
     virtual bool RunSettingsDialog(Settings& settings) = 0;
 
     virtual void ShowAboutBox() = 0;
+
+    // The modal "Receive from DX9" dialog over the session: the input devices (the session's
+    // position `chosen` first, when given), the panel steps, the progress in bytes and Cancel.
+    // It starts the wait at once and closes by itself once the wait is over; with no input
+    // device it says so instead of waiting.
+    virtual void RunReceiveDialog(ReceiveSession& session, std::optional<std::size_t> chosen) = 0;
     virtual void SetWindowTitle(std::string_view title) = 0;
 
     // Enables or disables a button (by control id) or greys a menu item (32776, 32778).

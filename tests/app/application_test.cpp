@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "fake_platform.h"
 #include "library/entry_label.h"
 #include "midi/backends/scripted/scripted_midi_backend.h"
+#include "midi/backends/scripted/scripted_midi_input_backend.h"
 #include "temp_folder.h"
 #include "voice/dump_builder.h"
 #include "voice/voice.h"
@@ -764,6 +767,51 @@ TEST_F(ApplicationTest, EditMenuSelectsInTheFocusedListAndMarksFollowTheLists) {
     App().Command(kMenuSelectDx9Ready);
     EXPECT_EQ(set.SelectedPositions(), (std::vector<int>{0, 2, 4}));
     EXPECT_EQ(available.SelectedPositions().size(), 5u) << "the other list is left alone";
+}
+
+TEST_F(ApplicationTest, ReceiveWritesIntoTheFolderOfTheLastOpenAndRemembersTheDevice) {
+    ScriptedMidiInputBackend input;
+    input.devices = {{"Zeta In", true}, {"DX9 In", true}};
+    App().SetMidiInput(&input, {[] { return LocalTime{2026, 1, 2, 3, 4, 5}; },
+                                CreateNewFileAtomically, ParametersFingerprint});
+    Lib().settings.receiveMidiDevice = "DX9 In";
+    EXPECT_EQ(App().receiveFolder(), folder.path) << "the start folder until a file is opened";
+
+    const fs::path opened = folder.path / "banks";
+    fs::create_directories(opened);
+    WriteSingleVoiceDump(opened / "ONE.syx", "ONE");
+    platform.openAnswers.push_back({opened / "ONE.syx"});
+    App().Command(kMenuOpen);
+
+    std::vector<std::uint8_t> dump;
+    {
+        std::ifstream file(opened / "ONE.syx", std::ios::binary);
+        dump.assign(std::istreambuf_iterator<char>(file), {});
+    }
+    dump.pop_back();  // as the DX9 sends it
+    platform.receiveAnswer = [&](ReceiveSession& session) {
+        ASSERT_EQ(session.Devices().size(), 2u);
+        EXPECT_EQ(session.Devices()[0].name, "DX9 In") << "sorted by name";
+        ASSERT_EQ(session.Start(1, [] {}), ReceiveState::Waiting);
+        input.Deliver(dump);
+        EXPECT_EQ(session.Poll(), ReceiveState::Received);
+    };
+    App().Command(kMenuReceive);
+
+    EXPECT_EQ(platform.receiveChoices, (std::vector<std::optional<std::size_t>>{0}));
+    EXPECT_TRUE(fs::exists(opened / "DX9 2026-01-02 030405.syx"));
+    EXPECT_EQ(Lib().settings.receiveMidiDevice, "Zeta In");
+    EXPECT_EQ(available.Count(), 2);
+    EXPECT_EQ(available.Label(1), ImportedLabel(2, "ONE")) << "named after the entry it matches";
+    EXPECT_EQ(platform.Enabled(kAvailableClearList), true) << "refreshed";
+}
+
+TEST_F(ApplicationTest, ReceiveWithoutMidiInputOffersNoDevice) {
+    std::size_t devices = 1;
+    platform.receiveAnswer = [&](ReceiveSession& session) { devices = session.Devices().size(); };
+    App().Command(kMenuReceive);
+    EXPECT_EQ(devices, 0u);
+    EXPECT_EQ(Lib().settings.receiveMidiDevice, "");
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/platform/platform.h"
+#include "app/receive_session.h"
 #include "support/scripted_dialogs.h"
 
 namespace korvane::testing {
@@ -53,6 +55,12 @@ class FakePlatform : public Platform {
     }
 
     void ShowAboutBox() override { ++aboutCount; }
+    // Runs the queued answer on the session, as the user would through the dialog.
+    void RunReceiveDialog(ReceiveSession& session, std::optional<std::size_t> chosen) override {
+        receiveChoices.push_back(chosen);
+        if (receiveAnswer)
+            receiveAnswer(session);
+    }
     void SetWindowTitle(std::string_view title) override { titles.emplace_back(title); }
     void SetControlEnabled(int id, bool enabled) override { enabledStates[id] = enabled; }
     void SetDeviceEntries(const std::vector<DeviceEntry>& entries) override {
@@ -78,6 +86,8 @@ class FakePlatform : public Platform {
     ScriptedDialogs dialogs;
     std::deque<std::vector<std::filesystem::path>> openAnswers;
     std::deque<std::optional<Settings>> settingsAnswers;
+    std::function<void(ReceiveSession&)> receiveAnswer;
+    std::vector<std::optional<std::size_t>> receiveChoices;
 
     int openDialogCount = 0;
     int aboutCount = 0;

@@ -58,7 +58,8 @@ TEST_F(SettingsFileTest, SavedValuesLoadBack) {
                            .confirmSend = false,
                            .autoSelectLoaded = true,
                            .sendMidiChannel = *MidiChannel::FromNumber(16),
-                           .warnDx9Refusals = false};
+                           .warnDx9Refusals = false,
+                           .receiveMidiDevice = "Serial MIDI (UART16550A):Serial MIDI 1"};
     ASSERT_TRUE(SaveSettings(Ini(), changed));
     const Settings loaded = LoadSettings(Ini());
     EXPECT_FALSE(loaded.confirmListClear);
@@ -67,6 +68,7 @@ TEST_F(SettingsFileTest, SavedValuesLoadBack) {
     EXPECT_TRUE(loaded.autoSelectLoaded);
     EXPECT_EQ(loaded.sendMidiChannel.Number(), 16);
     EXPECT_FALSE(loaded.warnDx9Refusals);
+    EXPECT_EQ(loaded.receiveMidiDevice, "Serial MIDI (UART16550A):Serial MIDI 1");
 }
 
 struct FlagRow {

@@ -48,6 +48,9 @@
 #include "voice/dump_builder.h"
 #include "voice/dump.h"
 #include "voice/dx9.h"
+#include "midi/backends/scripted/scripted_midi_input_backend.h"
+#include "voice/dump.h"
+#include "voice/voice.h"
 
 using namespace korvane;
 
@@ -168,6 +171,8 @@ class MainWindowTest : public QObject {
     void sendAsksBeforeRefusedVoices_data();
     void sendAsksBeforeRefusedVoices();
     void editMenuSelectsInTheFocusedList();
+    void receiveDialogBringsTheDumpInWithNamesGivenBack();
+    void receiveDialogWithoutInputSaysSo();
 
   private:
     qt::MainWindow& Window() { return program_->Window(); }
@@ -187,6 +192,7 @@ class MainWindowTest : public QObject {
 
     std::unique_ptr<QTemporaryDir> directory_;
     ScriptedMidiBackend* midi_ = nullptr;
+    ScriptedMidiInputBackend* input_ = nullptr;
     std::unique_ptr<qt::Program> program_;
     QTimer answerTimer_;
     std::function<void(QWidget*)> pending_;
@@ -200,8 +206,14 @@ void MainWindowTest::init() {
     auto midi = std::make_unique<ScriptedMidiBackend>();
     midi->devices = {{"Zeta Port", true}, {"alpha synth", true}, {"Mid Port", true}};
     midi_ = midi.get();
-    program_ = std::make_unique<qt::Program>(std::move(midi), qt::ToPath(directory_->path()),
-                                             [](std::chrono::milliseconds) {});
+    auto input = std::make_unique<ScriptedMidiInputBackend>();
+    input->devices = {{"Serial MIDI In", true}, {"DX9 In", true}};
+    input_ = input.get();
+    program_ = std::make_unique<qt::Program>(
+        std::move(midi), qt::ToPath(directory_->path()), [](std::chrono::milliseconds) {},
+        std::move(input),
+        ReceiveServices{[] { return LocalTime{2026, 12, 16, 10, 20, 30}; }, CreateNewFileAtomically,
+                        ParametersFingerprint});
     Window().show();
     QVERIFY(QTest::qWaitForWindowActive(&Window()));
     QTRY_VERIFY(Window().DevicesListed());
@@ -321,13 +333,15 @@ void MainWindowTest::initialWindow() {
     const std::pair<int, bool> menu[] = {
         {ids::kMenuNew, true},     {ids::kMenuOpen, true},     {ids::kMenuSave, false},
         {ids::kMenuSaveAs, false}, {ids::kMenuSettings, true}, {ids::kMenuExit, true},
-        {ids::kMenuAbout, true},
+        {ids::kMenuAbout, true},   {ids::kMenuReceive, true},
     };
     for (const auto& [id, enabled] : menu)
         QCOMPARE(window.MenuItem(id)->isEnabled(), enabled);
     QCOMPARE(window.MenuItem(ids::kMenuSaveAs)->text(), QStringLiteral("Save As"));
     QCOMPARE(window.MenuItem(ids::kMenuSaveAs)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
     QCOMPARE(window.MenuItem(ids::kMenuAbout)->text(), QStringLiteral("&About ..."));
+    QCOMPARE(window.MenuItem(ids::kMenuReceive)->text(), QStringLiteral("Receive from DX9..."));
+    QCOMPARE(window.MenuItem(ids::kMenuReceive)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
 
     VerifyControlsApart(*window.centralWidget());
 
@@ -654,6 +668,8 @@ void MainWindowTest::accelerators_data() {
     QTest::newRow("Ctrl+S with Save greyed does nothing") << 1 << int(Qt::Key_S) << 0 << "nothing";
     QTest::newRow("Ctrl+O in the set list opens files")
         << 1 << int(Qt::Key_O) << 0 << "open dialog";
+    QTest::newRow("Ctrl+R in the output pane opens the receive dialog")
+        << 2 << int(Qt::Key_R) << 0 << "receive dialog";
     QTest::newRow("Ctrl+X in a list with an unmodified set closes the window")
         << 0 << int(Qt::Key_X) << 0 << "closed";
     QTest::newRow("Ctrl+X in the output pane with an unmodified set closes the window")
@@ -699,6 +715,9 @@ void MainWindowTest::accelerators() {
                 QCOMPARE(box->standardButtons(),
                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
                 box->button(QMessageBox::Cancel)->click();
+            } else if (modal->objectName() == QStringLiteral("receiveDialog")) {
+                seen = QStringLiteral("receive dialog");
+                modal->findChild<QPushButton*>(QStringLiteral("receiveCancel"))->click();
             }
         });
     }
@@ -1331,6 +1350,96 @@ void MainWindowTest::editMenuSelectsInTheFocusedList() {
     // only in its pitch envelope, which the DX9 drops.
     QCOMPARE(Window().SetList().SelectedPositions(), (std::vector<int>{2, 3, 4}));
     QCOMPARE(Window().AvailableList().SelectedPositions(), (std::vector<int>{0, 2, 4}));
+}
+
+namespace {
+
+// A 32-voice bulk dump of `names.size()` distinct voices with those names; the other slots
+// hold the filler of saved files.
+std::vector<std::uint8_t> BulkDump(const std::vector<std::string>& names) {
+    std::vector<std::uint8_t> dump(kBulkHeader.begin(), kBulkHeader.end());
+    for (std::size_t slot = 0; slot < 32; ++slot) {
+        PackedVoice voice;
+        voice.fill(0x2E);
+        if (slot < names.size()) {
+            for (std::size_t i = 0; i < packed::kName; ++i)
+                voice[i] = static_cast<std::uint8_t>((i * 5 + slot * 11) & 0x3F);
+            std::fill(voice.begin() + packed::kName, voice.end(), std::uint8_t{' '});
+            std::copy(names[slot].begin(), names[slot].end(), voice.begin() + packed::kName);
+        }
+        dump.insert(dump.end(), voice.begin(), voice.end());
+    }
+    dump.push_back(DumpChecksum(std::span(dump).subspan(kDumpPayloadOffset)));
+    dump.push_back(kSysExEnd);
+    return dump;
+}
+
+}  // namespace
+
+void MainWindowTest::receiveDialogBringsTheDumpInWithNamesGivenBack() {
+    // The user's bank, dropped in: three voices under their own names.
+    const QString bank = QDir(directory_->path()).filePath(QStringLiteral("bank.syx"));
+    const std::vector<std::uint8_t> bankDump = BulkDump({"BRASS 1", "E.PIANO", "KOTO"});
+    {
+        QFile file(bank);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(bankDump.data()),
+                   static_cast<qint64>(bankDump.size()));
+    }
+    App().ImportDroppedFiles({qt::ToPath(bank)});
+    QCOMPARE(Window().AvailableList().Count(), 3);
+    App().library().settings.receiveMidiDevice = "DX9 In";
+
+    // The same voices as the DX9 sends them back: its own names, no final 0xF7.
+    std::vector<std::uint8_t> sent = BulkDump({"DX9. 1", "DX9. 2", "DX9. 3"});
+    sent.pop_back();
+    AnswerNextModal([this, &sent](QWidget* modal) {
+        QCOMPARE(modal->objectName(), QStringLiteral("receiveDialog"));
+        QCOMPARE(modal->windowTitle(), QStringLiteral("Receive from DX9"));
+        auto* devices = modal->findChild<QComboBox*>(QStringLiteral("receiveDevice"));
+        QCOMPARE(devices->currentText(), QStringLiteral("DX9 In"));  // the remembered one
+        QVERIFY(modal->findChild<QLabel*>(QStringLiteral("receiveSteps"))
+                    ->text()
+                    .contains(QStringLiteral("\"MIDI TRANSMIT ?\"")));
+        QVERIFY(input_->IsOpen());
+        QCOMPARE(input_->opened, std::vector<int>{1});
+
+        const auto half = std::span<const std::uint8_t>(sent).first(2000);
+        QVERIFY(input_->DeliverFromThread(half, 100));
+        auto* progress = modal->findChild<QProgressBar*>(QStringLiteral("receiveProgress"));
+        QTRY_COMPARE(progress->value(), 2000);
+        QCOMPARE(progress->maximum(), 4104);
+        QVERIFY(modal->isVisible());
+        QVERIFY(input_->DeliverFromThread(std::span<const std::uint8_t>(sent).subspan(2000), 100));
+    });
+    QTest::keyClick(AvailableWidget(), Qt::Key_R, Qt::ControlModifier);
+    QVERIFY(Answered());
+
+    QVERIFY(!input_->IsOpen());
+    PatchList& list = Window().AvailableList();
+    QCOMPARE(list.Count(), 6);
+    QCOMPARE(QString::fromStdString(list.Label(3)), QStringLiteral("[004] BRASS 1   "));
+    QCOMPARE(QString::fromStdString(list.Label(5)), QStringLiteral("[006] KOTO      "));
+    const QDir folder(directory_->path());
+    QVERIFY(folder.exists(QStringLiteral("DX9 2026-12-16 102030.syx")));
+    QVERIFY(folder.exists(QStringLiteral("DX9 2026-12-16 102030.txt")));
+    QCOMPARE(App().settings().receiveMidiDevice, std::string("DX9 In"));
+    QVERIFY(Find<QPushButton>(&Window(), ids::kAvailableSelectAll)->isEnabled());
+}
+
+void MainWindowTest::receiveDialogWithoutInputSaysSo() {
+    input_->devices.clear();
+    AnswerNextModal([this](QWidget* modal) {
+        QVERIFY(!modal->findChild<QComboBox*>(QStringLiteral("receiveDevice"))->isEnabled());
+        QVERIFY(modal->findChild<QLabel*>(QStringLiteral("receiveStatus"))
+                    ->text()
+                    .startsWith(QStringLiteral("There is no MIDI input device")));
+        QVERIFY(input_->opened.empty());
+        modal->findChild<QPushButton*>(QStringLiteral("receiveCancel"))->click();
+    });
+    Window().MenuItem(ids::kMenuReceive)->trigger();
+    QVERIFY(Answered());
+    QCOMPARE(Window().AvailableList().Count(), 0);
 }
 
 QTEST_MAIN(MainWindowTest)

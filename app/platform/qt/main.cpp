@@ -19,7 +19,9 @@ int main(int argc, char* argv[]) {
     std::error_code error;
     const std::filesystem::path startDirectory = std::filesystem::current_path(error);
 
-    korvane::qt::Program program(korvane::CreateSystemMidiBackend(), startDirectory);
+    korvane::qt::Program program(korvane::CreateSystemMidiBackend(), startDirectory,
+                                 korvane::MidiOutput::SleepFor,
+                                 korvane::CreateSystemMidiInputBackend());
     // exit(), not quit(): quit() would first ask the (already ended) window to close.
     QObject::connect(
         &program.Window(), &korvane::qt::MainWindow::windowDestroyed, &qtApplication,

@@ -31,6 +31,7 @@
 #include "app/application.h"
 #include "app/ids.h"
 #include "app/platform/qt/qt_dialogs.h"
+#include "app/platform/qt/receive_dialog.h"
 
 namespace korvane::qt {
 
@@ -107,6 +108,7 @@ constexpr int kRefusedRole = Qt::UserRole + 1;
 constexpr MenuEntry kFileMenu[] = {
     {ids::kMenuNew, "New", Qt::CTRL | Qt::Key_N},
     {ids::kMenuOpen, "Open", Qt::CTRL | Qt::Key_O},
+    {ids::kMenuReceive, "Receive from DX9...", Qt::CTRL | Qt::Key_R},
     {ids::kMenuSave, "Save", Qt::CTRL | Qt::Key_S},
     {ids::kMenuSaveAs, "Save As", Qt::CTRL | Qt::Key_A},
     {ids::kMenuSettings, "Settings", kNoKey},
@@ -464,6 +466,11 @@ bool MainWindow::RunSettingsDialog(Settings& settings) {
 
 void MainWindow::ShowAboutBox() {
     AboutDialog dialog(this);
+    dialog.exec();
+}
+
+void MainWindow::RunReceiveDialog(ReceiveSession& session, std::optional<std::size_t> chosen) {
+    ReceiveDialog dialog(this, session, chosen);
     dialog.exec();
 }
 

@@ -8,25 +8,32 @@
 
 #include "app/application.h"
 #include "app/platform/qt/main_window.h"
+#include "midi/dump_receiver.h"
 #include "midi/midi_backend.h"
+#include "midi/midi_input.h"
 
 namespace korvane::qt {
 
 class Program {
   public:
-    // Settings are read from, and the log and settings written to, `startDirectory`.
+    // Settings are read from, and the log and settings written to, `startDirectory`. `input`
+    // may be null: no MIDI input.
     Program(std::unique_ptr<MidiBackend> midi, const std::filesystem::path& startDirectory,
-            MidiOutput::Wait wait = MidiOutput::SleepFor);
+            MidiOutput::Wait wait = MidiOutput::SleepFor,
+            std::unique_ptr<MidiInputBackend> input = nullptr,
+            ReceiveServices receiveServices = {});
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
     MainWindow& Window() { return window_; }
     Application& App() { return application_; }
     MidiBackend& Midi() { return *midi_; }
+    MidiInputBackend* Input() { return input_.get(); }
 
   private:
-    // Declared in this order so that the application goes first and the backend last.
+    // Declared in this order so that the application goes first and the backends last.
     std::unique_ptr<MidiBackend> midi_;
+    std::unique_ptr<MidiInputBackend> input_;
     MainWindow window_;
     Application application_;
 };

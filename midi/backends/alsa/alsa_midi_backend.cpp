@@ -25,13 +25,6 @@ constexpr const char* kPortName = "Korvane out";
 
 void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
-// alsa-lib prints its errors to stderr by default; a missing sequencer is an ordinary
-// state here, reported as an empty device list.
-void SilenceAlsaErrors() {
-    static std::once_flag once;
-    std::call_once(once, [] { snd_lib_error_set_handler(IgnoreAlsaError); });
-}
-
 struct Port {
     int client;
     int port;
@@ -80,6 +73,11 @@ std::vector<Port> ListWritablePorts(const std::string& sequencer) {
 }
 
 }  // namespace
+
+void SilenceAlsaErrors() {
+    static std::once_flag once;
+    std::call_once(once, [] { snd_lib_error_set_handler(IgnoreAlsaError); });
+}
 
 bool IsHardwarePortType(unsigned type) {
     if (type & SND_SEQ_PORT_TYPE_SOFTWARE)

@@ -21,6 +21,10 @@ namespace korvane {
 // connection rather than to software.
 bool IsHardwarePortType(unsigned type);
 
+// alsa-lib prints its errors to stderr by default; a missing sequencer is an ordinary state
+// here, reported as an empty device list. Every backend calls this before using alsa-lib.
+void SilenceAlsaErrors();
+
 class AlsaMidiBackend : public MidiBackend {
   public:
     // `sequencer` is the ALSA sequencer name to open ("default" as a rule).

@@ -1,4 +1,5 @@
-// Systems without a MIDI backend yet: no devices, so every send is refused before opening.
+// Systems without a MIDI backend yet: no devices, so every send is refused before opening and
+// there is nothing to receive from.
 #include "midi/backends/system_backend.h"
 
 namespace korvane {
@@ -20,10 +21,24 @@ class NoMidiBackend : public MidiBackend {
     std::string ErrorText(MidiStatus) override { return "No MIDI output on this system."; }
 };
 
+class NoMidiInputBackend : public MidiInputBackend {
+  public:
+    int DeviceCount() override { return 0; }
+    std::optional<MidiDeviceInfo> DeviceInfo(int) override { return std::nullopt; }
+    InputOpenResult Open(int, Received) override {
+        return {InputOpenStatus::NoSuchDevice, "No MIDI input on this system."};
+    }
+    void Close() override {}
+};
+
 }  // namespace
 
 std::unique_ptr<MidiBackend> CreateSystemMidiBackend() {
     return std::make_unique<NoMidiBackend>();
+}
+
+std::unique_ptr<MidiInputBackend> CreateSystemMidiInputBackend() {
+    return std::make_unique<NoMidiInputBackend>();
 }
 
 }  // namespace korvane

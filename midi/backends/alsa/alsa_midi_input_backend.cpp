@@ -1,0 +1,253 @@
+#include "midi/backends/alsa/alsa_midi_input_backend.h"
+
+#include <alsa/asoundlib.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "report/text.h"
+#include "midi/backends/alsa/alsa_midi_backend.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr const char* kClientName = "Korvane";
+constexpr const char* kPortName = "Korvane in";
+// How often the reading thread looks whether it should stop.
+constexpr int kPollMilliseconds = 50;
+constexpr std::size_t kReadBytes = 1024;
+// The kernel numbers a card's sequencer ports by raw MIDI device and subdevice.
+constexpr int kPortsPerRawDevice = 32;
+
+struct Port {
+    int client;
+    int port;
+    std::string name;
+    bool hardware;
+    int card;  // the sound card behind the port, -1 for none
+};
+
+std::vector<Port> ListReadablePorts(const std::string& sequencer) {
+    std::vector<Port> ports;
+    snd_seq_t* seq = nullptr;
+    if (snd_seq_open(&seq, sequencer.c_str(), SND_SEQ_OPEN_INPUT, 0) < 0)
+        return ports;
+    const int self = snd_seq_client_id(seq);
+
+    snd_seq_client_info_t* client = nullptr;
+    snd_seq_port_info_t* port = nullptr;
+    if (snd_seq_client_info_malloc(&client) == 0 && snd_seq_port_info_malloc(&port) == 0) {
+        constexpr unsigned kReadable = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
+        snd_seq_client_info_set_client(client, -1);
+        while (snd_seq_query_next_client(seq, client) >= 0) {
+            const int clientId = snd_seq_client_info_get_client(client);
+            if (clientId == SND_SEQ_CLIENT_SYSTEM || clientId == self)
+                continue;
+            const std::string clientName = snd_seq_client_info_get_name(client);
+            const int card = snd_seq_client_info_get_type(client) == SND_SEQ_KERNEL_CLIENT
+                                 ? snd_seq_client_info_get_card(client)
+                                 : -1;
+            snd_seq_port_info_set_client(port, clientId);
+            snd_seq_port_info_set_port(port, -1);
+            while (snd_seq_query_next_port(seq, port) >= 0) {
+                const unsigned caps = snd_seq_port_info_get_capability(port);
+                if ((caps & kReadable) != kReadable || (caps & SND_SEQ_PORT_CAP_NO_EXPORT))
+                    continue;
+                ports.push_back({clientId, snd_seq_port_info_get_port(port),
+                                 clientName + ":" + snd_seq_port_info_get_name(port),
+                                 IsHardwarePortType(snd_seq_port_info_get_type(port)), card});
+            }
+        }
+    }
+    snd_seq_port_info_free(port);
+    snd_seq_client_info_free(client);
+    snd_seq_close(seq);
+
+    std::sort(ports.begin(), ports.end(), [](const Port& a, const Port& b) {
+        return std::tie(a.client, a.port) < std::tie(b.client, b.port);
+    });
+    return ports;
+}
+
+InputOpenResult Refusal(int negativeErrno) {
+    InputOpenStatus status = InputOpenStatus::SystemError;
+    if (negativeErrno == -EBUSY)
+        status = InputOpenStatus::Busy;
+    else if (negativeErrno == -ENOENT || negativeErrno == -ENXIO || negativeErrno == -ENODEV)
+        status = InputOpenStatus::NoSuchDevice;
+    return {status, snd_strerror(negativeErrno)};
+}
+
+}  // namespace
+
+struct AlsaMidiInputBackend::State {
+    std::string sequencer;
+    std::vector<Port> ports;  // the device table, fixed for the run
+
+    // The open device: a raw MIDI input, or a sequencer client of our own.
+    snd_rawmidi_t* raw = nullptr;
+    snd_seq_t* seq = nullptr;
+    snd_midi_event_t* decoder = nullptr;
+    Received received;
+    std::thread reader;
+    std::atomic<bool> stop{false};
+
+    InputOpenResult OpenRaw(const Port& port);
+    InputOpenResult OpenSequencer(const Port& port);
+    void ReadRaw();
+    void ReadSequencer();
+    void Release();
+};
+
+InputOpenResult AlsaMidiInputBackend::State::OpenRaw(const Port& port) {
+    const std::string name = Format("hw:%d,%d,%d", port.card, port.port / kPortsPerRawDevice,
+                                    port.port % kPortsPerRawDevice);
+    const int result = snd_rawmidi_open(&raw, nullptr, name.c_str(), SND_RAWMIDI_NONBLOCK);
+    if (result < 0) {
+        raw = nullptr;
+        return Refusal(result);
+    }
+    return {};
+}
+
+InputOpenResult AlsaMidiInputBackend::State::OpenSequencer(const Port& port) {
+    int result = snd_seq_open(&seq, sequencer.c_str(), SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK);
+    if (result < 0) {
+        seq = nullptr;
+        return Refusal(result);
+    }
+    snd_seq_set_client_name(seq, kClientName);
+    const int own = snd_seq_create_simple_port(
+        seq, kPortName, SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
+        SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+    result = own < 0 ? own : snd_seq_connect_from(seq, own, port.client, port.port);
+    if (result == 0)
+        result = snd_midi_event_new(kReadBytes, &decoder);
+    if (result < 0) {
+        Release();
+        return Refusal(result);
+    }
+    // Events carry no running status: each decoded message starts with its status byte.
+    snd_midi_event_no_status(decoder, 1);
+    return {};
+}
+
+void AlsaMidiInputBackend::State::ReadRaw() {
+    std::vector<pollfd> fds(static_cast<std::size_t>(snd_rawmidi_poll_descriptors_count(raw)));
+    snd_rawmidi_poll_descriptors(raw, fds.data(), static_cast<unsigned>(fds.size()));
+    std::uint8_t buffer[kReadBytes];
+    while (!stop) {
+        if (poll(fds.data(), fds.size(), kPollMilliseconds) <= 0)
+            continue;
+        ssize_t count = 0;
+        while ((count = snd_rawmidi_read(raw, buffer, sizeof buffer)) > 0)
+            received(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(count)));
+        if (count < 0 && count != -EAGAIN)
+            break;  // the device went away
+    }
+}
+
+void AlsaMidiInputBackend::State::ReadSequencer() {
+    std::vector<pollfd> fds(static_cast<std::size_t>(snd_seq_poll_descriptors_count(seq, POLLIN)));
+    snd_seq_poll_descriptors(seq, fds.data(), static_cast<unsigned>(fds.size()), POLLIN);
+    std::uint8_t buffer[kReadBytes];
+    while (!stop) {
+        if (poll(fds.data(), fds.size(), kPollMilliseconds) <= 0)
+            continue;
+        snd_seq_event_t* event = nullptr;
+        int result = 0;
+        while ((result = snd_seq_event_input(seq, &event)) >= 0 && event != nullptr) {
+            if (event->type == SND_SEQ_EVENT_SYSEX) {
+                // A piece of SysEx, its bytes as they came.
+                received(std::span<const std::uint8_t>(
+                    static_cast<const std::uint8_t*>(event->data.ext.ptr), event->data.ext.len));
+                continue;
+            }
+            const long count = snd_midi_event_decode(decoder, buffer, sizeof buffer, event);
+            if (count > 0)
+                received(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(count)));
+        }
+        // -EAGAIN: all taken; -ENOSPC: the queue overflowed and events were lost, go on.
+        if (result < 0 && result != -EAGAIN && result != -ENOSPC)
+            break;
+    }
+}
+
+void AlsaMidiInputBackend::State::Release() {
+    if (raw)
+        snd_rawmidi_close(raw);
+    raw = nullptr;
+    if (decoder)
+        snd_midi_event_free(decoder);
+    decoder = nullptr;
+    if (seq)
+        snd_seq_close(seq);
+    seq = nullptr;
+}
+
+AlsaMidiInputBackend::AlsaMidiInputBackend(std::string sequencer)
+    : state_(std::make_unique<State>()) {
+    SilenceAlsaErrors();
+    state_->sequencer = std::move(sequencer);
+    state_->ports = ListReadablePorts(state_->sequencer);
+}
+
+AlsaMidiInputBackend::~AlsaMidiInputBackend() {
+    Close();
+}
+
+int AlsaMidiInputBackend::DeviceCount() {
+    return static_cast<int>(state_->ports.size());
+}
+
+std::optional<MidiDeviceInfo> AlsaMidiInputBackend::DeviceInfo(int device) {
+    if (device < 0 || device >= DeviceCount())
+        return std::nullopt;
+    const Port& port = state_->ports[static_cast<std::size_t>(device)];
+    return MidiDeviceInfo{port.name, port.hardware};
+}
+
+InputOpenResult AlsaMidiInputBackend::Open(int device, Received received) {
+    State& s = *state_;
+    if (device < 0 || device >= DeviceCount())
+        return {InputOpenStatus::NoSuchDevice, "There is no such MIDI input device."};
+    if (s.reader.joinable())
+        return {InputOpenStatus::Busy, "A MIDI input device is already open."};
+    const Port& port = s.ports[static_cast<std::size_t>(device)];
+
+    InputOpenResult result{InputOpenStatus::SystemError, {}};
+    if (port.hardware && port.card >= 0)
+        result = s.OpenRaw(port);
+    if (result.status != InputOpenStatus::Opened)
+        result = s.OpenSequencer(port);
+    if (result.status != InputOpenStatus::Opened)
+        return result;
+
+    s.received = std::move(received);
+    s.stop = false;
+    s.reader = std::thread([&s] {
+        if (s.raw)
+            s.ReadRaw();
+        else
+            s.ReadSequencer();
+    });
+    return result;
+}
+
+void AlsaMidiInputBackend::Close() {
+    State& s = *state_;
+    s.stop = true;
+    if (s.reader.joinable())
+        s.reader.join();
+    s.Release();
+    s.received = nullptr;
+}
+
+}  // namespace korvane
