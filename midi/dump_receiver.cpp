@@ -7,15 +7,12 @@
 #include <system_error>
 #include <utility>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
-#include "report/output_sink.h"
-#include "report/text.h"
+#include "files/atomic_file.h"
 #include "library/entry_label.h"
 #include "library/import.h"
 #include "library/patch_file.h"
+#include "report/output_sink.h"
+#include "report/text.h"
 #include "voice/dump.h"
 
 namespace korvane {
@@ -99,23 +96,6 @@ std::vector<PackedVoice> VoicesOf(std::span<const std::uint8_t> dump) {
     return voices;
 }
 
-std::FILE* OpenNewFile(const fs::path& path) {
-#ifdef _WIN32
-    return _wfopen(path.c_str(), L"wbx");
-#else
-    return std::fopen(path.c_str(), "wbx");
-#endif
-}
-
-bool WriteAndSync(std::FILE* file, std::span<const std::uint8_t> bytes) {
-    bool written =
-        std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
-#ifndef _WIN32
-    written = written && ::fsync(::fileno(file)) == 0;
-#endif
-    return std::fclose(file) == 0 && written;
-}
-
 }  // namespace
 
 LocalTime SystemLocalTime() {
@@ -132,39 +112,16 @@ LocalTime SystemLocalTime() {
 
 CreateFileResult CreateNewFileAtomically(const fs::path& path,
                                          std::span<const std::uint8_t> bytes) {
-    std::error_code error;
-    if (fs::exists(path, error))
-        return CreateFileResult::Exists;
-    const auto stamp = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    fs::path temporary;
-    std::FILE* file = nullptr;
-    for (int attempt = 0; attempt < 8 && file == nullptr; ++attempt) {
-        temporary = path.parent_path() / Format("~korvane-receive-%llx-%d.tmp", stamp, attempt);
-        file = OpenNewFile(temporary);
+    switch (files::CreateFileAtomically(files::SystemFileWriter(), path, bytes)) {
+        case files::WriteOutcome::Written:
+            return CreateFileResult::Created;
+        case files::WriteOutcome::TargetExists:
+            return CreateFileResult::Exists;
+        case files::WriteOutcome::CannotCreate:
+        case files::WriteOutcome::WriteFailed:
+            break;
     }
-    if (file == nullptr)
-        return CreateFileResult::Failed;
-    if (!WriteAndSync(file, bytes)) {
-        fs::remove(temporary, error);
-        return CreateFileResult::Failed;
-    }
-    // A second name for the complete file: refused when the name is taken, never replacing.
-    CreateFileResult result = CreateFileResult::Created;
-    fs::create_hard_link(temporary, path, error);
-    if (error == std::errc::file_exists) {
-        result = CreateFileResult::Exists;
-    } else if (error) {
-        // File systems without hard links: a rename, after a last look for the name.
-        if (fs::exists(path, error)) {
-            result = CreateFileResult::Exists;
-        } else {
-            fs::rename(temporary, path, error);
-            result = error ? CreateFileResult::Failed : CreateFileResult::Created;
-        }
-    }
-    fs::remove(temporary, error);
-    return result;
+    return CreateFileResult::Failed;
 }
 
 std::uint64_t ParametersFingerprint(const PackedVoice& voice) {

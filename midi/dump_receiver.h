@@ -18,6 +18,7 @@
 
 #include "library/patch_library.h"
 #include "midi/midi_input.h"
+#include "voice/dx9.h"
 #include "voice/voice.h"
 
 namespace korvane {
@@ -38,14 +39,15 @@ LocalTime SystemLocalTime();
 enum class CreateFileResult { Created, Exists, Failed };
 using CreateNewFile =
     std::function<CreateFileResult(const std::filesystem::path&, std::span<const std::uint8_t>)>;
-// Writes a temporary file in the target's folder, then links it to the target's name, which
-// fails rather than replacing a file that is there.
+// The system's: a temporary file in the target's folder, then given the target's name in a way
+// that fails rather than replacing a file that is there.
 CreateFileResult CreateNewFileAtomically(const std::filesystem::path& path,
                                          std::span<const std::uint8_t> bytes);
 
 // Tells voices apart after their trip through the DX9: equal values for the same voice.
 using VoiceFingerprint = std::function<std::uint64_t(const PackedVoice&)>;
-// Until the DX9's own fingerprint is used: a hash of every byte but the name.
+// A stricter one than the DX9's: every byte but the name, for tests whose voices differ only in
+// what the DX9 drops.
 std::uint64_t ParametersFingerprint(const PackedVoice& voice);
 
 // A voice whose name may be given back, with what to call it in the report.
@@ -78,7 +80,7 @@ struct ReceiveProgress {
 struct ReceiveServices {
     LocalClock clock = SystemLocalTime;
     CreateNewFile createFile = CreateNewFileAtomically;
-    VoiceFingerprint fingerprint = ParametersFingerprint;
+    VoiceFingerprint fingerprint = Dx9Fingerprint;
 };
 
 class DumpReceiver {
