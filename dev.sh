@@ -6,7 +6,7 @@ set -eu
 cd "$(dirname "$0")"
 
 packages="cmake g++ libgtest-dev qt6-base-dev libasound2-dev"
-test_packages="g++-mingw-w64-x86-64-posix clang libbenchmark-dev"
+test_packages="g++-mingw-w64-x86-64-posix clang libbenchmark-dev wine wine64 xvfb xdotool imagemagick"
 
 install_missing() {
     missing=""
@@ -36,10 +36,16 @@ test)
     [ "${CI:-}" = "true" ] && werror=ON
     cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVANE_WERROR=$werror
     cmake --build build-test -j "$jobs"
-    JOBS=$jobs ./tools/check-windows-build.sh build-test/windows
+    # The Windows build (incremental) and every Windows test under Wine.
+    windows=0
+    JOBS=$jobs ./tools/check-windows-build.sh build-test/windows --test || windows=$?
     KORVANE_FUZZ_BUILD_DIR=build-test/fuzz ./fuzz/run.sh 60
     # The test summary comes last.
     QT_QPA_PLATFORM=offscreen ctest --test-dir build-test --output-on-failure -j "$jobs"
+    if [ "$windows" -ne 0 ]; then
+        echo "dev.sh: the Windows build or its tests under Wine failed (see above)" >&2
+        exit "$windows"
+    fi
     ;;
 *)
     echo "usage: ./dev.sh run | test" >&2

@@ -1,7 +1,8 @@
 # cmake -DCLI=... -DARGS="..." -DEXPECT_STATUS=n [-DEXPECT_OUTPUT=regex] [-DEXPECT_STDERR=regex]
-#       -P run_cli.cmake
+#       [-DEMULATOR=program] -P run_cli.cmake
+# EMULATOR runs a cross-built korvane-cli (Wine for a Windows build).
 separate_arguments(args UNIX_COMMAND "${ARGS}")
-execute_process(COMMAND "${CLI}" ${args}
+execute_process(COMMAND ${EMULATOR} "${CLI}" ${args}
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 if(NOT status STREQUAL EXPECT_STATUS)
   message(FATAL_ERROR "korvane-cli ${ARGS}: exit status ${status}, expected ${EXPECT_STATUS}\n"
