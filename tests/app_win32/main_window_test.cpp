@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -229,6 +230,26 @@ struct Step {
     int value = 0;  // check state or list index
 };
 
+// The dialog with this title on the calling thread: tests run side by side in other
+// processes show dialogs of the same title.
+HWND OwnDialog(const wchar_t* title) {
+    struct Search {
+        const wchar_t* title;
+        HWND found = nullptr;
+    } search{title};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* search = reinterpret_cast<Search*>(data);
+            if (Text(window) != search->title)
+                return TRUE;
+            search->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 class DialogScript {
   public:
     // Plays `steps` in the window titled `title` once it is open.
@@ -251,7 +272,7 @@ class DialogScript {
             current_->Play();
     }
     void Play() {
-        HWND dialog = FindWindowW(L"#32770", title_);
+        HWND dialog = OwnDialog(title_);
         if (dialog == nullptr || Finished())
             return;
         const Step& step = steps_[next_++];
@@ -292,6 +313,7 @@ struct RenameCase {
     const char* name;
     std::vector<Step> steps;
     std::optional<std::string> expected;
+    friend void PrintTo(const RenameCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RenameDialogTest : public ::testing::TestWithParam<RenameCase> {};
@@ -321,6 +343,7 @@ struct SettingsCase {
     const char* name;
     std::vector<Step> steps;
     std::optional<Settings> expected;
+    friend void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SettingsDialogTest : public ::testing::TestWithParam<SettingsCase> {};
