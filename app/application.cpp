@@ -38,7 +38,7 @@ Application::Application(Platform& platform, PatchList& availableList, PatchList
 
 Application::~Application() = default;
 
-void Application::Initialise() {
+void Application::Initialise(DeviceListing listing) {
     titleName_ = kUntitled;
     library_->currentPatchFile.displayName = kUntitled;
     library_->currentPatchFile.known = false;
@@ -46,6 +46,11 @@ void Application::Initialise() {
     platform_.SetControlEnabled(ids::kMenuSaveAs, false);
     SetWindowTitle();
     output_.OpenLog(startDirectory_ / "Korvane.log");
+    if (listing == DeviceListing::AtInitialisation)
+        ListDevices();
+}
+
+void Application::ListDevices() {
     platform_.SetDeviceEntries(midi_.ListMidiDevices());
 }
 

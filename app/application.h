@@ -36,10 +36,16 @@ class Application {
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
+    // When the device list is filled: during the initialisation, or by the window through
+    // ListDevices once it has been shown (the system's MIDI set-up can take a while).
+    enum class DeviceListing { AtInitialisation, Later };
+
     // The window's initialisation: title "Untitled - Korvane", Save and Save As greyed, the
     // log (startDirectory / "Korvane.log") opened, the device list filled. The buttons keep
     // the window's initial states (all disabled but "Clear Output").
-    void Initialise();
+    void Initialise(DeviceListing listing = DeviceListing::AtInitialisation);
+    // Fills the device list (1028).
+    void ListDevices();
 
     // A command of the main window by id (ids.h): menu items, accelerators, buttons and the
     // two lists. The lists act only on SelectionChanged and DoubleClick; every other id acts

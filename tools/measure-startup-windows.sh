@@ -49,7 +49,9 @@ trap '"$wineserver" -k 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$scratch"' E
 i=0
 while [ ! -s "$scratch/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
 export DISPLAY=":$(cat "$scratch/display")"
-"$wineserver" -p # stays up between runs: every run is warm
+# A new Wine server on this display that stays up between runs: every run is warm.
+"$build/wine-run.sh" --stop-server
+"$wineserver" -p
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 

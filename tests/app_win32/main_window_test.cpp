@@ -53,7 +53,8 @@ class MainWindowTest : public ::testing::Test {
     }
     void TearDown() override {
         // The log is closed before its folder goes.
-        window->DestroyMainWindow();
+        if (window->Handle() != nullptr)
+            window->DestroyMainWindow();
         application.reset();
         window.reset();
         // The window's end posted the quit message that would end the next test's dialogs.
@@ -185,6 +186,27 @@ TEST_F(MainWindowTest, ChoosingADeviceGivesItsNumberWhateverTheSortedOrder) {
     Command(kDeviceList, CBN_SELCHANGE);
     EXPECT_EQ(application->selectedDevice(), 1);
     EXPECT_TRUE(IsWindowEnabled(Control(kPlayNote)));
+}
+
+TEST_F(MainWindowTest, TheLoopListsDevicesWhenIdleAndEndsWithTheWindow) {
+    midi.devices = {{"Zeta Port", true, true}, {"Alpha Synth", false, true}};
+    EXPECT_EQ(SendMessageW(Control(kDeviceList), CB_GETCOUNT, 0, 0), 0);
+    // A timer fires only once nothing else waits: by then the list must be filled.
+    static LRESULT devicesWhenIdle = -1;
+    static HWND closing = nullptr;
+    devicesWhenIdle = -1;
+    closing = window->Handle();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
+        devicesWhenIdle = SendDlgItemMessageW(closing, kDeviceList, CB_GETCOUNT, 0, 0);
+        PostMessageW(closing, WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(window->RunMessageLoop(), 0);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(devicesWhenIdle, 2);
+    EXPECT_EQ(window->Handle(), nullptr);
+    // The window's end wrote the settings and closed the log.
+    EXPECT_TRUE(std::filesystem::exists(folder.path / "Korvane.ini"));
+    EXPECT_FALSE(application->output().LogIsOpen());
 }
 
 // A drop handle as the shell makes one: the point, whether it lies outside the client area,

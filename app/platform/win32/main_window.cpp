@@ -56,6 +56,13 @@ bool MainWindow::Create(Application& application) {
 int MainWindow::RunMessageLoop() {
     MSG message;
     for (;;) {
+        // The device list is filled once the window has been shown and painted, when no
+        // message waits: the system's MIDI set-up does not hold up the first sight of it.
+        if (devicesPending_ && !PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+            devicesPending_ = false;
+            if (!destroyed_)
+                application_->ListDevices();
+        }
         const BOOL got = GetMessageW(&message, nullptr, 0, 0);
         if (got == 0)
             return 0;
@@ -118,7 +125,8 @@ void MainWindow::Initialise(HWND window) {
     // arrives at the list itself.
     SetWindowSubclass(available_.Handle(), AvailableListProc, 0, reinterpret_cast<DWORD_PTR>(this));
 
-    application_->Initialise();
+    application_->Initialise(Application::DeviceListing::Later);
+    devicesPending_ = true;
 }
 
 INT_PTR MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {

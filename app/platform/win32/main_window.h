@@ -33,7 +33,7 @@ class MainWindow final : public Platform {
     HWND Handle() const { return window_; }
 
     // Runs the message loop until the window has been destroyed: 0 then, -1 when reading a
-    // message failed.
+    // message failed. The device list is filled at the loop's first idle moment.
     int RunMessageLoop();
 
     // From any thread: asks for Application::SendDone on the UI thread.
@@ -72,6 +72,7 @@ class MainWindow final : public Platform {
     ListBoxPatchList set_;
     EditOutputPane pane_;
     bool destroyed_ = false;
+    bool devicesPending_ = false;  // the device list waits for the first idle moment
 };
 
 }  // namespace korvane::win32
