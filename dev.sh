@@ -8,8 +8,10 @@ cd "$(dirname "$0")"
 
 packages="cmake g++ libgtest-dev qt6-base-dev libasound2-dev"
 # qemu-system-x86, cpio, kmod: the vm_midi test boots a Debian kernel with real MIDI ports.
+# wine, wine64, xvfb, xdotool, imagemagick: the Windows tests run under Wine, the window test
+# on Xvfb, driven by xdotool, with a screenshot.
 test_packages="g++-mingw-w64-x86-64-posix clang clang-format python3 libbenchmark-dev
-    qemu-system-x86 cpio kmod"
+    qemu-system-x86 cpio kmod wine wine64 xvfb xdotool imagemagick"
 
 # Runs apt-get, waiting up to 10 minutes while another program (an update service just after
 # boot, another install) holds the package manager's lock, instead of failing at once.
@@ -104,13 +106,19 @@ test)
     cmake --build build-test -j "$jobs"
     # Built, not run, so that the benchmarks keep compiling (docs/performance.md runs them).
     cmake --build build-test -j "$jobs" --target bench
-    JOBS=$jobs ./tools/check-windows-build.sh build-test/windows
+    # The Windows build (incremental) and every Windows test under Wine.
+    windows=0
+    JOBS=$jobs ./tools/check-windows-build.sh build-test/windows --test || windows=$?
     KORVANE_CORPUS_DIR="$corpus" KORVANE_FUZZ_BUILD_DIR=build-test/fuzz ./fuzz/run.sh "$fuzz_seconds"
     # The test summary comes last.
     status=0
     QT_QPA_PLATFORM=offscreen ctest --test-dir build-test --output-on-failure -j "$jobs" \
         --output-junit "$(pwd)/build-test/ctest-junit.xml" || status=$?
     summarise_tests "$corpus" build-test/ctest-junit.xml
+    if [ "$windows" -ne 0 ]; then
+        echo "dev.sh: the Windows build or its tests under Wine failed (see above)" >&2
+        exit "$windows"
+    fi
     exit $status
     ;;
 *)

@@ -1,33 +1,50 @@
 #!/bin/sh
-# Cross-compiles the core, the WinMM MIDI backend and korvane-cli for 64-bit Windows with
-# MinGW-w64 and links korvane-cli.exe, so Windows-only code is checked on a Linux machine.
-#   tools/check-windows-build.sh [OUTPUT_FOLDER]     (default: build-windows-check)
-# JOBS sets the number of parallel compiles (default: the number of processors).
+# Cross-builds Korvane for 64-bit Windows with MinGW-w64 (cmake/mingw-w64.cmake): korvane.exe
+# (the native window), korvane-cli.exe and the unit tests, each a static .exe that needs no
+# DLL beside it. The build folder is kept, so a re-run with nothing changed rebuilds nothing.
+#   tools/check-windows-build.sh [BUILD_FOLDER] [--test]     (default folder: build-windows)
+# --test then runs every test under Wine through ctest (Debian packages wine, wine64, xvfb,
+# xdotool and imagemagick for the window test). JOBS sets the parallel jobs (default: CPUs).
 set -eu
 cd "$(dirname "$0")/.."
 
-cxx=x86_64-w64-mingw32-g++-posix
-out=${1:-build-windows-check}
+out=build-windows
+run_tests=no
+for arg in "$@"; do
+    case "$arg" in
+    --test) run_tests=yes ;;
+    -*) echo "usage: tools/check-windows-build.sh [BUILD_FOLDER] [--test]" >&2; exit 2 ;;
+    *) out=$arg ;;
+    esac
+done
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
+cxx=x86_64-w64-mingw32-g++-posix
 if ! command -v "$cxx" >/dev/null 2>&1; then
     echo "check-windows-build: $cxx not found (Debian package g++-mingw-w64-x86-64-posix)" >&2
     exit 1
 fi
 
-# The standard-C++ core as CMake builds it, the Windows file calls, the WinMM backend, and the
-# command line.
-sources=$(find files files/windows report voice convert library midi app cli \
-    midi/backends/scripted midi/backends/winmm -maxdepth 1 -name '*.cpp' | sort -u)
+# Configured once; later runs let the build itself notice changed CMake files. No build
+# type: unoptimised and without debug information, the quickest to compile and link.
+# KORVANE_WINDOWS_BUILD_TYPE (for instance Release) and KORVANE_WERROR (default ON) change
+# that for a new folder.
+if [ ! -f "$out/CMakeCache.txt" ]; then
+    cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$(pwd)/cmake/mingw-w64.cmake" \
+        -DCMAKE_BUILD_TYPE="${KORVANE_WINDOWS_BUILD_TYPE:-}" \
+        -DKORVANE_WERROR="${KORVANE_WERROR:-ON}" >/dev/null
+fi
+cmake --build "$out" -j "$jobs"
+echo "check-windows-build: $out/app/korvane.exe and $out/cli/korvane-cli.exe are up to date"
 
-rm -rf "$out/obj"
-mkdir -p "$out/obj"
-export KORVANE_CXX="$cxx" KORVANE_OBJ="$out/obj"
-printf '%s\n' $sources | xargs -P "$jobs" -n 1 sh -c '
-    object="$KORVANE_OBJ/$(printf %s "$1" | tr / _).o"
-    "$KORVANE_CXX" -std=c++20 -Wall -Wextra -Werror -ffp-contract=off -I. -c "$1" -o "$object" ||
-        { echo "check-windows-build: $1 does not compile for Windows" >&2; exit 1; }
-' sh || exit 1
-
-"$cxx" -std=c++20 -static -Wall -Wextra -Werror -o "$out/korvane-cli.exe" "$out"/obj/*.o -lwinmm
-echo "check-windows-build: $out/korvane-cli.exe linked ($(printf '%s\n' $sources | wc -l) sources)"
+if [ "$run_tests" = yes ]; then
+    # The window tests need an X server for Wine: a virtual one when none is given. A Wine
+    # server left from the build (listing the tests) knows no display: it goes first.
+    [ -x "$out/wine-run.sh" ] && "$out/wine-run.sh" --stop-server
+    if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
+        xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+            ctest --test-dir "$out" --output-on-failure -j "$jobs"
+    else
+        ctest --test-dir "$out" --output-on-failure -j "$jobs"
+    fi
+fi

@@ -35,8 +35,12 @@ class Platform : public DialogHost {
     // The modal "Receive from DX9" dialog over the session: the input devices (the session's
     // position `chosen` first, when given), the panel steps, the progress in bytes and Cancel.
     // It starts the wait at once and closes by itself once the wait is over; with no input
-    // device it says so instead of waiting.
-    virtual void RunReceiveDialog(ReceiveSession& session, std::optional<std::size_t> chosen) = 0;
+    // device it says so instead of waiting. Only a window that offers File > Receive from DX9
+    // is asked; the others need not show anything.
+    virtual void RunReceiveDialog(ReceiveSession& session, std::optional<std::size_t> chosen) {
+        (void)session;
+        (void)chosen;
+    }
     virtual void SetWindowTitle(std::string_view title) = 0;
 
     // Enables or disables a button (by control id) or greys a menu item (32776, 32778).

@@ -1,13 +1,14 @@
 # cmake -DCLI=... -DARGS="..." -DEXPECT_STATUS=n [-DEXPECT_OUTPUT=regex] [-DEXPECT_STDERR=regex]
+#       [-DEXPECT_LINES=regex -DEXPECT_LINE_COUNT=n] [-DEMULATOR=program] -P run_cli.cmake
+# EMULATOR runs a cross-built korvane-cli (Wine for a Windows build).
 #       [-DNEEDS=corpus file] -P run_cli.cmake
 # Without the corpus file it needs, the test says so and is counted as skipped.
 if(NEEDS AND NOT EXISTS "${NEEDS}")
   message("corpus file absent: ${NEEDS}")
   return()
 endif()
-#       [-DEXPECT_LINES=regex -DEXPECT_LINE_COUNT=n] -P run_cli.cmake
 separate_arguments(args UNIX_COMMAND "${ARGS}")
-execute_process(COMMAND "${CLI}" ${args}
+execute_process(COMMAND ${EMULATOR} "${CLI}" ${args}
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 if(NOT status STREQUAL EXPECT_STATUS)
   message(FATAL_ERROR "korvane-cli ${ARGS}: exit status ${status}, expected ${EXPECT_STATUS}\n"

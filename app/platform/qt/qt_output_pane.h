@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 
 #include "report/output_sink.h"
+#include "report/pane_text.h"
 
 namespace korvane::qt {
 
@@ -12,15 +13,13 @@ class QtOutputPane final : public OutputPane {
   public:
     explicit QtOutputPane(QPlainTextEdit& edit) : edit_(edit) {}
 
-    int LineCount() const override { return 1 + lineBreaks_; }
+    int LineCount() const override { return 1 + text_.LineBreaks(); }
     void Clear() override;
     void AppendAtEnd(std::string_view text) override;
 
   private:
     QPlainTextEdit& edit_;
-    int lineBreaks_ = 0;
-    // The text ended in a CR that an LF at the start of the next text would make a break.
-    bool pendingCr_ = false;
+    PaneText text_;
 };
 
 }  // namespace korvane::qt

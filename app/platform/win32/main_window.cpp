@@ -1,0 +1,286 @@
+#include "app/platform/win32/main_window.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <optional>
+
+#include "app/ids.h"
+#include "app/platform/win32/wide_text.h"
+#include "app/platform/win32/win32_dialogs.h"
+
+namespace korvane::win32 {
+
+namespace {
+
+using Notification = Application::Notification;
+
+// Posted by the MIDI backend's thread when a send has been played out.
+constexpr UINT kSendDoneMessage = WM_APP + 1;
+
+// A dropped file's path: at most 1023 characters, as the drop buffer holds. An empty path
+// stands for one that could not be had.
+std::filesystem::path DroppedPath(HDROP drop, UINT index) {
+    constexpr UINT kBufferLength = 1024;
+    const UINT length = DragQueryFileW(drop, index, nullptr, 0);
+    if (length == 0 || length >= kBufferLength)
+        return {};
+    std::wstring path(length + 1, L'\0');
+    if (DragQueryFileW(drop, index, path.data(), length + 1) != length)
+        return {};
+    path.resize(length);
+    return std::filesystem::path(path);
+}
+
+}  // namespace
+
+MainWindow::~MainWindow() {
+    if (window_ != nullptr)
+        DestroyWindow(window_);
+    if (menu_ != nullptr)
+        DestroyMenu(menu_);
+    if (bigIcon_ != nullptr)
+        DestroyIcon(bigIcon_);
+    if (smallIcon_ != nullptr)
+        DestroyIcon(smallIcon_);
+}
+
+bool MainWindow::Create(Application& application) {
+    application_ = &application;
+    accelerators_ = LoadAcceleratorsW(instance_, MAKEINTRESOURCEW(kAcceleratorResource));
+    // WM_INITDIALOG runs the initialisation before this returns.
+    return CreateDialogParamW(instance_, MAKEINTRESOURCEW(kMainWindowTemplate), nullptr, DialogProc,
+                              reinterpret_cast<LPARAM>(this)) != nullptr;
+}
+
+int MainWindow::RunMessageLoop() {
+    MSG message;
+    for (;;) {
+        // The device list is filled once the window has been shown and painted, when no
+        // message waits: the system's MIDI set-up does not hold up the first sight of it.
+        if (devicesPending_ && !PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+            devicesPending_ = false;
+            if (!destroyed_)
+                application_->ListDevices();
+        }
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0)
+            return 0;
+        if (got == -1)
+            return -1;
+        // The menu's keys first (Ctrl+A is Save As, Ctrl+X is Exit, wherever the focus is
+        // in the window), then the dialog keys (Tab, arrows, Enter on a focused button).
+        if (window_ != nullptr && accelerators_ != nullptr &&
+            TranslateAcceleratorW(window_, accelerators_, &message))
+            continue;
+        if (window_ != nullptr && IsDialogMessageW(window_, &message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void MainWindow::PostSendDone() {
+    PostMessageW(window_, kSendDoneMessage, 0, 0);
+}
+
+INT_PTR CALLBACK MainWindow::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrW(window, DWLP_USER, lParam);
+        auto* self = reinterpret_cast<MainWindow*>(lParam);
+        self->Initialise(window);
+        return TRUE;
+    }
+    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, DWLP_USER));
+    return self != nullptr ? self->OnMessage(message, wParam, lParam) : FALSE;
+}
+
+LRESULT CALLBACK MainWindow::AvailableListProc(HWND list, UINT message, WPARAM wParam,
+                                               LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+    if (message == WM_DROPFILES) {
+        reinterpret_cast<MainWindow*>(data)->OnDrop(reinterpret_cast<HDROP>(wParam));
+        return 0;
+    }
+    return DefSubclassProc(list, message, wParam, lParam);
+}
+
+void MainWindow::Initialise(HWND window) {
+    window_ = window;
+    menu_ = LoadMenuW(instance_, MAKEINTRESOURCEW(kMenuResource));
+    SetMenu(window_, menu_);
+
+    bigIcon_ =
+        static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
+                                      GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+    smallIcon_ = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(kIconResource),
+                                               IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), 0));
+    SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
+    SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+
+    available_.Attach(GetDlgItem(window_, ids::kAvailableList));
+    set_.Attach(GetDlgItem(window_, ids::kSetList));
+    pane_.Attach(GetDlgItem(window_, ids::kOutputPane));
+    // Only the available list takes dropped files (its template style says so); the drop
+    // arrives at the list itself.
+    SetWindowSubclass(available_.Handle(), AvailableListProc, 0, reinterpret_cast<DWORD_PTR>(this));
+
+    application_->Initialise();
+    devicesPending_ = true;
+}
+
+INT_PTR MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            OnCommand(LOWORD(wParam), HIWORD(wParam));
+            return TRUE;
+        case WM_CLOSE:
+            // The application decides: it ends the window through DestroyMainWindow.
+            if (!destroyed_)
+                application_->RequestClose();
+            return TRUE;
+        case WM_DESTROY:
+            RemoveWindowSubclass(available_.Handle(), AvailableListProc, 0);
+            SetMenu(window_, nullptr);
+            if (menu_ != nullptr)
+                DestroyMenu(menu_);
+            menu_ = nullptr;
+            destroyed_ = true;
+            application_->Destroy();
+            PostQuitMessage(0);
+            return TRUE;
+        case WM_NCDESTROY:
+            window_ = nullptr;
+            return FALSE;
+        case kSendDoneMessage:
+            if (!destroyed_)
+                application_->SendDone();
+            return TRUE;
+        default:
+            (void)lParam;
+            return FALSE;
+    }
+}
+
+void MainWindow::OnCommand(int id, int code) {
+    if (destroyed_)
+        return;
+    switch (id) {
+        case ids::kAvailableList:
+        case ids::kSetList: {
+            const Notification notification = code == LBN_SELCHANGE ? Notification::SelectionChanged
+                                              : code == LBN_DBLCLK  ? Notification::DoubleClick
+                                                                    : Notification::None;
+            application_->Command(id, notification);
+            return;
+        }
+        case ids::kDeviceList: {
+            if (code != CBN_SELCHANGE)
+                return;
+            HWND devices = GetDlgItem(window_, ids::kDeviceList);
+            const LRESULT chosen = SendMessageW(devices, CB_GETCURSEL, 0, 0);
+            std::optional<int> device;
+            if (chosen != CB_ERR)
+                device = static_cast<int>(
+                    SendMessageW(devices, CB_GETITEMDATA, static_cast<WPARAM>(chosen), 0));
+            application_->DeviceChosen(device);
+            return;
+        }
+        default:
+            application_->Command(id);
+            return;
+    }
+}
+
+void MainWindow::OnDrop(HDROP drop) {
+    POINT point;
+    if (destroyed_) {
+        DragFinish(drop);
+        return;
+    }
+    if (!DragQueryPoint(drop, &point)) {
+        // The drop landed on the list's border or scroll bars.
+        DragFinish(drop);
+        application_->DropPointFailed();
+        return;
+    }
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    std::vector<std::filesystem::path> paths;
+    for (UINT i = 0; i < count; ++i)
+        paths.push_back(DroppedPath(drop, i));
+    DragFinish(drop);
+    application_->ImportDroppedFiles(paths);
+}
+
+BoxAnswer MainWindow::ShowMessageBox(BoxOwner owner, std::string_view text, std::string_view title,
+                                     BoxIcon icon, BoxButtons buttons) {
+    return RunMessageBox(owner == BoxOwner::MainWindow ? window_ : nullptr, text, title, icon,
+                         buttons);
+}
+
+std::optional<std::string> MainWindow::RunRenameDialog(std::string_view name) {
+    return win32::RunRenameDialog(instance_, window_, name);
+}
+
+std::optional<SaveDialogChoice> MainWindow::RunSaveDialog(std::string_view initialName) {
+    return RunSaveFileDialog(initialName);
+}
+
+std::vector<std::filesystem::path> MainWindow::RunOpenDialog() {
+    return RunOpenFileDialog(window_);
+}
+
+bool MainWindow::RunSettingsDialog(Settings& settings) {
+    std::optional<Settings> chosen = win32::RunSettingsDialog(instance_, window_, settings);
+    if (!chosen)
+        return false;
+    settings = *chosen;
+    return true;
+}
+
+void MainWindow::ShowAboutBox() {
+    win32::ShowAboutBox(instance_, window_);
+}
+
+void MainWindow::SetWindowTitle(std::string_view title) {
+    SetWindowTextW(window_, ToWide(title).c_str());
+}
+
+void MainWindow::SetControlEnabled(int id, bool enabled) {
+    if (id == ids::kMenuSave || id == ids::kMenuSaveAs) {
+        // A greyed item also stops its accelerator.
+        EnableMenuItem(menu_, static_cast<UINT>(id),
+                       MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+        return;
+    }
+    HWND control = GetDlgItem(window_, id);
+    if (control == nullptr)
+        return;
+    const bool hadFocus = GetFocus() == control;
+    EnableWindow(control, enabled ? TRUE : FALSE);
+    // A disabled control cannot keep the keyboard focus: it moves on to the next one.
+    if (hadFocus && !enabled)
+        SendMessageW(window_, WM_NEXTDLGCTL, 0, FALSE);
+}
+
+void MainWindow::SetDeviceEntries(const std::vector<DeviceEntry>& devices) {
+    HWND box = GetDlgItem(window_, ids::kDeviceList);
+    SendMessageW(box, CB_RESETCONTENT, 0, 0);
+    // The box sorts its entries by name; each keeps its device number.
+    for (const DeviceEntry& device : devices) {
+        const std::wstring name = ToWide(device.name);
+        const LRESULT index =
+            SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+        if (index >= 0)
+            SendMessageW(box, CB_SETITEMDATA, static_cast<WPARAM>(index),
+                         static_cast<LPARAM>(device.deviceNumber));
+    }
+    SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+}
+
+void MainWindow::DestroyMainWindow() {
+    if (window_ != nullptr && !destroyed_)
+        DestroyWindow(window_);
+}
+
+}  // namespace korvane::win32

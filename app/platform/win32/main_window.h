@@ -1,0 +1,78 @@
+// The native main window: dialog template 106 run as a modeless window, with menu and
+// accelerators 122, over the same Application as every front end. It implements Platform
+// (and so DialogHost) with the templates and system dialogs of win32_dialogs.h.
+#pragma once
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include "app/application.h"
+#include "app/platform/platform.h"
+#include "app/platform/win32/edit_output_pane.h"
+#include "app/platform/win32/list_box_patch_list.h"
+
+namespace korvane::win32 {
+
+class MainWindow final : public Platform {
+  public:
+    explicit MainWindow(HINSTANCE instance) : instance_(instance) {}
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    // The lists and the pane the application is made over; their controls are attached
+    // when the window is created.
+    PatchList& AvailableList() { return available_; }
+    PatchList& SetList() { return set_; }
+    OutputPane& Pane() { return pane_; }
+
+    // Creates the window from its template (hidden) and runs the application's
+    // initialisation inside it. False when the window could not be made.
+    bool Create(Application& application);
+    HWND Handle() const { return window_; }
+
+    // Runs the message loop until the window has been destroyed: 0 then, -1 when reading a
+    // message failed. The device list is filled at the loop's first idle moment.
+    int RunMessageLoop();
+
+    // From any thread: asks for Application::SendDone on the UI thread.
+    void PostSendDone();
+
+    // Platform.
+    BoxAnswer ShowMessageBox(BoxOwner owner, std::string_view text, std::string_view title,
+                             BoxIcon icon, BoxButtons buttons) override;
+    std::optional<std::string> RunRenameDialog(std::string_view name) override;
+    std::optional<SaveDialogChoice> RunSaveDialog(std::string_view initialName) override;
+    std::vector<std::filesystem::path> RunOpenDialog() override;
+    bool RunSettingsDialog(Settings& settings) override;
+    void ShowAboutBox() override;
+    void SetWindowTitle(std::string_view title) override;
+    void SetControlEnabled(int id, bool enabled) override;
+    void SetDeviceEntries(const std::vector<DeviceEntry>& devices) override;
+    void DestroyMainWindow() override;
+
+  private:
+    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK AvailableListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
+                                              UINT_PTR id, DWORD_PTR data);
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void Initialise(HWND window);
+    void OnCommand(int id, int code);
+    void OnDrop(HDROP drop);
+
+    HINSTANCE instance_;
+    HWND window_ = nullptr;
+    HMENU menu_ = nullptr;
+    HACCEL accelerators_ = nullptr;
+    HICON bigIcon_ = nullptr;
+    HICON smallIcon_ = nullptr;
+    Application* application_ = nullptr;
+    ListBoxPatchList available_;
+    ListBoxPatchList set_;
+    EditOutputPane pane_;
+    bool destroyed_ = false;
+    bool devicesPending_ = false;  // the device list waits for the first idle moment
+};
+
+}  // namespace korvane::win32

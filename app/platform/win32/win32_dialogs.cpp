@@ -1,0 +1,357 @@
+#include "app/platform/win32/win32_dialogs.h"
+
+#include <objbase.h>
+#include <shobjidl.h>
+
+#include <utility>
+
+#include "app/ids.h"
+#include "app/platform/win32/wide_text.h"
+
+namespace korvane::win32 {
+
+namespace {
+
+// What a dialog procedure keeps: handed over as the LPARAM of DialogBoxParam and kept in the
+// dialog's user data from WM_INITDIALOG on.
+template <typename Data>
+Data* DialogData(HWND dialog, UINT message, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        return reinterpret_cast<Data*>(lParam);
+    }
+    return reinterpret_cast<Data*>(GetWindowLongPtrW(dialog, DWLP_USER));
+}
+
+std::wstring WindowText(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+// A COM interface pointer released when it goes.
+template <typename Interface>
+class ComPtr {
+  public:
+    ComPtr() = default;
+    ~ComPtr() {
+        if (pointer_ != nullptr)
+            pointer_->Release();
+    }
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+
+    Interface* operator->() const { return pointer_; }
+    Interface& operator*() const { return *pointer_; }
+    Interface** Out() { return &pointer_; }
+    void** OutVoid() { return reinterpret_cast<void**>(&pointer_); }
+
+  private:
+    Interface* pointer_ = nullptr;
+};
+
+// The component system for the calling thread, around one file dialog.
+class ComApartment {
+  public:
+    ComApartment()
+        : ok_(SUCCEEDED(
+              CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+    ~ComApartment() {
+        if (ok_)
+            CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    bool Ok() const { return ok_; }
+
+  private:
+    bool ok_;
+};
+
+// A string the shell allocated.
+class ShellString {
+  public:
+    ShellString() = default;
+    ~ShellString() { CoTaskMemFree(text_); }
+    ShellString(const ShellString&) = delete;
+    ShellString& operator=(const ShellString&) = delete;
+    PWSTR* Out() { return &text_; }
+    const wchar_t* Get() const { return text_; }
+
+  private:
+    PWSTR text_ = nullptr;
+};
+
+constexpr COMDLG_FILTERSPEC kFileTypes[] = {
+    {L"Sysex Files", L"*.syx"},
+    {L"All Files", L"*.*"},
+};
+
+std::optional<std::filesystem::path> FileSystemPath(IShellItem& item) {
+    ShellString path;
+    if (FAILED(item.GetDisplayName(SIGDN_FILESYSPATH, path.Out())) || path.Get() == nullptr)
+        return std::nullopt;
+    return std::filesystem::path(path.Get());
+}
+
+// --- Rename Patch ---
+
+struct RenameData {
+    std::wstring name;  // shown at the start, then what OK took
+    std::optional<std::wstring> chosen;
+};
+
+INT_PTR CALLBACK RenameProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    RenameData* data = DialogData<RenameData>(dialog, message, lParam);
+    switch (message) {
+        case WM_INITDIALOG: {
+            HWND owner = GetWindow(dialog, GW_OWNER);
+            if (owner != nullptr) {
+                RECT place{300, 15, 0, 0};
+                MapDialogRect(owner, &place);
+                POINT origin{place.left, place.top};
+                ClientToScreen(owner, &origin);
+                SetWindowPos(dialog, nullptr, origin.x, origin.y, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+            SendMessageW(dialog, DM_SETDEFID, ids::kRenameOk, 0);
+            SetDlgItemTextW(dialog, ids::kRenameEdit, data->name.c_str());
+            return TRUE;
+        }
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case ids::kRenameOk:
+                    data->chosen = WindowText(GetDlgItem(dialog, ids::kRenameEdit));
+                    EndDialog(dialog, ids::kRenameOk);
+                    return TRUE;
+                case ids::kRenameCancel:
+                    EndDialog(dialog, ids::kRenameCancel);
+                    return TRUE;
+                case ids::kCancel:
+                    // Esc: a rename is given up only by Cancel or the close box.
+                    return TRUE;
+                default:
+                    return FALSE;
+            }
+        case WM_CLOSE:
+            EndDialog(dialog, ids::kRenameCancel);
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+// --- Korvane Settings ---
+
+struct SettingsData {
+    Settings settings;  // shown at the start, then what OK took
+    bool accepted = false;
+};
+
+struct CheckBox {
+    int id;
+    bool Settings::*value;
+};
+
+constexpr CheckBox kCheckBoxes[] = {
+    {ids::kSettingsConfirmListClear, &Settings::confirmListClear},
+    {ids::kSettingsConfirmRemove, &Settings::confirmRemove},
+    {ids::kSettingsConfirmSend, &Settings::confirmSend},
+    {ids::kSettingsAutoSelect, &Settings::autoSelectLoaded},
+};
+
+INT_PTR CALLBACK SettingsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    SettingsData* data = DialogData<SettingsData>(dialog, message, lParam);
+    switch (message) {
+        case WM_INITDIALOG: {
+            HWND channels = GetDlgItem(dialog, ids::kSettingsChannel);
+            for (int channel = 1; channel <= 16; ++channel) {
+                const std::wstring text = std::to_wstring(channel);
+                SendMessageW(channels, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+            }
+            // A channel outside 1..16 selects nothing (index -1).
+            const int channel = data->settings.sendMidiChannel;
+            SendMessageW(channels, CB_SETCURSEL,
+                         static_cast<WPARAM>(channel >= 1 && channel <= 16 ? channel - 1 : -1), 0);
+            for (const CheckBox& box : kCheckBoxes)
+                CheckDlgButton(dialog, box.id,
+                               data->settings.*box.value ? BST_CHECKED : BST_UNCHECKED);
+            return TRUE;
+        }
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case ids::kOk: {
+                    for (const CheckBox& box : kCheckBoxes)
+                        data->settings.*box.value =
+                            IsDlgButtonChecked(dialog, box.id) == BST_CHECKED;
+                    const LRESULT index =
+                        SendDlgItemMessageW(dialog, ids::kSettingsChannel, CB_GETCURSEL, 0, 0);
+                    // No selection counts as index -1, which gives channel 0.
+                    data->settings.sendMidiChannel =
+                        static_cast<int>(index == CB_ERR ? -1 : index) + 1;
+                    data->accepted = true;
+                    EndDialog(dialog, ids::kOk);
+                    return TRUE;
+                }
+                case ids::kCancel:
+                    EndDialog(dialog, ids::kCancel);
+                    return TRUE;
+                default:
+                    return FALSE;
+            }
+        default:
+            return FALSE;
+    }
+}
+
+// --- About ---
+
+INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+        case WM_INITDIALOG:
+            return TRUE;  // the focus goes to "OK", the default button
+        case WM_COMMAND:
+            if (LOWORD(wParam) == ids::kOk || LOWORD(wParam) == ids::kCancel) {
+                EndDialog(dialog, LOWORD(wParam));
+                return TRUE;
+            }
+            return FALSE;
+        default:
+            return FALSE;
+    }
+}
+
+UINT IconFlag(BoxIcon icon) {
+    switch (icon) {
+        case BoxIcon::Information:
+            return MB_ICONINFORMATION;
+        case BoxIcon::Warning:
+            return MB_ICONWARNING;
+        case BoxIcon::Error:
+            return MB_ICONERROR;
+        case BoxIcon::Question:
+            return MB_ICONQUESTION;
+    }
+    return 0;
+}
+
+UINT ButtonsFlag(BoxButtons buttons) {
+    switch (buttons) {
+        case BoxButtons::Ok:
+            return MB_OK;
+        case BoxButtons::YesNo:
+            return MB_YESNO;
+        case BoxButtons::YesNoCancel:
+            return MB_YESNOCANCEL;
+    }
+    return MB_OK;
+}
+
+}  // namespace
+
+std::optional<std::string> RunRenameDialog(HINSTANCE instance, HWND owner, std::string_view name) {
+    RenameData data{ToWide(name), std::nullopt};
+    DialogBoxParamW(instance, MAKEINTRESOURCEW(kRenameTemplate), owner, RenameProc,
+                    reinterpret_cast<LPARAM>(&data));
+    if (!data.chosen)
+        return std::nullopt;
+    return ToUtf8(*data.chosen);
+}
+
+std::optional<Settings> RunSettingsDialog(HINSTANCE instance, HWND owner,
+                                          const Settings& settings) {
+    SettingsData data{settings, false};
+    DialogBoxParamW(instance, MAKEINTRESOURCEW(kSettingsTemplate), owner, SettingsProc,
+                    reinterpret_cast<LPARAM>(&data));
+    if (!data.accepted)
+        return std::nullopt;
+    return data.settings;
+}
+
+void ShowAboutBox(HINSTANCE instance, HWND owner) {
+    DialogBoxParamW(instance, MAKEINTRESOURCEW(kAboutTemplate), owner, AboutProc, 0);
+}
+
+BoxAnswer RunMessageBox(HWND owner, std::string_view text, std::string_view title, BoxIcon icon,
+                        BoxButtons buttons) {
+    const int answer = MessageBoxW(owner, ToWide(text).c_str(), ToWide(title).c_str(),
+                                   IconFlag(icon) | ButtonsFlag(buttons));
+    switch (answer) {
+        case IDYES:
+            return BoxAnswer::Yes;
+        case IDNO:
+            return BoxAnswer::No;
+        case IDOK:
+            return BoxAnswer::Ok;
+        default:
+            return buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
+    }
+}
+
+std::vector<std::filesystem::path> RunOpenFileDialog(HWND owner) {
+    std::vector<std::filesystem::path> paths;
+    ComApartment apartment;
+    if (!apartment.Ok())
+        return paths;
+    ComPtr<IFileOpenDialog> dialog;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IFileOpenDialog, dialog.OutVoid())))
+        return paths;
+    dialog->SetFileTypes(static_cast<UINT>(std::size(kFileTypes)), kFileTypes);
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_ALLOWMULTISELECT);
+    // The outcome is read from the results below: none when cancelled.
+    dialog->Show(owner);
+
+    ComPtr<IShellItem> single;
+    if (SUCCEEDED(dialog->GetResult(single.Out()))) {
+        if (std::optional<std::filesystem::path> path = FileSystemPath(*single))
+            paths.push_back(std::move(*path));
+        return paths;
+    }
+    ComPtr<IShellItemArray> items;
+    if (FAILED(dialog->GetResults(items.Out())))
+        return paths;
+    DWORD count = 0;
+    items->GetCount(&count);
+    for (DWORD i = 0; i < count; ++i) {
+        ComPtr<IShellItem> item;
+        if (FAILED(items->GetItemAt(i, item.Out())))
+            continue;
+        if (std::optional<std::filesystem::path> path = FileSystemPath(*item))
+            paths.push_back(std::move(*path));
+    }
+    return paths;
+}
+
+std::optional<SaveDialogChoice> RunSaveFileDialog(std::string_view initialName) {
+    ComApartment apartment;
+    if (!apartment.Ok())
+        return std::nullopt;
+    ComPtr<IFileSaveDialog> dialog;
+    if (FAILED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IFileSaveDialog, dialog.OutVoid())))
+        return std::nullopt;
+    dialog->SetFileTypes(static_cast<UINT>(std::size(kFileTypes)), kFileTypes);
+    dialog->SetFileTypeIndex(1);
+    dialog->SetDefaultExtension(L"syx");
+    dialog->SetFileName(ToWide(initialName).c_str());
+    if (FAILED(dialog->Show(nullptr)))
+        return std::nullopt;
+    ComPtr<IShellItem> item;
+    if (FAILED(dialog->GetResult(item.Out())))
+        return std::nullopt;
+    std::optional<std::filesystem::path> path = FileSystemPath(*item);
+    if (!path)
+        return std::nullopt;
+    SaveDialogChoice choice;
+    choice.path = std::move(*path);
+    ShellString shown;
+    if (SUCCEEDED(item->GetDisplayName(SIGDN_NORMALDISPLAY, shown.Out())) && shown.Get() != nullptr)
+        choice.displayName = ToUtf8(shown.Get());
+    return choice;
+}
+
+}  // namespace korvane::win32

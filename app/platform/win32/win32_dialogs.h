@@ -1,0 +1,50 @@
+// The program's modal dialogs from their templates (104, 136, 138), the system's file dialogs
+// and message boxes. Each dialog is one function: it takes what the dialog shows and gives
+// what the user chose.
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/platform/dialogs.h"
+#include "library/settings.h"
+
+namespace korvane::win32 {
+
+// Template ids of the resources.
+inline constexpr int kMainWindowTemplate = 106;
+inline constexpr int kAboutTemplate = 104;
+inline constexpr int kRenameTemplate = 136;
+inline constexpr int kSettingsTemplate = 138;
+inline constexpr int kMenuResource = 122;
+inline constexpr int kAcceleratorResource = 122;
+inline constexpr int kIconResource = 1;
+
+// "Rename Patch" (136), placed at 300,15 dialog units from the owner's client origin. The
+// edit field's whole text for OK (1026) or Enter; nothing for Cancel (1027) or the close box.
+// Esc does nothing.
+std::optional<std::string> RunRenameDialog(HINSTANCE instance, HWND owner, std::string_view name);
+
+// "Korvane Settings" (138): the settings as OK left them, nothing for Cancel, Esc or the
+// close box.
+std::optional<Settings> RunSettingsDialog(HINSTANCE instance, HWND owner, const Settings& settings);
+
+// The About box (104): OK, Enter, Esc and the close box end it.
+void ShowAboutBox(HINSTANCE instance, HWND owner);
+
+BoxAnswer RunMessageBox(HWND owner, std::string_view text, std::string_view title, BoxIcon icon,
+                        BoxButtons buttons);
+
+// The system's open dialog with multiple selection: the chosen files' paths in the order
+// the dialog gives them; empty when cancelled or when it could not be shown.
+std::vector<std::filesystem::path> RunOpenFileDialog(HWND owner);
+
+// The system's save dialog, without owner window; nothing when cancelled or when it failed.
+std::optional<SaveDialogChoice> RunSaveFileDialog(std::string_view initialName);
+
+}  // namespace korvane::win32

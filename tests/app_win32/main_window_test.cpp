@@ -1,0 +1,458 @@
+#include "app/platform/win32/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/ids.h"
+#include "app/platform/win32/edit_output_pane.h"
+#include "app/platform/win32/list_box_patch_list.h"
+#include "app/platform/win32/wide_text.h"
+#include "app/platform/win32/win32_dialogs.h"
+#include "app/temp_folder.h"
+#include "midi/backends/scripted/scripted_midi_backend.h"
+
+namespace korvane::win32 {
+namespace {
+
+using namespace ids;
+
+std::wstring Text(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+// The whole window over a scripted MIDI backend, its settings and log in a fresh folder.
+class MainWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        window = std::make_unique<MainWindow>(GetModuleHandleW(nullptr));
+        application = std::make_unique<Application>(
+            *window, window->AvailableList(), window->SetList(), window->Pane(), midi, folder.path,
+            [this] { window->PostSendDone(); }, [](std::chrono::milliseconds) {});
+        ASSERT_TRUE(window->Create(*application));
+    }
+    void TearDown() override {
+        // The log is closed before its folder goes.
+        if (window->Handle() != nullptr)
+            window->DestroyMainWindow();
+        application.reset();
+        window.reset();
+        // The window's end posted the quit message that would end the next test's dialogs.
+        MSG quit;
+        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
+
+    HWND Control(int id) const { return GetDlgItem(window->Handle(), id); }
+    void Command(int id, int code = 0) {
+        SendMessageW(window->Handle(), WM_COMMAND, MAKEWPARAM(id, code),
+                     reinterpret_cast<LPARAM>(Control(id)));
+    }
+    std::string PaneText() const { return ToUtf8(Text(Control(kOutputPane))); }
+
+    testing::TempFolder folder;
+    ScriptedMidiBackend midi;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<Application> application;
+};
+
+struct TemplateControl {
+    int id;
+    const wchar_t* className;
+    const wchar_t* text;
+    bool enabled;
+    RECT units;  // x, y, width, height in dialog units, each scaled on its own as the
+                 // dialog manager does
+};
+
+// Template 106: each control with its class, text, initial state and place.
+constexpr TemplateControl kMainTemplate[] = {
+    {kAvailableList, L"ListBox", L"", true, {12, 30, 204, 166}},
+    {kTransfer, L"Button", L"-->", false, {229, 103, 48, 13}},
+    {kSetList, L"ListBox", L"", true, {288, 30, 200, 165}},
+    {kAvailableSelectAll, L"Button", L"Select All", false, {13, 205, 48, 13}},
+    {kAvailableSelectNone, L"Button", L"Select None", false, {64, 205, 48, 13}},
+    {kAvailableRemove, L"Button", L"Remove", false, {115, 205, 48, 13}},
+    {kAvailableClearList, L"Button", L"Clear List", false, {165, 205, 48, 13}},
+    {kAvailableSend, L"Button", L"Send", false, {165, 223, 48, 14}},
+    {kSetSelectAll, L"Button", L"Select All", false, {288, 205, 48, 13}},
+    {kSetSelectNone, L"Button", L"Select None", false, {339, 205, 48, 13}},
+    {kSetRemove, L"Button", L"Remove", false, {389, 205, 48, 13}},
+    {kSetClearList, L"Button", L"Clear List", false, {439, 205, 48, 13}},
+    {kMoveUp, L"Button", L"Move Up", false, {288, 223, 48, 13}},
+    {kMoveDown, L"Button", L"Move Down", false, {339, 223, 48, 13}},
+    {kRename, L"Button", L"Rename", false, {390, 223, 47, 13}},
+    {kSetSend, L"Button", L"Send", false, {439, 223, 48, 13}},
+    {kClearOutput, L"Button", L"Clear Output", true, {437, 395, 48, 13}},
+    {kOutputPane, L"Edit", nullptr, true, {25, 295, 460, 92}},
+    {kTitleText, L"Static", L"Yamaha Korvane", true, {135, 10, 236, 8}},
+    {kAvailableLabel,
+     L"Static",
+     L"Available Patches - Files can be Dragged and Dropped Here",
+     true,
+     {12, 21, 202, 8}},
+    {kOutputLabel, L"Static", L"Output", true, {20, 284, 24, 8}},
+    {kSetLabel, L"Static", L"DX9 Patch Set", true, {288, 21, 81, 8}},
+    {kPlayNote, L"Button", L"Play Note", false, {231, 268, 48, 14}},
+};
+
+TEST_F(MainWindowTest, StartsWithTheTemplatesControlsTitleAndGreyedSave) {
+    EXPECT_EQ(Text(window->Handle()), L"Untitled - Korvane");
+    EXPECT_FALSE(IsWindowVisible(window->Handle()));
+    for (const TemplateControl& control : kMainTemplate) {
+        SCOPED_TRACE(control.id);
+        HWND handle = Control(control.id);
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(ClassOf(handle), control.className);
+        if (control.text != nullptr) {
+            EXPECT_EQ(Text(handle), control.text);
+        }
+        EXPECT_EQ(IsWindowEnabled(handle) != FALSE, control.enabled);
+        RECT expected = control.units;
+        MapDialogRect(window->Handle(), &expected);
+        RECT actual;
+        GetWindowRect(handle, &actual);
+        MapWindowPoints(nullptr, window->Handle(), reinterpret_cast<POINT*>(&actual), 2);
+        EXPECT_EQ(actual.left, expected.left);
+        EXPECT_EQ(actual.top, expected.top);
+        EXPECT_EQ(actual.right - actual.left, expected.right);
+        if (control.id != kAvailableList && control.id != kSetList) {  // integral height
+            EXPECT_EQ(actual.bottom - actual.top, expected.bottom);
+        }
+    }
+    // Only the available list takes dropped files.
+    EXPECT_TRUE(GetWindowLongPtrW(Control(kAvailableList), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    EXPECT_FALSE(GetWindowLongPtrW(Control(kSetList), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    EXPECT_TRUE(GetWindowLongPtrW(Control(kAvailableList), GWL_STYLE) & LBS_EXTENDEDSEL);
+
+    HMENU menu = GetMenu(window->Handle());
+    ASSERT_NE(menu, nullptr);
+    for (int item : {kMenuSave, kMenuSaveAs})
+        EXPECT_TRUE(GetMenuState(menu, static_cast<UINT>(item), MF_BYCOMMAND) & MF_GRAYED);
+    for (int item : {kMenuNew, kMenuOpen, kMenuSettings, kMenuExit, kMenuAbout})
+        EXPECT_FALSE(GetMenuState(menu, static_cast<UINT>(item), MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_TRUE(application->output().LogIsOpen());
+}
+
+TEST_F(MainWindowTest, SelectingAndTransferringThroughTheControlsUpdatesButtonsAndMenu) {
+    PatchList& available = window->AvailableList();
+    available.Append("[001] BRASS   1 ");
+    available.Append("[002] STRINGS 1 ");
+    available.Select(1);
+    Command(kAvailableList, LBN_SELCHANGE);
+    EXPECT_TRUE(IsWindowEnabled(Control(kTransfer)));
+    EXPECT_TRUE(IsWindowEnabled(Control(kAvailableSelectAll)));
+    EXPECT_FALSE(IsWindowEnabled(Control(kAvailableSend)));  // no device chosen
+
+    Command(kTransfer);
+    ASSERT_EQ(window->SetList().Count(), 1);
+    EXPECT_EQ(window->SetList().Label(0), "[002] STRINGS 1 ");
+    HMENU menu = GetMenu(window->Handle());
+    EXPECT_FALSE(GetMenuState(menu, kMenuSave, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_TRUE(IsWindowEnabled(Control(kSetClearList)));
+
+    // A double-click in the available list transfers too.
+    Command(kAvailableList, LBN_DBLCLK);
+    EXPECT_EQ(window->SetList().Count(), 2);
+}
+
+TEST_F(MainWindowTest, ChoosingADeviceGivesItsNumberWhateverTheSortedOrder) {
+    midi.devices = {{"Zeta Port", true, true}, {"Alpha Synth", false, true}};
+    window->SetDeviceEntries({{"Zeta Port", 0}, {"Alpha Synth", 1}});
+    HWND devices = Control(kDeviceList);
+    ASSERT_EQ(SendMessageW(devices, CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageW(devices, CB_GETCURSEL, 0, 0), CB_ERR);
+    SendMessageW(devices, CB_SETCURSEL, 0, 0);  // "Alpha Synth", sorted first
+    Command(kDeviceList, CBN_SELCHANGE);
+    EXPECT_EQ(application->selectedDevice(), 1);
+    EXPECT_TRUE(IsWindowEnabled(Control(kPlayNote)));
+}
+
+TEST_F(MainWindowTest, TheLoopListsDevicesWhenIdleAndEndsWithTheWindow) {
+    midi.devices = {{"Zeta Port", true, true}, {"Alpha Synth", false, true}};
+    EXPECT_EQ(SendMessageW(Control(kDeviceList), CB_GETCOUNT, 0, 0), 0);
+    // A timer fires only once nothing else waits: by then the list must be filled.
+    static LRESULT devicesWhenIdle = -1;
+    static HWND closing = nullptr;
+    devicesWhenIdle = -1;
+    closing = window->Handle();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
+        devicesWhenIdle = SendDlgItemMessageW(closing, kDeviceList, CB_GETCOUNT, 0, 0);
+        PostMessageW(closing, WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(window->RunMessageLoop(), 0);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(devicesWhenIdle, 2);
+    EXPECT_EQ(window->Handle(), nullptr);
+    // The window's end wrote the settings and closed the log.
+    EXPECT_TRUE(std::filesystem::exists(folder.path / "Korvane.ini"));
+    EXPECT_FALSE(application->output().LogIsOpen());
+}
+
+// A drop handle as the shell makes one: the point, whether it lies outside the client area,
+// and the files as a double-NUL-ended list of UTF-16 paths.
+HDROP MakeDrop(const std::vector<std::wstring>& files, bool outsideClientArea) {
+    std::size_t characters = 1;
+    for (const std::wstring& file : files)
+        characters += file.size() + 1;
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + characters * sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->pt = POINT{5, 5};
+    drop->fNC = outsideClientArea ? TRUE : FALSE;
+    drop->fWide = TRUE;
+    auto* text = reinterpret_cast<wchar_t*>(drop + 1);
+    for (const std::wstring& file : files) {
+        file.copy(text, file.size());
+        text += file.size() + 1;
+    }
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+TEST_F(MainWindowTest, DroppedFilesAreImportedInOrderAndAMissedPointImportsNothing) {
+    const std::filesystem::path missing = folder.path / L"Набор €.syx";
+    SendMessageW(Control(kAvailableList), WM_DROPFILES,
+                 reinterpret_cast<WPARAM>(MakeDrop({missing.wstring()}, true)), 0);
+    EXPECT_NE(PaneText().find("*** - Failed to get mouse position at time of file drop\r\n"),
+              std::string::npos);
+    EXPECT_EQ(PaneText().find("Набор €"), std::string::npos);
+
+    SendMessageW(Control(kAvailableList), WM_DROPFILES,
+                 reinterpret_cast<WPARAM>(MakeDrop({missing.wstring()}, false)), 0);
+    // The file is reported by its own name, whatever its script.
+    EXPECT_NE(PaneText().find("Набор €.syx"), std::string::npos);
+}
+
+// One step a test takes in a modal dialog, from a timer that the dialog's own loop runs.
+struct Step {
+    enum Kind { SetText, Check, Choose, Click, Key, Close } kind;
+    int id = 0;  // control, or the key's virtual-key code
+    const wchar_t* text = L"";
+    int value = 0;  // check state or list index
+};
+
+// The dialog with this title on the calling thread: tests run side by side in other
+// processes show dialogs of the same title.
+HWND OwnDialog(const wchar_t* title) {
+    struct Search {
+        const wchar_t* title;
+        HWND found = nullptr;
+    } search{title};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* search = reinterpret_cast<Search*>(data);
+            if (Text(window) != search->title)
+                return TRUE;
+            search->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+class DialogScript {
+  public:
+    // Plays `steps` in the window titled `title` once it is open.
+    DialogScript(const wchar_t* title, std::vector<Step> steps)
+        : title_(title), steps_(std::move(steps)) {
+        current_ = this;
+        timer_ = SetTimer(nullptr, 0, 20, &DialogScript::Tick);
+    }
+    ~DialogScript() {
+        KillTimer(nullptr, timer_);
+        current_ = nullptr;
+    }
+    DialogScript(const DialogScript&) = delete;
+    DialogScript& operator=(const DialogScript&) = delete;
+    bool Finished() const { return next_ == steps_.size(); }
+
+  private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        if (current_ != nullptr)
+            current_->Play();
+    }
+    void Play() {
+        HWND dialog = OwnDialog(title_);
+        if (dialog == nullptr || Finished())
+            return;
+        const Step& step = steps_[next_++];
+        HWND control = GetDlgItem(dialog, step.id);
+        switch (step.kind) {
+            case Step::SetText:
+                SetWindowTextW(control, step.text);
+                break;
+            case Step::Check:
+                CheckDlgButton(dialog, step.id, static_cast<UINT>(step.value));
+                break;
+            case Step::Choose:
+                SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(step.value), 0);
+                break;
+            case Step::Click:
+                PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(step.id, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(control));
+                break;
+            case Step::Key:
+                // Through the dialog's keyboard handling, as a key press on its focus.
+                PostMessageW(GetFocus() != nullptr ? GetFocus() : dialog, WM_KEYDOWN,
+                             static_cast<WPARAM>(step.id), 0);
+                break;
+            case Step::Close:
+                PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+                break;
+        }
+    }
+
+    static inline DialogScript* current_ = nullptr;
+    const wchar_t* title_;
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+    UINT_PTR timer_ = 0;
+};
+
+struct RenameCase {
+    const char* name;
+    std::vector<Step> steps;
+    std::optional<std::string> expected;
+    friend void PrintTo(const RenameCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RenameDialogTest : public ::testing::TestWithParam<RenameCase> {};
+
+TEST_P(RenameDialogTest, GivesWhatTheUserChose) {
+    DialogScript script(L"Rename Patch", GetParam().steps);
+    EXPECT_EQ(RunRenameDialog(GetModuleHandleW(nullptr), nullptr, "BRASS   1 "),
+              GetParam().expected);
+    EXPECT_TRUE(script.Finished());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenameDialogTest,
+    ::testing::Values(
+        RenameCase{"OkGivesTheWholeText",
+                   {{Step::SetText, kRenameEdit, L"Набор €12345"}, {Step::Click, kRenameOk}},
+                   "Набор €12345"},
+        RenameCase{
+            "EnterIsOk", {{Step::SetText, kRenameEdit, L"HORN"}, {Step::Key, VK_RETURN}}, "HORN"},
+        RenameCase{
+            "EscDoesNothing", {{Step::Key, VK_ESCAPE}, {Step::Click, kRenameOk}}, "BRASS   1 "},
+        RenameCase{"CancelGivesNothing", {{Step::Click, kRenameCancel}}, std::nullopt},
+        RenameCase{"CloseBoxCancels", {{Step::Close}}, std::nullopt}),
+    [](const ::testing::TestParamInfo<RenameCase>& info) { return info.param.name; });
+
+struct SettingsCase {
+    const char* name;
+    std::vector<Step> steps;
+    std::optional<Settings> expected;
+    friend void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SettingsDialogTest : public ::testing::TestWithParam<SettingsCase> {};
+
+TEST_P(SettingsDialogTest, GivesWhatTheUserChose) {
+    Settings start;
+    start.sendMidiChannel = 16;
+    DialogScript script(L"Korvane Settings", GetParam().steps);
+    const std::optional<Settings> chosen =
+        RunSettingsDialog(GetModuleHandleW(nullptr), nullptr, start);
+    EXPECT_TRUE(script.Finished());
+    ASSERT_EQ(chosen.has_value(), GetParam().expected.has_value());
+    if (!chosen)
+        return;
+    EXPECT_EQ(chosen->confirmListClear, GetParam().expected->confirmListClear);
+    EXPECT_EQ(chosen->confirmRemove, GetParam().expected->confirmRemove);
+    EXPECT_EQ(chosen->confirmSend, GetParam().expected->confirmSend);
+    EXPECT_EQ(chosen->autoSelectLoaded, GetParam().expected->autoSelectLoaded);
+    EXPECT_EQ(chosen->sendMidiChannel, GetParam().expected->sendMidiChannel);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsDialogTest,
+    ::testing::Values(
+        SettingsCase{
+            "OkKeepsChannel16", {{Step::Click, kOk}}, Settings{true, true, true, false, 16}},
+        SettingsCase{"OkTakesEveryBoxAndTheChannel",
+                     {{Step::Check, kSettingsConfirmListClear, L"", BST_UNCHECKED},
+                      {Step::Check, kSettingsConfirmRemove, L"", BST_UNCHECKED},
+                      {Step::Check, kSettingsConfirmSend, L"", BST_UNCHECKED},
+                      {Step::Check, kSettingsAutoSelect, L"", BST_CHECKED},
+                      {Step::Choose, kSettingsChannel, L"", 2},
+                      {Step::Click, kOk}},
+                     Settings{false, false, false, true, 3}},
+        SettingsCase{"CancelChangesNothing",
+                     {{Step::Check, kSettingsAutoSelect, L"", BST_CHECKED}, {Step::Click, kCancel}},
+                     std::nullopt},
+        SettingsCase{"EscCancels", {{Step::Key, VK_ESCAPE}}, std::nullopt},
+        SettingsCase{"CloseBoxCancels", {{Step::Close}}, std::nullopt}),
+    [](const ::testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });
+
+TEST(EditOutputPaneTest, BreaksLinesOnlyAtCrLfAndAppendsAtTheEnd) {
+    HWND edit = CreateWindowExW(0, L"Edit", L"", ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL, 0,
+                                0, 100, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(edit, nullptr);
+    EditOutputPane pane;
+    pane.AppendAtEnd("early\r\n");  // before the control is attached
+    pane.Attach(edit);
+    pane.AppendAtEnd("first\r");
+    pane.AppendAtEnd("\nsecond\nstill\rsecond\r\n");
+    SendMessageW(edit, EM_SETSEL, 0, 3);
+    pane.AppendAtEnd("Набор\r\n");
+    EXPECT_EQ(Text(edit), L"early\r\nfirst\r\nsecond still second\r\nНабор\r\n");
+    EXPECT_EQ(pane.LineCount(), 5);
+    pane.Clear();
+    EXPECT_EQ(Text(edit), L"");
+    EXPECT_EQ(pane.LineCount(), 1);
+    DestroyWindow(edit);
+}
+
+TEST(ListBoxPatchListTest, KeepsLabelsAndSelectionsInTheListBox) {
+    HWND box = CreateWindowExW(0, L"ListBox", L"", LBS_EXTENDEDSEL, 0, 0, 100, 100, nullptr,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(box, nullptr);
+    ListBoxPatchList list;
+    list.Attach(box);
+    EXPECT_EQ(list.Append("[001] ZETA      "), 0);
+    EXPECT_EQ(list.Append("[002] ALPHA     "), 1);  // unsorted: appended last
+    EXPECT_TRUE(list.Insert(1, "[003] Набор €"));
+    EXPECT_FALSE(list.Insert(5, "[004] BEYOND"));
+    EXPECT_EQ(list.Label(1), "[003] Набор €");
+    EXPECT_EQ(list.Label(7), "");
+
+    list.SelectRange(1, 99);  // clipped to the list
+    EXPECT_EQ(list.SelectedPositions(), (std::vector<int>{1, 2}));
+    list.Select(0);
+    EXPECT_EQ(list.SelectedPositions(), (std::vector<int>{0, 1, 2}));
+    list.SetAllSelected(false);
+    EXPECT_TRUE(list.SelectedPositions().empty());
+    list.SetAllSelected(true);
+    list.Delete(0);
+    EXPECT_EQ(list.SelectedPositions(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(list.Count(), 2);
+    list.RemoveAll();
+    EXPECT_EQ(list.Count(), 0);
+    DestroyWindow(box);
+}
+
+}  // namespace
+}  // namespace korvane::win32
