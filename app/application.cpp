@@ -9,8 +9,8 @@
 #include "app/receive_session.h"
 #include "app/settings_file.h"
 #include "app/user_commands.h"
-#include "library/find_entries.h"
 #include "library/dx9_selection.h"
+#include "library/find_entries.h"
 #include "library/import.h"
 #include "report/text.h"
 
@@ -67,101 +67,88 @@ void Application::ListDevices() {
 }
 
 void Application::Command(int id, Notification notification) {
-    PatchLibrary& lib = *library_;
-    switch (id) {
-        case ids::kMenuAbout:
-            platform_.ShowAboutBox();
+    // What each id does: the two lists act only on what they report, every other id whatever
+    // the notification.
+    using Action = void (*)(Application & app, PatchLibrary & lib, Notification notification);
+    static constexpr struct {
+        int id;
+        Action run;
+    } kCommands[] = {
+        {ids::kMenuAbout,
+         [](Application& app, PatchLibrary&, Notification) { app.platform_.ShowAboutBox(); }},
+        {ids::kMenuOpen,
+         [](Application& app, PatchLibrary&, Notification) { app.OpenDumpFiles(); }},
+        {ids::kMenuReceive,
+         [](Application& app, PatchLibrary&, Notification) { app.ReceiveFromDx9(); }},
+        {ids::kMenuExit, [](Application& app, PatchLibrary&, Notification) { app.RequestClose(); }},
+        {ids::kAvailableList,
+         [](Application& app, PatchLibrary& lib, Notification notification) {
+             if (notification == Notification::SelectionChanged)
+                 app.RefreshControlStates();
+             if (notification == Notification::DoubleClick) {
+                 TransferToSet(lib, app.platform_);
+                 app.ShowLastSetEntry();
+             }
+         }},
+        {ids::kSetList,
+         [](Application& app, PatchLibrary& lib, Notification notification) {
+             if (notification == Notification::SelectionChanged)
+                 app.RefreshControlStates();
+             if (notification == Notification::DoubleClick)
+                 RenameSetEntry(lib, app.platform_);
+         }},
+        {ids::kAvailableSelectAll, [](Application&, PatchLibrary& lib,
+                                      Notification) { SelectAllEntries(lib, lib.available); }},
+        {ids::kAvailableRemove,
+         [](Application& app, PatchLibrary& lib, Notification) {
+             RemoveSelectedEntries(lib, lib.AvailableStore(), app.platform_);
+         }},
+        {ids::kSetSend, [](Application& app, PatchLibrary& lib,
+                           Notification) { app.SendSelection(lib.SetStore()); }},
+        {ids::kAvailableClearList, [](Application& app, PatchLibrary& lib,
+                                      Notification) { ClearAvailableList(lib, app.platform_); }},
+        {ids::kAvailableSelectNone, [](Application&, PatchLibrary& lib,
+                                       Notification) { SelectNoEntries(lib, lib.available); }},
+        {ids::kClearOutput,
+         [](Application& app, PatchLibrary&, Notification) { app.output_.ClearOutput(); }},
+        {ids::kAvailableSend, [](Application& app, PatchLibrary& lib,
+                                 Notification) { app.SendSelection(lib.AvailableStore()); }},
+        {ids::kTransfer,
+         [](Application& app, PatchLibrary& lib, Notification) {
+             TransferToSet(lib, app.platform_);
+             app.ShowLastSetEntry();
+         }},
+        {ids::kSetSelectAll,
+         [](Application&, PatchLibrary& lib, Notification) { SelectAllEntries(lib, lib.set); }},
+        {ids::kSetRemove, [](Application& app, PatchLibrary& lib,
+                             Notification) { RemoveSelectedSetEntries(lib, app.platform_); }},
+        {ids::kMoveUp, [](Application&, PatchLibrary& lib, Notification) { MoveSetEntryUp(lib); }},
+        {ids::kMoveDown,
+         [](Application&, PatchLibrary& lib, Notification) { MoveSetEntryDown(lib); }},
+        {ids::kSetClearList,
+         [](Application& app, PatchLibrary&, Notification) { app.ClearSetAndReset(); }},
+        {ids::kMenuNew,
+         [](Application& app, PatchLibrary&, Notification) { app.ClearSetAndReset(); }},
+        {ids::kSetSelectNone,
+         [](Application&, PatchLibrary& lib, Notification) { SelectNoEntries(lib, lib.set); }},
+        {ids::kRename, [](Application& app, PatchLibrary& lib,
+                          Notification) { RenameSetEntry(lib, app.platform_); }},
+        {ids::kPlayNote, [](Application& app, PatchLibrary& lib,
+                            Notification) { PlayNote(app.midi_, lib.settings, app.platform_); }},
+        {ids::kMenuSave, [](Application& app, PatchLibrary&, Notification) { app.Save(false); }},
+        {ids::kMenuSaveAs, [](Application& app, PatchLibrary&, Notification) { app.Save(true); }},
+        {ids::kMenuSettings,
+         [](Application& app, PatchLibrary&, Notification) { app.EditSettings(); }},
+        {ids::kMenuSelectDx9Ready,
+         [](Application& app, PatchLibrary&, Notification) { app.SelectInFocusedList(false); }},
+        {ids::kMenuSelectDuplicates,
+         [](Application& app, PatchLibrary&, Notification) { app.SelectInFocusedList(true); }},
+    };
+    for (const auto& command : kCommands) {
+        if (command.id == id) {
+            command.run(*this, *library_, notification);
             break;
-        case ids::kMenuOpen:
-            OpenDumpFiles();
-            break;
-        case ids::kMenuReceive:
-            ReceiveFromDx9();
-            break;
-        case ids::kMenuExit:
-            RequestClose();
-            break;
-        case ids::kAvailableList:
-            if (notification == Notification::SelectionChanged)
-                RefreshControlStates();
-            if (notification == Notification::DoubleClick) {
-                TransferToSet(lib, platform_);
-                ShowLastSetEntry();
-            }
-            break;
-        case ids::kSetList:
-            if (notification == Notification::SelectionChanged)
-                RefreshControlStates();
-            if (notification == Notification::DoubleClick)
-                RenameSetEntry(lib, platform_);
-            break;
-        case ids::kAvailableSelectAll:
-            SelectAllEntries(lib, lib.available);
-            break;
-        case ids::kAvailableRemove:
-            RemoveSelectedEntries(lib, lib.AvailableStore(), platform_);
-            break;
-        case ids::kSetSend:
-            SendSelection(lib.SetStore());
-            break;
-        case ids::kAvailableClearList:
-            ClearAvailableList(lib, platform_);
-            break;
-        case ids::kAvailableSelectNone:
-            SelectNoEntries(lib, lib.available);
-            break;
-        case ids::kClearOutput:
-            output_.ClearOutput();
-            break;
-        case ids::kAvailableSend:
-            SendSelection(lib.AvailableStore());
-            break;
-        case ids::kTransfer:
-            TransferToSet(lib, platform_);
-            ShowLastSetEntry();
-            break;
-        case ids::kSetSelectAll:
-            SelectAllEntries(lib, lib.set);
-            break;
-        case ids::kSetRemove:
-            RemoveSelectedSetEntries(lib, platform_);
-            break;
-        case ids::kMoveUp:
-            MoveSetEntryUp(lib);
-            break;
-        case ids::kMoveDown:
-            MoveSetEntryDown(lib);
-            break;
-        case ids::kSetClearList:
-        case ids::kMenuNew:
-            ClearSetAndReset();
-            break;
-        case ids::kSetSelectNone:
-            SelectNoEntries(lib, lib.set);
-            break;
-        case ids::kRename:
-            RenameSetEntry(lib, platform_);
-            break;
-        case ids::kPlayNote:
-            PlayNote(midi_, lib.settings, platform_);
-            break;
-        case ids::kMenuSave:
-            Save(false);
-            break;
-        case ids::kMenuSaveAs:
-            Save(true);
-            break;
-        case ids::kMenuSettings:
-            EditSettings();
-            break;
-        case ids::kMenuSelectDx9Ready:
-            SelectInFocusedList(false);
-            break;
-        case ids::kMenuSelectDuplicates:
-            SelectInFocusedList(true);
-            break;
-        default:
-            break;
+        }
     }
     platform_.ShowSetModified(library_->setModified);
     // A selection change leaves every entry as it was; any other command may have changed

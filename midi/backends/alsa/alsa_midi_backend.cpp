@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "midi/backends/alsa/alsa_plan.h"
+#include "midi/backends/alsa/alsa_ports.h"
 #include "report/text.h"
 
 namespace korvane {
@@ -25,52 +26,7 @@ constexpr const char* kPortName = "Korvane out";
 
 void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
-struct Port {
-    int client;
-    int port;
-    std::string name;
-    bool hardware;
-};
-
-std::vector<Port> ListWritablePorts(const std::string& sequencer) {
-    std::vector<Port> ports;
-    snd_seq_t* seq = nullptr;
-    if (snd_seq_open(&seq, sequencer.c_str(), SND_SEQ_OPEN_OUTPUT, 0) < 0)
-        return ports;
-    const int self = snd_seq_client_id(seq);
-
-    snd_seq_client_info_t* client = nullptr;
-    snd_seq_port_info_t* port = nullptr;
-    if (snd_seq_client_info_malloc(&client) == 0 && snd_seq_port_info_malloc(&port) == 0) {
-        constexpr unsigned kWritable = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
-        snd_seq_client_info_set_client(client, -1);
-        while (snd_seq_query_next_client(seq, client) >= 0) {
-            const int clientId = snd_seq_client_info_get_client(client);
-            if (clientId == SND_SEQ_CLIENT_SYSTEM || clientId == self)
-                continue;
-            const std::string clientName = snd_seq_client_info_get_name(client);
-            snd_seq_port_info_set_client(port, clientId);
-            snd_seq_port_info_set_port(port, -1);
-            while (snd_seq_query_next_port(seq, port) >= 0) {
-                const unsigned caps = snd_seq_port_info_get_capability(port);
-                if ((caps & kWritable) != kWritable || (caps & SND_SEQ_PORT_CAP_NO_EXPORT)) {
-                    continue;
-                }
-                ports.push_back({clientId, snd_seq_port_info_get_port(port),
-                                 clientName + ":" + snd_seq_port_info_get_name(port),
-                                 IsHardwarePortType(snd_seq_port_info_get_type(port))});
-            }
-        }
-    }
-    snd_seq_port_info_free(port);
-    snd_seq_client_info_free(client);
-    snd_seq_close(seq);
-
-    std::sort(ports.begin(), ports.end(), [](const Port& a, const Port& b) {
-        return std::tie(a.client, a.port) < std::tie(b.client, b.port);
-    });
-    return ports;
-}
+using Port = AlsaPort;
 
 }  // namespace
 
@@ -213,7 +169,7 @@ int AlsaMidiBackend::DeviceCount() {
     // Listed on first use: opening the sequencer reads the ALSA configuration, which the
     // program does not wait for before its window shows.
     if (!state_->listed) {
-        state_->ports = ListWritablePorts(state_->sequencer);
+        state_->ports = ListAlsaPorts(state_->sequencer, PortDirection::WritableByUs);
         state_->listed = true;
     }
     return static_cast<int>(state_->ports.size());

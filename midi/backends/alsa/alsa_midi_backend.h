@@ -1,9 +1,9 @@
 // MIDI output through the ALSA sequencer.
 //
 // Devices are the ports other clients offer for writing (the system client excepted), listed
-// once when first asked for (DeviceCount, DeviceInfo or Open), sorted by client and port, and shown as "client:port"
-// names. Opening a device makes a sequencer client of our own with one output port and an
-// exclusive connection to the device: while any other client sends to it, the open is
+// once when first asked for (DeviceCount, DeviceInfo or Open), sorted by client and port, and shown
+// as "client:port" names. Opening a device makes a sequencer client of our own with one output port
+// and an exclusive connection to the device: while any other client sends to it, the open is
 // refused as Allocated. SendLong hands the message over in paced pieces on a worker thread,
 // checking the connection before each piece and after the last, and reports completion
 // from there; a connection lost on the way makes Unprepare give ConnectionLost. Without a

@@ -11,8 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "report/text.h"
 #include "midi/backends/alsa/alsa_midi_backend.h"
+#include "midi/backends/alsa/alsa_ports.h"
+#include "report/text.h"
 
 namespace korvane {
 
@@ -26,55 +27,7 @@ constexpr std::size_t kReadBytes = 1024;
 // The kernel numbers a card's sequencer ports by raw MIDI device and subdevice.
 constexpr int kPortsPerRawDevice = 32;
 
-struct Port {
-    int client;
-    int port;
-    std::string name;
-    bool hardware;
-    int card;  // the sound card behind the port, -1 for none
-};
-
-std::vector<Port> ListReadablePorts(const std::string& sequencer) {
-    std::vector<Port> ports;
-    snd_seq_t* seq = nullptr;
-    if (snd_seq_open(&seq, sequencer.c_str(), SND_SEQ_OPEN_INPUT, 0) < 0)
-        return ports;
-    const int self = snd_seq_client_id(seq);
-
-    snd_seq_client_info_t* client = nullptr;
-    snd_seq_port_info_t* port = nullptr;
-    if (snd_seq_client_info_malloc(&client) == 0 && snd_seq_port_info_malloc(&port) == 0) {
-        constexpr unsigned kReadable = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
-        snd_seq_client_info_set_client(client, -1);
-        while (snd_seq_query_next_client(seq, client) >= 0) {
-            const int clientId = snd_seq_client_info_get_client(client);
-            if (clientId == SND_SEQ_CLIENT_SYSTEM || clientId == self)
-                continue;
-            const std::string clientName = snd_seq_client_info_get_name(client);
-            const int card = snd_seq_client_info_get_type(client) == SND_SEQ_KERNEL_CLIENT
-                                 ? snd_seq_client_info_get_card(client)
-                                 : -1;
-            snd_seq_port_info_set_client(port, clientId);
-            snd_seq_port_info_set_port(port, -1);
-            while (snd_seq_query_next_port(seq, port) >= 0) {
-                const unsigned caps = snd_seq_port_info_get_capability(port);
-                if ((caps & kReadable) != kReadable || (caps & SND_SEQ_PORT_CAP_NO_EXPORT))
-                    continue;
-                ports.push_back({clientId, snd_seq_port_info_get_port(port),
-                                 clientName + ":" + snd_seq_port_info_get_name(port),
-                                 IsHardwarePortType(snd_seq_port_info_get_type(port)), card});
-            }
-        }
-    }
-    snd_seq_port_info_free(port);
-    snd_seq_client_info_free(client);
-    snd_seq_close(seq);
-
-    std::sort(ports.begin(), ports.end(), [](const Port& a, const Port& b) {
-        return std::tie(a.client, a.port) < std::tie(b.client, b.port);
-    });
-    return ports;
-}
+using Port = AlsaPort;
 
 InputOpenResult Refusal(int negativeErrno) {
     InputOpenStatus status = InputOpenStatus::SystemError;
@@ -196,7 +149,7 @@ AlsaMidiInputBackend::AlsaMidiInputBackend(std::string sequencer)
     : state_(std::make_unique<State>()) {
     SilenceAlsaErrors();
     state_->sequencer = std::move(sequencer);
-    state_->ports = ListReadablePorts(state_->sequencer);
+    state_->ports = ListAlsaPorts(state_->sequencer, PortDirection::ReadableByUs);
 }
 
 AlsaMidiInputBackend::~AlsaMidiInputBackend() {
