@@ -15,8 +15,6 @@
 #include <unistd.h>
 
 #include "app/dx9_marks.h"
-#include "report/output_sink.h"
-#include "report/text.h"
 #include "bench/banks.h"
 #include "convert/four_op.h"
 #include "library/entry_label.h"

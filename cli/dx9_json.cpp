@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "report/text.h"
 #include "cli/cli_common.h"
+#include "report/text.h"
 #include "voice/dx9.h"
 
 namespace korvane::cli {

@@ -24,8 +24,8 @@ namespace korvane::cli {
 
 namespace {
 
-const CommandSpec kDevicesCommand{"devices", "usage: korvane-cli devices [--input]\n",
-                                  {{"--input"}, {}}};
+const CommandSpec kDevicesCommand{
+    "devices", "usage: korvane-cli devices [--input]\n", {{"--input"}, {}}};
 const CommandSpec kSendCommand{
     "send",
     "usage: korvane-cli send --device N [--channel C] [--select LIST] FILE...\n"

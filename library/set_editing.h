@@ -52,9 +52,9 @@ RenameStart BeginRename(const PatchLibrary& lib);
 
 // Renames the entry of a Ready start to `typed`: the label keeps its "[nnn]" prefix and takes
 // as many characters of the new name as fit 10 UTF-16 units (a whole voice name), as the
-// window system counts them (a character outside the Basic Multilingual Plane takes two); the record's name field
-// becomes the name's UTF-8 bytes when they fit its 10 bytes, else all zero. Leaves
-// setModified alone.
+// window system counts them (a character outside the Basic Multilingual Plane takes two); the
+// record's name field becomes the name's UTF-8 bytes when they fit its 10 bytes, else all zero.
+// Leaves setModified alone.
 void FinishRename(PatchLibrary& lib, const RenameStart& start, std::string_view typed);
 
 // Empties the set; needs consent while ConfirmListClear is set and the set holds entries.

@@ -92,8 +92,7 @@ TEST_F(SettingsFileTest, AFlagIsTrueExactlyForYesInAnyCase) {
     for (const FlagRow& row : kFlagRows) {
         SCOPED_TRACE(row.name);
         WriteIni(std::string("[GENERAL]\r\nConfirmSend=") + row.value +
-                 "\r\nAutoSelectLoaded=" + row.value + "\r\nWarnDX9Refusals=" + row.value +
-                 "\r\n");
+                 "\r\nAutoSelectLoaded=" + row.value + "\r\nWarnDX9Refusals=" + row.value + "\r\n");
         const Settings settings = LoadSettings(Ini());
         EXPECT_EQ(settings.confirmSend, row.expected);
         EXPECT_EQ(settings.autoSelectLoaded, row.expected);

@@ -45,11 +45,10 @@
 #include "app/platform/qt/qt_output_pane.h"
 #include "library/entry_label.h"
 #include "midi/backends/scripted/scripted_midi_backend.h"
-#include "voice/dump_builder.h"
-#include "voice/dump.h"
-#include "voice/dx9.h"
 #include "midi/backends/scripted/scripted_midi_input_backend.h"
 #include "voice/dump.h"
+#include "voice/dump_builder.h"
+#include "voice/dx9.h"
 #include "voice/voice.h"
 
 using namespace korvane;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "report/output_sink.h"
 #include "library/entry_label.h"
+#include "report/output_sink.h"
 
 namespace korvane {
 namespace {

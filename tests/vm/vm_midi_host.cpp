@@ -46,7 +46,8 @@ int Dump(int channel, int first, int last, const std::string& file, const std::s
         return 1;
     }
     std::vector<std::uint8_t> dump(korvane::kDumpBufferSize);
-    const std::optional<korvane::MidiChannel> midiChannel = korvane::MidiChannel::FromNumber(channel);
+    const std::optional<korvane::MidiChannel> midiChannel =
+        korvane::MidiChannel::FromNumber(channel);
     if (!midiChannel)
         return 1;
     const korvane::BuiltDump built =
