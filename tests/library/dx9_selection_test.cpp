@@ -34,12 +34,12 @@ struct SelectionCase {
 class Dx9Selections : public ::testing::TestWithParam<SelectionCase> {
   protected:
     void SetUp() override {
-        for (const EntrySpec& spec : GetParam().entries) {
+        for (const EntrySpec& wanted : GetParam().entries) {
             PackedVoice voice{};
             voice[kAlgorithmByte] = 4;
             voice[kOperator6Level] = 90;
-            voice[spec.offset] = spec.value == 0 ? voice[spec.offset] : spec.value;
-            const std::string name = spec.name;
+            voice[wanted.offset] = wanted.value == 0 ? voice[wanted.offset] : wanted.value;
+            const std::string name = wanted.name;
             std::copy(name.begin(), name.end(), voice.begin() + packed::kName);
             records.push_back(voice);
             list.Append(EntryLabel(list.Count() + 1, name));
