@@ -32,8 +32,9 @@ TEST(MidiChannel, OnlyOneToSixteenAreChannels) {
         SCOPED_TRACE(c.text);
         const std::optional<MidiChannel> parsed = MidiChannel::Parse(c.text);
         ASSERT_EQ(parsed.has_value(), c.number.has_value());
-        if (parsed)
+        if (parsed) {
             EXPECT_EQ(parsed->Number(), *c.number);
+        }
     }
     for (const int number : {0, 17, -1})
         EXPECT_FALSE(MidiChannel::FromNumber(number)) << number;
