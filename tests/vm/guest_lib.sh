@@ -6,8 +6,23 @@ report() { echo "@@ $*"; }
 # Milliseconds since boot, for figures measured in the guest.
 now_ms() { awk '{ printf "%d", $1 * 1000 }' /proc/uptime; }
 
-# The korvane-cli device number of the first device whose name contains $1.
-device_number() { korvane-cli devices | awk -F '\t' -v name="$1" 'index($2, name) { print $1; exit }'; }
+# The korvane-cli device number of the first device whose name contains $1; with a second
+# argument --input, of the first input device.
+device_number() {
+    korvane-cli devices ${2:-} | awk -F '\t' -v name="$1" 'index($2, name) { print $1; exit }'
+}
+
+# Runs korvane-cli with the step name first; reports its exit status, its run time and its
+# output lines.
+run() {
+    step=$1
+    shift
+    start=$(now_ms)
+    korvane-cli "$@" >/tmp/$step.out 2>&1
+    status=$?
+    report "$step" status=$status ms=$(($(now_ms) - start))
+    sed "s/^/@@ $step | /" /tmp/$step.out
+}
 
 # The sequencer client number of the client named $1 (as /proc/asound/seq/clients shows).
 client_number() {
@@ -29,7 +44,8 @@ wait_connected() {
 
 # For MIDI input: call once a program has opened the serial port's input. Waits until the
 # kernel lists the input's owner (the driver clears what it received before that), then
-# tells the host, whose vm_write_midi_in then writes its bytes into the cable.
+# tells the host, whose vm_write_midi_in then writes its bytes into the cable. A name ($1)
+# tells the host which of its inputs to write when a test has several.
 midi_input_ready() {
     tries=0
     while ! awk '/^Input 0/ { input = 1 } input && /Owner PID/ { found = 1 } END { exit !found }' \
@@ -38,5 +54,5 @@ midi_input_ready() {
         [ $tries -lt 200 ] || { report midi-in-not-open; return 1; }
         sleep 0.05
     done
-    report midi-in-ready
+    report midi-in-ready ${1:-}
 }

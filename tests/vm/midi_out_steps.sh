@@ -4,18 +4,6 @@
 # bytes reach the port's raw input once it is open.
 BANK=/data/bank.syx
 
-# Runs korvane-cli with the step name first; reports its exit status, its run time and its
-# output lines.
-run() {
-    step=$1
-    shift
-    start=$(now_ms)
-    korvane-cli "$@" >/tmp/$step.out 2>&1
-    status=$?
-    report "$step" status=$status ms=$(($(now_ms) - start))
-    sed "s/^/@@ $step | /" /tmp/$step.out
-}
-
 korvane-cli devices | sed 's/^/@@ devices | /'
 PORT=$(device_number "Serial MIDI")
 report serial-port device=$PORT

@@ -1,10 +1,11 @@
 # Shell functions for booting a Debian kernel under QEMU with real ALSA MIDI ports and
-# running korvane-cli against them. Sourced by vm_midi_test.sh; a later test (MIDI input,
-# for one) sources it too and adds its own guest steps.
+# running korvane-cli against them. Sourced by vm_midi_test.sh, whose guest steps send
+# (midi_out_steps.sh) and receive (midi_in_steps.sh) in one boot.
 #
 # The guest's second serial port is the MIDI cable of a "Serial MIDI" hardware port
-# (snd-serial-u16550, adaptor 1: bytes pass unchanged). QEMU joins it to the host through the
-# fifo pair $VM_PIPE.in / $VM_PIPE.out: what the guest sends comes out of .out, what the host
+# (snd-serial-u16550, adaptor 4: port selects F5 nn come with the output, the input passes
+# unchanged while it holds no F5). QEMU joins it to the host through the fifo pair
+# $VM_PIPE.in / $VM_PIPE.out: what the guest sends comes out of .out, what the host
 # writes into .in arrives as MIDI input.
 #
 # Receiving: the driver takes bytes only while the port's input is open, and clears the
@@ -122,11 +123,12 @@ vm_wait() {
 }
 
 # MIDI input for the guest: waits until a guest step has called midi_input_ready (for as
-# long as the machine runs, or at most $2 seconds), then writes the file $1 into the cable.
-# Call it in the background between vm_boot and vm_wait.
+# long as the machine runs, or at most $2 seconds; with a name $3, midi_input_ready with that
+# name), then writes the file $1 into the cable. Call it in the background between vm_boot and
+# vm_wait; several calls for named steps go one after the other, in the steps' order.
 vm_write_midi_in() {
     tries=0
-    while ! grep -q '^@@ midi-in-ready' "$VM_CONSOLE" 2>/dev/null; do
+    while ! tr -d '\r' <"$VM_CONSOLE" 2>/dev/null | grep -qx "@@ midi-in-ready${3:+ $3}"; do
         kill -0 "$VM_QEMU_PID" 2>/dev/null || return 1
         tries=$((tries + 1))
         [ -z "${2:-}" ] || [ $tries -lt $(($2 * 10)) ] || return 1

@@ -8,9 +8,14 @@
 //       Drops the port-select pairs F5 nn that the serial MIDI driver's generic adaptor puts
 //       into the cable's output, and moves the read times' offsets to match. F5 is an
 //       undefined status byte: no message of ours contains it.
+//   korvane_vm_host rename BULK OUT
+//       Writes a bank that holds the first 20 voices of the bulk dump BULK in reverse order,
+//       each named "MY VOICEnn" after its number in BULK, the other slots empty: the user's
+//       own copy of voices that an instrument sends back under names of its own.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +24,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +33,9 @@
 #include "library/patch_list.h"
 #include "library/store_dump.h"
 #include "report/output_sink.h"
+#include "report/text.h"
+#include "voice/dump.h"
+#include "voice/voice.h"
 
 namespace {
 
@@ -128,6 +137,36 @@ int Unframe(const std::string& raw, const std::string& rawTimes, const std::stri
     return moved ? 0 : 1;
 }
 
+int Rename(const std::string& bulk, const std::string& out) {
+    std::ifstream in(bulk, std::ios::binary);
+    const std::vector<std::uint8_t> sent{std::istreambuf_iterator<char>(in),
+                                         std::istreambuf_iterator<char>()};
+    // The instrument's dump may lack its final 0xF7.
+    if (sent.size() + 1 < korvane::kBulkDumpSize ||
+        !std::equal(korvane::kBulkHeader.begin(), korvane::kBulkHeader.end(), sent.begin())) {
+        std::cerr << bulk << " is not a 32-voice bulk dump\n";
+        return 1;
+    }
+    constexpr int kRenamed = 20;
+    constexpr std::uint8_t kEmptySlot = 0x2E;
+    std::vector<std::uint8_t> bank(sent.begin(), sent.begin() + korvane::kDumpPayloadOffset);
+    for (int number = kRenamed; number >= 1; --number) {
+        const auto record = sent.begin() + static_cast<long>(korvane::kDumpPayloadOffset) +
+                            static_cast<long>(korvane::kPackedVoiceSize) * (number - 1);
+        bank.insert(bank.end(), record, record + korvane::packed::kName);
+        const std::string name = korvane::Format("MY VOICE%02d", number);
+        bank.insert(bank.end(), name.begin(), name.end());
+    }
+    bank.resize(korvane::kDumpPayloadOffset + korvane::kBulkPayloadSize, kEmptySlot);
+    bank.push_back(korvane::DumpChecksum(
+        std::span<const std::uint8_t>(bank).subspan(korvane::kDumpPayloadOffset)));
+    bank.push_back(korvane::kSysExEnd);
+    std::ofstream stream(out, std::ios::binary);
+    stream.write(reinterpret_cast<const char*>(bank.data()),
+                 static_cast<std::streamsize>(bank.size()));
+    return stream ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,8 +182,11 @@ int main(int argc, char** argv) {
         return Tap(args[1], args[2], args[3]);
     if (args.size() == 5 && args[0] == "unframe")
         return Unframe(args[1], args[2], args[3], args[4]);
+    if (args.size() == 3 && args[0] == "rename")
+        return Rename(args[1], args[2]);
     std::cerr << "usage: korvane_vm_host dump --channel C --select FIRST-LAST FILE OUT\n"
                  "       korvane_vm_host tap IN OUT TIMES\n"
-                 "       korvane_vm_host unframe RAW RAW_TIMES OUT OUT_TIMES\n";
+                 "       korvane_vm_host unframe RAW RAW_TIMES OUT OUT_TIMES\n"
+                 "       korvane_vm_host rename BULK OUT\n";
     return 2;
 }

@@ -1,8 +1,9 @@
 #!/bin/sh
-# MIDI output on a real kernel sequencer: boots a Debian kernel under QEMU with a serial
-# MIDI port (hardware type) and runs the built korvane-cli against it (midi_out_steps.sh);
-# the host reads the port's cable and checks every byte, the senders' results and the bulk
-# dump's time on the wire.
+# MIDI output and input on a real kernel sequencer: boots a Debian kernel under QEMU with a
+# serial MIDI port (hardware type) and runs the built korvane-cli against it (midi_out_steps.sh,
+# then midi_in_steps.sh); the host reads the port's cable and checks every byte, the senders'
+# results and the bulk dump's time on the wire, then writes the bank BANK into the cable while
+# korvane-cli receive waits, and checks what it received and the names it gave back.
 #   vm_midi_test.sh KORVANE_CLI HOST_TOOL WORK_DIR BANK
 # WORK_DIR keeps the fetched packages (vm-cache/, reused) and this run's files. Exit status:
 # 0 passed, 1 failed, 77 skipped (this machine cannot run the guest).
@@ -45,12 +46,25 @@ cat "$expected/bulk" "$expected/single" "$expected/bulk16" "$expected/single2" \
     "$expected/single3-16" "$expected/note" "$expected/note16" "$expected/bulk" \
     >"$expected/stream"
 
-vm_make_initramfs "$VM_WORK/initrd.cpio" "$VM_SCRIPTS/midi_out_steps.sh" "$CLI" \
-    "$BANK=/data/bank.syx" || { echo "FAIL could not build the initramfs"; exit 1; }
+# What the host writes for midi_in_steps.sh: the bank as its file holds it, then as a DX9
+# sends it, without the final 0xF7; and the user's bank to give names back from.
+head -c 4103 "$BANK" >"$expected/sent-dx9"
+[ "$(wc -c <"$BANK")" = 4104 ] && [ "$(tail -c 1 "$BANK" | od -An -tx1 | tr -d ' ')" = f7 ] ||
+    { echo "FAIL $BANK is not a 4104-byte bulk dump ending in 0xF7"; exit 1; }
+"$VM_HOST_TOOL" rename "$BANK" "$expected/match.syx" || exit 1
+cat "$VM_SCRIPTS/midi_out_steps.sh" "$VM_SCRIPTS/midi_in_steps.sh" >"$VM_WORK/steps.sh"
+
+vm_make_initramfs "$VM_WORK/initrd.cpio" "$VM_WORK/steps.sh" "$CLI" \
+    "$BANK=/data/bank.syx" "$expected/match.syx=/data/match.syx" ||
+    { echo "FAIL could not build the initramfs"; exit 1; }
 booted=$(date +%s.%N)
 vm_boot "$VM_WORK/initrd.cpio"
 printf '\220\074\100\200\074\000' >"$VM_WORK/midi-in.bin"
-vm_write_midi_in "$VM_WORK/midi-in.bin" &
+{
+    vm_write_midi_in "$VM_WORK/midi-in.bin"
+    vm_write_midi_in "$BANK" "" receive-whole
+    vm_write_midi_in "$expected/sent-dx9" "" receive-dx9
+} &
 writer=$!
 vm_wait
 qemu_status=$?
@@ -86,6 +100,35 @@ check $? "connection removed mid-send: reported lost, exit 1"
 
 tr -d '\r' <"$VM_CONSOLE" | grep -qx '@@ midi-in bytes=90 3c 40 80 3c 00'
 check $? "MIDI input: the bytes the host wrote reached the port's input (vm_write_midi_in)"
+
+# Receiving. What the host wrote, plus the final 0xF7 where the dump had none, is the bank.
+bank_file="size=$(wc -c <"$BANK") md5=$(md5sum <"$BANK" | cut -c 1-32)"
+for step in receive-whole receive-dx9; do
+    [ "$(step_status $step)" = 0 ]
+    check $? "$step: korvane-cli receive exits 0"
+    tr -d '\r' <"$VM_CONSOLE" | grep -qx "@@ $step-file $bank_file"
+    check $? "$step: the received file is the bank byte for byte ($bank_file)"
+done
+# Imported as korvane-cli import imports the bank here.
+labels=$expected/labels
+"$CLI" import "$BANK" | grep '^\[' >"$labels"
+[ -s "$labels" ] && tr -d '\r' <"$VM_CONSOLE" | sed -n 's/^@@ receive-whole | \(\[.*\)/\1/p' |
+    cmp -s - "$labels"
+check $? "receive-whole: its $(wc -l <"$labels") entries are those that importing the bank gives"
+given=0
+for number in 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20; do
+    step_said receive-dx9 "\[0$number\] MY VOICE$number" && given=$((given + 1))
+done
+[ $given = 20 ] && step_said receive-dx9 "\[021\] DX9\.21"
+check $? "receive-dx9: $given of 20 voices took their names from the bank, voice 21 kept its own"
+grep -q "^@@ receive-dx9-names | .*MY VOICE01" "$VM_CONSOLE" &&
+    grep -q "^@@ receive-dx9-names | .*MY VOICE20" "$VM_CONSOLE"
+check $? "receive-dx9: the name file beside the received file holds the names given back"
+step_ms() { sed -n "s/^@@ $1 status=[0-9]* ms=\([0-9]*\).*/\1/p" "$VM_CONSOLE"; }
+timeout_ms=$(step_ms receive-timeout)
+[ "$(step_status receive-timeout)" = 1 ] && step_said receive-timeout "timed out" &&
+    [ "${timeout_ms:-99999}" -lt 5000 ]
+check $? "receive --timeout 3 with nothing arriving: timed out, exit 1 after ${timeout_ms:-?} ms"
 
 received=$VM_WORK/midi-unframed.bin
 "$VM_HOST_TOOL" unframe "$VM_WORK/midi.bin" "$VM_WORK/midi.times" "$received" \
@@ -124,6 +167,9 @@ awk -v a="$began" -v b="$fetched" -v c="$booted" -v d="$ended" 'BEGIN {
     printf "fetch %.1f s, image %.1f s, machine %.1f s, total %.1f s\n", b - a, c - b, d - c, d - a }'
 sed -n -e 's/^@@ steps-begin ms=\([0-9]*\).*/guest: booted, modules loaded at \1 ms/p' \
     -e 's/^@@ steps-end status=[0-9]* ms=\([0-9]*\).*/guest: steps done at \1 ms/p' "$VM_CONSOLE"
+for step in receive-whole receive-dx9 receive-timeout; do
+    echo "$step: korvane-cli ran $(step_ms $step) ms"
+done
 echo "host load average at the end: $(cut -d ' ' -f 1-3 /proc/loadavg) on $(nproc) cores"
 echo "bytes on the cable: $(wc -c <"$VM_WORK/midi.bin") with the adaptor's port selects, $got without (expected $want + a cut dump of $rest)"
 [ $failures -eq 0 ] || { echo "$failures check(s) failed; console: $VM_CONSOLE"; exit 1; }
