@@ -368,11 +368,22 @@ struct SettingsCase {
     friend void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
 };
 
+// The four check boxes, then the channel; the rest as a new Settings has it.
+Settings Chosen(bool listClear, bool remove, bool send, bool autoSelect, int channel) {
+    Settings settings;
+    settings.confirmListClear = listClear;
+    settings.confirmRemove = remove;
+    settings.confirmSend = send;
+    settings.autoSelectLoaded = autoSelect;
+    settings.sendMidiChannel = *MidiChannel::FromNumber(channel);
+    return settings;
+}
+
 class SettingsDialogTest : public ::testing::TestWithParam<SettingsCase> {};
 
 TEST_P(SettingsDialogTest, GivesWhatTheUserChose) {
     Settings start;
-    start.sendMidiChannel = 16;
+    start.sendMidiChannel = *MidiChannel::FromNumber(16);
     DialogScript script(L"Korvane Settings", GetParam().steps);
     const std::optional<Settings> chosen =
         RunSettingsDialog(GetModuleHandleW(nullptr), nullptr, start);
@@ -384,14 +395,13 @@ TEST_P(SettingsDialogTest, GivesWhatTheUserChose) {
     EXPECT_EQ(chosen->confirmRemove, GetParam().expected->confirmRemove);
     EXPECT_EQ(chosen->confirmSend, GetParam().expected->confirmSend);
     EXPECT_EQ(chosen->autoSelectLoaded, GetParam().expected->autoSelectLoaded);
-    EXPECT_EQ(chosen->sendMidiChannel, GetParam().expected->sendMidiChannel);
+    EXPECT_EQ(chosen->sendMidiChannel.Number(), GetParam().expected->sendMidiChannel.Number());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsDialogTest,
     ::testing::Values(
-        SettingsCase{
-            "OkKeepsChannel16", {{Step::Click, kOk}}, Settings{true, true, true, false, 16}},
+        SettingsCase{"OkKeepsChannel16", {{Step::Click, kOk}}, Chosen(true, true, true, false, 16)},
         SettingsCase{"OkTakesEveryBoxAndTheChannel",
                      {{Step::Check, kSettingsConfirmListClear, L"", BST_UNCHECKED},
                       {Step::Check, kSettingsConfirmRemove, L"", BST_UNCHECKED},
@@ -399,7 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {Step::Check, kSettingsAutoSelect, L"", BST_CHECKED},
                       {Step::Choose, kSettingsChannel, L"", 2},
                       {Step::Click, kOk}},
-                     Settings{false, false, false, true, 3}},
+                     Chosen(false, false, false, true, 3)},
         SettingsCase{"CancelChangesNothing",
                      {{Step::Check, kSettingsAutoSelect, L"", BST_CHECKED}, {Step::Click, kCancel}},
                      std::nullopt},

@@ -170,10 +170,8 @@ INT_PTR CALLBACK SettingsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
                 const std::wstring text = std::to_wstring(channel);
                 SendMessageW(channels, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
             }
-            // A channel outside 1..16 selects nothing (index -1).
-            const int channel = data->settings.sendMidiChannel;
             SendMessageW(channels, CB_SETCURSEL,
-                         static_cast<WPARAM>(channel >= 1 && channel <= 16 ? channel - 1 : -1), 0);
+                         static_cast<WPARAM>(data->settings.sendMidiChannel.Number() - 1), 0);
             for (const CheckBox& box : kCheckBoxes)
                 CheckDlgButton(dialog, box.id,
                                data->settings.*box.value ? BST_CHECKED : BST_UNCHECKED);
@@ -187,9 +185,13 @@ INT_PTR CALLBACK SettingsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
                             IsDlgButtonChecked(dialog, box.id) == BST_CHECKED;
                     const LRESULT index =
                         SendDlgItemMessageW(dialog, ids::kSettingsChannel, CB_GETCURSEL, 0, 0);
-                    // No selection counts as index -1, which gives channel 0.
-                    data->settings.sendMidiChannel =
-                        static_cast<int>(index == CB_ERR ? -1 : index) + 1;
+                    // A box with no entry chosen keeps the channel the dialog started with.
+                    if (index != CB_ERR) {
+                        if (const auto chosen =
+                                MidiChannel::FromNumber(static_cast<int>(index) + 1)) {
+                            data->settings.sendMidiChannel = *chosen;
+                        }
+                    }
                     data->accepted = true;
                     EndDialog(dialog, ids::kOk);
                     return TRUE;
