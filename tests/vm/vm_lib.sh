@@ -134,5 +134,16 @@ vm_write_midi_in() {
         [ -z "${2:-}" ] || [ $tries -lt $(($2 * 10)) ] || return 1
         sleep 0.1
     done
-    cat "$1" >"$VM_PIPE.in" && vm_log "wrote $(wc -c <"$1") bytes of MIDI input"
+    # Paced as a DX9 sends it (31250 baud: 256 bytes take 82 ms): QEMU's UART passes bytes on
+    # at once, and a whole dump at once can overrun the driver's input buffer before a slower
+    # (sanitizer) build has read it.
+    size=$(wc -c <"$1")
+    {
+        block=0
+        while [ $((block * 256)) -lt "$size" ]; do
+            dd if="$1" bs=256 skip=$block count=1 status=none || return 1
+            sleep 0.082
+            block=$((block + 1))
+        done
+    } >"$VM_PIPE.in" && vm_log "wrote $size bytes of MIDI input"
 }
