@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -35,6 +36,23 @@ bool DropsTrailingDotsAndBlanks();
 // The absolute path of the existing file `path` names, with every symbolic link, "." and ".."
 // resolved. Nothing when the file does not exist or the system cannot resolve it.
 std::optional<std::filesystem::path> ResolvePath(const std::filesystem::path& path);
+
+// ---- The clock ----------------------------------------------------------------------------
+
+// A moment of the local clock.
+struct LocalTime {
+    int year = 0;
+    int month = 0;  // 1..12
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+// The local time now, as the system's time zone gives it.
+LocalTime LocalTimeNow();
+// The calendar time of `now` in the system's time zone (the system's thread-safe call).
+std::tm LocalCalendarTime(std::time_t now);
 
 // ---- Reading --------------------------------------------------------------------------------
 

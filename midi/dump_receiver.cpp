@@ -1,9 +1,7 @@
 #include "midi/dump_receiver.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <system_error>
 #include <utility>
 
@@ -14,36 +12,29 @@
 #include "report/output_sink.h"
 #include "report/text.h"
 #include "voice/dump.h"
+#include "voice/dump_builder.h"
 
 namespace korvane {
 
 namespace fs = std::filesystem;
+using files::PathText;
 
 namespace {
 
-constexpr std::size_t kFormatOffset = 3;
-constexpr std::size_t kChannelOffset = 2;
-constexpr std::size_t kCountOffset = 4;
-constexpr std::uint8_t kSingleFormat = 0x00;
-constexpr std::uint8_t kBulkFormat = 0x09;
-constexpr std::size_t kBulkVoices = 32;
+constexpr std::size_t kBulkVoices = kMaxDumpVoices;
 // Names tried for a received file before giving up: "... HHMMSS.syx", then "-2" to "-99".
 constexpr int kFileNameAttempts = 99;
 
-std::string PathText(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 // A DX7-format single-voice or bulk dump on any channel, told by its first four bytes.
 bool IsVoiceDump(std::span<const std::uint8_t> bytes) {
-    return bytes.size() > kFormatOffset && bytes[0] == kSysExStart && bytes[1] == kYamahaId &&
-           (bytes[kChannelOffset] & 0xF0) == 0 &&
-           (bytes[kFormatOffset] == kSingleFormat || bytes[kFormatOffset] == kBulkFormat);
+    return bytes.size() > kDumpFormatOffset && bytes[0] == kSysExStart && bytes[1] == kYamahaId &&
+           (bytes[kDumpChannelOffset] & 0xF0) == 0 &&
+           (bytes[kDumpFormatOffset] == kSingleVoiceFormat ||
+            bytes[kDumpFormatOffset] == kBulkVoiceFormat);
 }
 
 bool IsBulk(std::span<const std::uint8_t> dump) {
-    return dump[kFormatOffset] == kBulkFormat;
+    return dump[kDumpFormatOffset] == kBulkVoiceFormat;
 }
 
 std::string HeaderText(std::span<const std::uint8_t> bytes) {
@@ -63,11 +54,11 @@ std::string DamageOf(std::span<const std::uint8_t> dump) {
         return Format("%d bytes where %d were expected", static_cast<int>(dump.size()),
                       static_cast<int>(expectedSize));
     }
-    if (dump[kCountOffset] != header[kCountOffset] ||
-        dump[kCountOffset + 1] != header[kCountOffset + 1]) {
+    if (dump[kDumpByteCountOffset] != header[kDumpByteCountOffset] ||
+        dump[kDumpByteCountOffset + 1] != header[kDumpByteCountOffset + 1]) {
         return Format("byte count %d where %d was expected",
-                      dump[kCountOffset] * 128 + dump[kCountOffset + 1],
-                      header[kCountOffset] * 128 + header[kCountOffset + 1]);
+                      dump[kDumpByteCountOffset] * 128 + dump[kDumpByteCountOffset + 1],
+                      header[kDumpByteCountOffset] * 128 + header[kDumpByteCountOffset + 1]);
     }
     const auto payload = dump.subspan(kDumpPayloadOffset, expectedSize - kDumpPayloadOffset - 2);
     const std::uint8_t expected = DumpChecksum(payload);
@@ -97,18 +88,6 @@ std::vector<PackedVoice> VoicesOf(std::span<const std::uint8_t> dump) {
 }
 
 }  // namespace
-
-LocalTime SystemLocalTime() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-            local.tm_hour,        local.tm_min,     local.tm_sec};
-}
 
 CreateFileResult CreateNewFileAtomically(const fs::path& path,
                                          std::span<const std::uint8_t> bytes) {
@@ -200,7 +179,7 @@ ReceiveProgress DumpReceiver::Progress() const {
         return progress;
     const std::span<const std::uint8_t> pending = input_.Pending();
     // Only a voice dump counts; other messages show no progress.
-    const bool mayBeDump = pending.size() <= kFormatOffset
+    const bool mayBeDump = pending.size() <= kDumpFormatOffset
                                ? pending.size() < 2 || pending[1] == kYamahaId
                                : IsVoiceDump(pending);
     if (!mayBeDump)
@@ -248,7 +227,7 @@ void DumpReceiver::Finish(std::span<const std::uint8_t> dump) {
     OutputSink& out = lib_.out;
     out.AppendOutput(Format("Received a %s of %d bytes on MIDI channel %d\r\n",
                             IsBulk(dump) ? "bulk voice dump" : "single voice dump",
-                            static_cast<int>(dump.size()), (dump[kChannelOffset] & 0x0F) + 1));
+                            static_cast<int>(dump.size()), (dump[kDumpChannelOffset] & 0x0F) + 1));
     const std::string damage = DamageOf(dump);
     const std::optional<fs::path> file = WriteDump(dump);
     if (!file) {

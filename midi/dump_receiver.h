@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
 #include "library/patch_library.h"
 #include "midi/midi_input.h"
 #include "voice/dx9.h"
@@ -24,16 +25,11 @@
 namespace korvane {
 
 // A moment of the local clock, for naming received files.
-struct LocalTime {
-    int year = 0;
-    int month = 0;  // 1..12
-    int day = 0;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-};
+using LocalTime = files::LocalTime;
 using LocalClock = std::function<LocalTime()>;
-LocalTime SystemLocalTime();
+inline LocalTime SystemLocalTime() {
+    return files::LocalTimeNow();
+}
 
 // Creating a file that must not exist yet, whole or not at all.
 enum class CreateFileResult { Created, Exists, Failed };

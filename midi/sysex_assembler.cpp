@@ -8,8 +8,7 @@ namespace {
 
 constexpr std::uint8_t kFirstStatus = 0x80;
 constexpr std::uint8_t kFirstRealTime = 0xF8;
-constexpr std::size_t kHeaderSize = 6;
-constexpr std::size_t kChecksumAndEnd = 2;
+constexpr std::size_t kHeaderSize = kDumpPayloadOffset;
 constexpr std::uint8_t kSubStatusMask = 0xF0;
 constexpr int kCountShift = 7;
 // A bare start byte, or start byte and maker number, cut short: the DX9's keep-alive.
@@ -26,12 +25,14 @@ bool IsRealTime(std::uint8_t byte) {
 }  // namespace
 
 std::optional<std::size_t> DeclaredDumpLength(std::span<const std::uint8_t> header) {
-    if (header.size() < kHeaderSize || header[0] != kSysExStart || header[1] != kYamahaId ||
-        (header[2] & kSubStatusMask) != 0) {
+    if (header.size() < kHeaderSize || header[0] != kSysExStart ||
+        header[kDumpMakerOffset] != kYamahaId ||
+        (header[kDumpChannelOffset] & kSubStatusMask) != 0) {
         return std::nullopt;
     }
-    const std::size_t count = (std::size_t{header[4]} << kCountShift) | header[5];
-    return kHeaderSize + count + kChecksumAndEnd;
+    const std::size_t count = (std::size_t{header[kDumpByteCountOffset]} << kCountShift) |
+                              header[kDumpByteCountOffset + 1];
+    return kHeaderSize + count + kDumpTrailerSize;
 }
 
 void SysExAssembler::Feed(std::span<const std::uint8_t> bytes, const Sink& sink) {

@@ -7,9 +7,6 @@ namespace korvane {
 
 namespace {
 
-constexpr std::size_t kManufacturerOffset = 1;
-constexpr std::size_t kChannelOffset = 2;
-constexpr std::size_t kFormatOffset = 3;
 constexpr std::uint8_t kMaxChannelByte = 0x0F;
 
 struct KnownFormat {
@@ -37,14 +34,14 @@ bool CheckDumpHeader(std::span<const std::uint8_t> bytes, OutputSink& out) {
         out.AppendOutput("**** Not a MIDI Sysex file\r\n");
         return false;
     }
-    if (bytes.size() <= kManufacturerOffset || bytes[kManufacturerOffset] != kYamahaId) {
+    if (bytes.size() <= kDumpMakerOffset || bytes[kDumpMakerOffset] != kYamahaId) {
         out.AppendOutput("**** Not a Yamaha SysEx File\r\n");
     }
-    if (bytes.size() <= kChannelOffset || bytes[kChannelOffset] > kMaxChannelByte) {
+    if (bytes.size() <= kDumpChannelOffset || bytes[kDumpChannelOffset] > kMaxChannelByte) {
         out.AppendOutput("**** Invalid Midi channel in Sysex file\r\n");
         return false;
     }
-    out.AppendOutput(Format("SysEx MIDI Channel value (%d)\r\n", bytes[kChannelOffset] + 1));
+    out.AppendOutput(Format("SysEx MIDI Channel value (%d)\r\n", bytes[kDumpChannelOffset] + 1));
     if (bytes.back() != kSysExEnd) {
         out.AppendOutput("Invalid Sysex File (incorrect last byte)\r\n");
         return false;
@@ -55,9 +52,9 @@ bool CheckDumpHeader(std::span<const std::uint8_t> bytes, OutputSink& out) {
 std::optional<DumpKind> RecogniseDump(std::span<const std::uint8_t> bytes, OutputSink& out) {
     if (!CheckDumpHeader(bytes, out))
         return std::nullopt;
-    if (bytes.size() > kFormatOffset) {
+    if (bytes.size() > kDumpFormatOffset) {
         for (const KnownFormat& format : kKnownFormats) {
-            if (bytes[kFormatOffset] == format.number) {
+            if (bytes[kDumpFormatOffset] == format.number) {
                 out.AppendOutput(format.announcement);
                 return format.kind;
             }

@@ -37,6 +37,17 @@ inline constexpr std::uint8_t kSysExStart = 0xF0;
 inline constexpr std::uint8_t kSysExEnd = 0xF7;
 inline constexpr std::uint8_t kYamahaId = 0x43;
 
+// Where a voice dump's header keeps what it says: 0xF0, the maker number, the sub-status and
+// channel, the format, then the byte count in two 7-bit bytes (high first).
+inline constexpr std::size_t kDumpMakerOffset = 1;
+inline constexpr std::size_t kDumpChannelOffset = 2;
+inline constexpr std::size_t kDumpFormatOffset = 3;
+inline constexpr std::size_t kDumpByteCountOffset = 4;
+inline constexpr std::uint8_t kSingleVoiceFormat = 0x00;
+inline constexpr std::uint8_t kBulkVoiceFormat = 0x09;
+// The checksum and the closing 0xF7 after the data.
+inline constexpr std::size_t kDumpTrailerSize = 2;
+
 // Examines bytes 0..2 and the last byte; reports each finding to `out`. Never reads a byte
 // beyond those given (an input too short for a test fails that test).
 bool CheckDumpHeader(std::span<const std::uint8_t> bytes, OutputSink& out);

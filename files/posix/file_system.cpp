@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <system_error>
 #include <utility>
 
@@ -85,14 +86,6 @@ bool DropsTrailingDotsAndBlanks() {
     return false;
 }
 
-std::optional<std::filesystem::path> ResolvePath(const std::filesystem::path& path) {
-    std::error_code error;
-    std::filesystem::path resolved = std::filesystem::canonical(path, error);
-    if (error)
-        return std::nullopt;
-    return resolved;
-}
-
 InputFile OpenForReading(const std::filesystem::path& path) {
     return InputFile(std::fopen(path.c_str(), "rb"));
 }
@@ -162,6 +155,12 @@ std::FILE* OpenExclusiveLog(const std::filesystem::path& path) {
     if (file == nullptr)
         ::close(fd);
     return file;
+}
+
+std::tm LocalCalendarTime(std::time_t now) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
 }
 
 }  // namespace korvane::files

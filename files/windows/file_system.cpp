@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <ctime>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -70,14 +71,6 @@ bool DropsTrailingDotsAndBlanks() {
     return true;
 }
 
-std::optional<std::filesystem::path> ResolvePath(const std::filesystem::path& path) {
-    std::error_code error;
-    std::filesystem::path resolved = std::filesystem::canonical(path, error);
-    if (error)
-        return std::nullopt;
-    return resolved;
-}
-
 InputFile OpenForReading(const std::filesystem::path& path) {
     return InputFile(_wfopen(path.c_str(), L"rb"));
 }
@@ -134,6 +127,12 @@ bool RemoveFile(const std::filesystem::path& path) {
 std::FILE* OpenExclusiveLog(const std::filesystem::path& path) {
     // Others may read the log but neither write it nor replace it while we hold it.
     return _wfsopen(path.c_str(), L"wb", _SH_DENYWR);
+}
+
+std::tm LocalCalendarTime(std::time_t now) {
+    std::tm local{};
+    localtime_s(&local, &now);
+    return local;
 }
 
 }  // namespace korvane::files

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <utility>
 
+#include "midi/backends/winmm/winmm_text.h"
 #include "report/text.h"
 
 namespace korvane {
@@ -24,19 +25,6 @@ struct WinmmMidiBackend::State {
 namespace {
 
 constexpr UINT kErrorTextLength = 256;
-
-std::string Utf8(const wchar_t* text, std::size_t length) {
-    if (length == 0)
-        return {};
-    const int wideLength = static_cast<int>(length);
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text, wideLength, nullptr, 0, nullptr, nullptr);
-    if (size <= 0)
-        return {};
-    std::string result(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, wideLength, result.data(), size, nullptr, nullptr);
-    return result;
-}
 
 // Called by the system on a thread of its own; MOM_OPEN and MOM_CLOSE come here too.
 void CALLBACK OnMidiOutMessage(HMIDIOUT, UINT message, DWORD_PTR instance, DWORD_PTR, DWORD_PTR) {
@@ -93,8 +81,7 @@ std::optional<MidiDeviceInfo> WinmmMidiBackend::DeviceInfo(int device) {
     if (midiOutGetDevCapsW(static_cast<UINT_PTR>(device), &caps, sizeof caps) != MMSYSERR_NOERROR) {
         return std::nullopt;
     }
-    return MidiDeviceInfo{Utf8(caps.szPname, wcsnlen(caps.szPname, MAXPNAMELEN)),
-                          caps.wTechnology == MOD_MIDIPORT};
+    return MidiDeviceInfo{WinmmText(caps.szPname, MAXPNAMELEN), caps.wTechnology == MOD_MIDIPORT};
 }
 
 MidiStatus WinmmMidiBackend::Open(int device, DoneCallback done) {
@@ -159,7 +146,7 @@ std::string WinmmMidiBackend::ErrorText(MidiStatus status) {
         MMSYSERR_NOERROR) {
         return Format("Error %d", status.code);
     }
-    return Utf8(text, wcsnlen(text, kErrorTextLength));
+    return WinmmText(text, kErrorTextLength);
 }
 
 }  // namespace korvane

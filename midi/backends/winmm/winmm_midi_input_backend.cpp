@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "midi/backends/winmm/winmm_text.h"
 #include "report/text.h"
 
 namespace korvane {
@@ -26,24 +27,11 @@ constexpr std::size_t kBufferCount = 256;
 constexpr std::size_t kBufferBytes = 1;
 constexpr UINT kErrorTextLength = 256;
 
-std::string Utf8(const wchar_t* text, std::size_t length) {
-    if (length == 0)
-        return {};
-    const int wideLength = static_cast<int>(length);
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text, wideLength, nullptr, 0, nullptr, nullptr);
-    if (size <= 0)
-        return {};
-    std::string result(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, wideLength, result.data(), size, nullptr, nullptr);
-    return result;
-}
-
 std::string ErrorText(MMRESULT code) {
     wchar_t text[kErrorTextLength] = {};
     if (midiInGetErrorTextW(code, text, kErrorTextLength) != MMSYSERR_NOERROR)
         return Format("Error %u", static_cast<unsigned>(code));
-    return Utf8(text, wcsnlen(text, kErrorTextLength));
+    return WinmmText(text, kErrorTextLength);
 }
 
 InputOpenResult Refusal(MMRESULT code) {
@@ -149,7 +137,7 @@ std::optional<MidiDeviceInfo> WinmmMidiInputBackend::DeviceInfo(int device) {
     MIDIINCAPSW caps{};
     if (midiInGetDevCapsW(static_cast<UINT_PTR>(device), &caps, sizeof caps) != MMSYSERR_NOERROR)
         return std::nullopt;
-    return MidiDeviceInfo{Utf8(caps.szPname, wcsnlen(caps.szPname, MAXPNAMELEN)), true};
+    return MidiDeviceInfo{WinmmText(caps.szPname, MAXPNAMELEN), true};
 }
 
 InputOpenResult WinmmMidiInputBackend::Open(int device, Received received) {

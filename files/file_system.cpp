@@ -1,4 +1,7 @@
+// What the file interface does the same way on every system: text of paths, resolving a
+// path, the local clock.
 #include <cstdint>
+#include <system_error>
 
 #include "files/file_system.h"
 
@@ -52,6 +55,20 @@ std::string Utf16ToUtf8(std::u16string_view text) {
         }
     }
     return utf8;
+}
+
+std::optional<std::filesystem::path> ResolvePath(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    if (error)
+        return std::nullopt;
+    return resolved;
+}
+
+LocalTime LocalTimeNow() {
+    const std::tm local = LocalCalendarTime(std::time(nullptr));
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+            local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
 }  // namespace korvane::files
