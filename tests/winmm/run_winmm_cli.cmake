@@ -2,9 +2,11 @@
 # log of the calls it made to the stand-in.
 #   cmake -DCLI=exe -DEMULATOR=wine-run.sh -DLOG=file -DARGS="..." -DEXPECT_STATUS=n
 #         [-DEXPECT_OUTPUT=regex] [-DEXPECT_STDERR=regex]
-#         [-DEXPECT_CALLS="name name ..."]  the calls and callbacks in order, device queries left
-#                                           out ("none": not one); with -DFOLD=ON a unit of one
-#                                           or two names repeated back to back is written once
+#         [-DEXPECT_CALLS=regex]            the calls and callbacks in order, device queries left
+#                                           out, as names separated by spaces: a regex the whole
+#                                           of them matches ("none": not one); with -DFOLD=ON a
+#                                           unit of one or two names repeated back to back is
+#                                           written once
 #         [-DEXPECT_LOG=regex]              found somewhere in the log
 #         [-DEXPECT_WIRE="item|item"]       the long messages played, in order, as "LENGTH: BYTES";
 #                                           an item is a regex, or the exact text after a "="
@@ -99,7 +101,7 @@ if(DEFINED EXPECT_CALLS AND NOT EXPECT_CALLS STREQUAL "")
   if(EXPECT_CALLS STREQUAL "none")
     set(EXPECT_CALLS "")
   endif()
-  if(NOT seen STREQUAL EXPECT_CALLS)
+  if(NOT seen MATCHES "^(${EXPECT_CALLS})$")
     message(FATAL_ERROR "${context}: calls\n  ${seen}\nexpected\n  ${EXPECT_CALLS}\n"
                         "stdout:\n${output}")
   endif()

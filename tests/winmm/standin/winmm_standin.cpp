@@ -235,7 +235,6 @@ struct Port {
         InitializeCriticalSection(&lock);
         InitializeConditionVariable(&changed);
     }
-    ~Port() { DeleteCriticalSection(&lock); }
 
     void Callback(UINT message, DWORD_PTR param1, DWORD_PTR param2) {
         if ((openFlags & CALLBACK_TYPEMASK) != CALLBACK_FUNCTION)
@@ -246,12 +245,12 @@ struct Port {
 };
 
 CRITICAL_SECTION& PortsLock() {
-    static CRITICAL_SECTION lock = [] {
+    struct Lock {
+        Lock() { InitializeCriticalSection(&section); }
         CRITICAL_SECTION section;
-        InitializeCriticalSection(&section);
-        return section;
-    }();
-    return lock;
+    };
+    static Lock lock;
+    return lock.section;
 }
 std::set<Port*>& Ports() {
     static std::set<Port*> ports;
