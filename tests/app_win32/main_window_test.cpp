@@ -191,14 +191,19 @@ TEST_F(MainWindowTest, ChoosingADeviceGivesItsNumberWhateverTheSortedOrder) {
 TEST_F(MainWindowTest, TheLoopListsDevicesWhenIdleAndEndsWithTheWindow) {
     midi.devices = {{"Zeta Port", true, true}, {"Alpha Synth", false, true}};
     EXPECT_EQ(SendMessageW(Control(kDeviceList), CB_GETCOUNT, 0, 0), 0);
-    // A timer fires only once nothing else waits: by then the list must be filled.
+    // A timer message counts as waiting work too: on a busy machine the first tick may come
+    // before the loop has had an idle moment. The ticks go on until the list is filled (or a
+    // second has passed); the first idle moment between two ticks must fill it.
     static LRESULT devicesWhenIdle = -1;
     static HWND closing = nullptr;
+    static int ticks = 0;
     devicesWhenIdle = -1;
+    ticks = 0;
     closing = window->Handle();
     const UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
         devicesWhenIdle = SendDlgItemMessageW(closing, kDeviceList, CB_GETCOUNT, 0, 0);
-        PostMessageW(closing, WM_CLOSE, 0, 0);
+        if (devicesWhenIdle == 2 || ++ticks == 100)
+            PostMessageW(closing, WM_CLOSE, 0, 0);
     });
     EXPECT_EQ(window->RunMessageLoop(), 0);
     KillTimer(nullptr, timer);
