@@ -51,8 +51,8 @@ void Application::Initialise() {
     titleName_ = kUntitled;
     library_->currentPatchFile.displayName = kUntitled;
     library_->currentPatchFile.known = false;
-    platform_.SetControlEnabled(ids::kMenuSave, false);
-    platform_.SetControlEnabled(ids::kMenuSaveAs, false);
+    platform_.SetControlEnabled(MainWindowId::MenuSave, false);
+    platform_.SetControlEnabled(MainWindowId::MenuSaveAs, false);
     SetWindowTitle();
     output_.OpenLog(startDirectory_ / "Korvane.log");
 }
@@ -66,22 +66,23 @@ void Application::ListDevices() {
     }
 }
 
-void Application::Command(int id, Notification notification) {
+void Application::Command(MainWindowId id, Notification notification) {
     // What each id does: the two lists act only on what they report, every other id whatever
     // the notification.
     using Action = void (*)(Application & app, PatchLibrary & lib, Notification notification);
     static constexpr struct {
-        int id;
+        MainWindowId id;
         Action run;
     } kCommands[] = {
-        {ids::kMenuAbout,
+        {MainWindowId::MenuAbout,
          [](Application& app, PatchLibrary&, Notification) { app.platform_.ShowAboutBox(); }},
-        {ids::kMenuOpen,
+        {MainWindowId::MenuOpen,
          [](Application& app, PatchLibrary&, Notification) { app.OpenDumpFiles(); }},
-        {ids::kMenuReceive,
+        {MainWindowId::MenuReceive,
          [](Application& app, PatchLibrary&, Notification) { app.ReceiveFromDx9(); }},
-        {ids::kMenuExit, [](Application& app, PatchLibrary&, Notification) { app.RequestClose(); }},
-        {ids::kAvailableList,
+        {MainWindowId::MenuExit,
+         [](Application& app, PatchLibrary&, Notification) { app.RequestClose(); }},
+        {MainWindowId::AvailableList,
          [](Application& app, PatchLibrary& lib, Notification notification) {
              if (notification == Notification::SelectionChanged)
                  app.RefreshControlStates();
@@ -90,58 +91,73 @@ void Application::Command(int id, Notification notification) {
                  app.ShowLastSetEntry();
              }
          }},
-        {ids::kSetList,
+        {MainWindowId::SetList,
          [](Application& app, PatchLibrary& lib, Notification notification) {
              if (notification == Notification::SelectionChanged)
                  app.RefreshControlStates();
              if (notification == Notification::DoubleClick)
                  RenameSetEntry(lib, app.platform_);
          }},
-        {ids::kAvailableSelectAll, [](Application&, PatchLibrary& lib,
-                                      Notification) { SelectAllEntries(lib, lib.available); }},
-        {ids::kAvailableRemove,
+        {MainWindowId::AvailableSelectAll,
+         [](Application&, PatchLibrary& lib, Notification) {
+             SelectAllEntries(lib, lib.available);
+         }},
+        {MainWindowId::AvailableRemove,
          [](Application& app, PatchLibrary& lib, Notification) {
              RemoveSelectedEntries(lib, lib.AvailableStore(), app.platform_);
          }},
-        {ids::kSetSend, [](Application& app, PatchLibrary& lib,
-                           Notification) { app.SendSelection(lib.SetStore()); }},
-        {ids::kAvailableClearList, [](Application& app, PatchLibrary& lib,
-                                      Notification) { ClearAvailableList(lib, app.platform_); }},
-        {ids::kAvailableSelectNone, [](Application&, PatchLibrary& lib,
-                                       Notification) { SelectNoEntries(lib, lib.available); }},
-        {ids::kClearOutput,
+        {MainWindowId::SetSend, [](Application& app, PatchLibrary& lib,
+                                   Notification) { app.SendSelection(lib.SetStore()); }},
+        {MainWindowId::AvailableClearList,
+         [](Application& app, PatchLibrary& lib, Notification) {
+             ClearAvailableList(lib, app.platform_);
+         }},
+        {MainWindowId::AvailableSelectNone,
+         [](Application&, PatchLibrary& lib, Notification) {
+             SelectNoEntries(lib, lib.available);
+         }},
+        {MainWindowId::ClearOutput,
          [](Application& app, PatchLibrary&, Notification) { app.output_.ClearOutput(); }},
-        {ids::kAvailableSend, [](Application& app, PatchLibrary& lib,
-                                 Notification) { app.SendSelection(lib.AvailableStore()); }},
-        {ids::kTransfer,
+        {MainWindowId::AvailableSend,
+         [](Application& app, PatchLibrary& lib, Notification) {
+             app.SendSelection(lib.AvailableStore());
+         }},
+        {MainWindowId::Transfer,
          [](Application& app, PatchLibrary& lib, Notification) {
              TransferToSet(lib, app.platform_);
              app.ShowLastSetEntry();
          }},
-        {ids::kSetSelectAll,
+        {MainWindowId::SetSelectAll,
          [](Application&, PatchLibrary& lib, Notification) { SelectAllEntries(lib, lib.set); }},
-        {ids::kSetRemove, [](Application& app, PatchLibrary& lib,
-                             Notification) { RemoveSelectedSetEntries(lib, app.platform_); }},
-        {ids::kMoveUp, [](Application&, PatchLibrary& lib, Notification) { MoveSetEntryUp(lib); }},
-        {ids::kMoveDown,
+        {MainWindowId::SetRemove,
+         [](Application& app, PatchLibrary& lib, Notification) {
+             RemoveSelectedSetEntries(lib, app.platform_);
+         }},
+        {MainWindowId::MoveUp,
+         [](Application&, PatchLibrary& lib, Notification) { MoveSetEntryUp(lib); }},
+        {MainWindowId::MoveDown,
          [](Application&, PatchLibrary& lib, Notification) { MoveSetEntryDown(lib); }},
-        {ids::kSetClearList,
+        {MainWindowId::SetClearList,
          [](Application& app, PatchLibrary&, Notification) { app.ClearSetAndReset(); }},
-        {ids::kMenuNew,
+        {MainWindowId::MenuNew,
          [](Application& app, PatchLibrary&, Notification) { app.ClearSetAndReset(); }},
-        {ids::kSetSelectNone,
+        {MainWindowId::SetSelectNone,
          [](Application&, PatchLibrary& lib, Notification) { SelectNoEntries(lib, lib.set); }},
-        {ids::kRename, [](Application& app, PatchLibrary& lib,
-                          Notification) { RenameSetEntry(lib, app.platform_); }},
-        {ids::kPlayNote, [](Application& app, PatchLibrary& lib,
-                            Notification) { PlayNote(app.midi_, lib.settings, app.platform_); }},
-        {ids::kMenuSave, [](Application& app, PatchLibrary&, Notification) { app.Save(false); }},
-        {ids::kMenuSaveAs, [](Application& app, PatchLibrary&, Notification) { app.Save(true); }},
-        {ids::kMenuSettings,
+        {MainWindowId::Rename, [](Application& app, PatchLibrary& lib,
+                                  Notification) { RenameSetEntry(lib, app.platform_); }},
+        {MainWindowId::PlayNote,
+         [](Application& app, PatchLibrary& lib, Notification) {
+             PlayNote(app.midi_, lib.settings, app.platform_);
+         }},
+        {MainWindowId::MenuSave,
+         [](Application& app, PatchLibrary&, Notification) { app.Save(false); }},
+        {MainWindowId::MenuSaveAs,
+         [](Application& app, PatchLibrary&, Notification) { app.Save(true); }},
+        {MainWindowId::MenuSettings,
          [](Application& app, PatchLibrary&, Notification) { app.EditSettings(); }},
-        {ids::kMenuSelectDx9Ready,
+        {MainWindowId::MenuSelectDx9Ready,
          [](Application& app, PatchLibrary&, Notification) { app.SelectInFocusedList(false); }},
-        {ids::kMenuSelectDuplicates,
+        {MainWindowId::MenuSelectDuplicates,
          [](Application& app, PatchLibrary&, Notification) { app.SelectInFocusedList(true); }},
     };
     for (const auto& command : kCommands) {
@@ -311,14 +327,14 @@ void Application::SendSelection(StoreRef store) {
 void Application::SelectInFocusedList(bool duplicates) {
     PatchLibrary& lib = *library_;
     const StoreRef store =
-        platform_.FocusedListId() == ids::kSetList ? lib.SetStore() : lib.AvailableStore();
+        platform_.FocusedListId() == MainWindowId::SetList ? lib.SetStore() : lib.AvailableStore();
     SelectExactly(lib, store.list,
                   duplicates ? DuplicatePositions(store) : Dx9ReadyPositions(store));
 }
 
 void Application::ShowDx9Marks() {
-    platform_.ShowEntryMarks(ids::kAvailableList, Dx9Marks(library_->AvailableStore()));
-    platform_.ShowEntryMarks(ids::kSetList, Dx9Marks(library_->SetStore()));
+    platform_.ShowEntryMarks(MainWindowId::AvailableList, Dx9Marks(library_->AvailableStore()));
+    platform_.ShowEntryMarks(MainWindowId::SetList, Dx9Marks(library_->SetStore()));
 }
 
 void Application::ResetToUntitled() {

@@ -24,7 +24,8 @@ namespace korvane {
 
 class Application {
   public:
-    // What a list control (109, 110) reports with its command; other ids ignore it.
+    // What a list control (AvailableList, SetList) reports with its command; other ids
+    // ignore it.
     enum class Notification { None, SelectionChanged, DoubleClick };
 
     // Builds the settings path (startDirectory / "Korvane.ini") and loads the settings, so
@@ -53,13 +54,14 @@ class Application {
     // (reading its configuration takes a noticeable time); called once, after Initialise.
     void ListDevices();
 
-    // A command of the main window by id (ids.h): menu items, accelerators, buttons and the
-    // two lists. The lists act only on SelectionChanged and DoubleClick; every other id acts
-    // whatever the notification. Unknown ids, 1 (Enter), 2 (Esc) and 1028 do nothing: a
-    // device choice comes through DeviceChosen.
-    void Command(int id, Notification notification = Notification::None);
+    // A command of the main window: menu items, accelerators, buttons and the two lists. The
+    // lists act only on SelectionChanged and DoubleClick; every other id acts whatever the
+    // notification. Enter, Escape, the device list, the labels and the output pane do
+    // nothing (a device choice comes through DeviceChosen), and so does a number that is
+    // no id of the main window.
+    void Command(MainWindowId id, Notification notification = Notification::None);
 
-    // The device list (1028) changed its choice: the chosen entry's device number, or
+    // The device list changed its choice: the chosen entry's device number, or
     // nothing when no entry is chosen.
     void DeviceChosen(std::optional<int> deviceNumber);
 

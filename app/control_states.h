@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "app/ids.h"
+
 namespace korvane {
 
 class PatchList;
@@ -20,7 +22,7 @@ struct ControlInputs {
 };
 
 struct ControlState {
-    int id;  // button id, or menu item id for Save and Save As
+    MainWindowId id;  // a button, or the menu items Save and Save As
     bool enabled;
 };
 

@@ -1,70 +1,209 @@
-// Control, menu and command ids of the main window and its dialogs.
+// Control, menu and command ids of the main window and its dialogs, one enum per window. The
+// numbers are those of the Windows resource templates and accelerators, which cannot name an
+// enum; ids repeat from one window to another (1004 is the set's Send button in the main
+// window and "Confirm List Clears" in the settings), never within one. An int becomes an id
+// only through IdFrom, and goes back through ToInt, at the window system's border.
 #pragma once
 
-namespace korvane::ids {
+#include <concepts>
+#include <optional>
+#include <span>
+#include <string_view>
 
-// Main window controls.
-inline constexpr int kTitleText = 102;
-inline constexpr int kSetLabel = 103;
-inline constexpr int kAvailableList = 109;
-inline constexpr int kSetList = 110;
-inline constexpr int kAvailableLabel = 132;
-inline constexpr int kOutputLabel = 133;
-inline constexpr int kAvailableSelectAll = 1002;
-inline constexpr int kAvailableRemove = 1003;
-inline constexpr int kSetSend = 1004;
-inline constexpr int kAvailableClearList = 1005;
-inline constexpr int kAvailableSelectNone = 1006;
-inline constexpr int kOutputPane = 1007;
-inline constexpr int kClearOutput = 1008;
-inline constexpr int kAvailableSend = 1009;
-inline constexpr int kTransfer = 1010;
-inline constexpr int kSetSelectAll = 1011;
-inline constexpr int kSetRemove = 1012;
-inline constexpr int kMoveUp = 1013;
-inline constexpr int kMoveDown = 1014;
-inline constexpr int kSetClearList = 1015;
-inline constexpr int kSetSelectNone = 1016;
-inline constexpr int kRename = 1017;
-inline constexpr int kPlayNote = 1018;
-inline constexpr int kDeviceList = 1028;
+namespace korvane {
 
-// Menu 122 and its accelerators.
-inline constexpr int kMenuAbout = 105;
-inline constexpr int kMenuOpen = 107;
-inline constexpr int kMenuExit = 108;
-inline constexpr int kMenuSave = 32776;
-inline constexpr int kMenuSaveAs = 32778;
-inline constexpr int kMenuNew = 32785;
-inline constexpr int kMenuSettings = 32793;
-// Edit > Find... (Ctrl+F).
-inline constexpr int kMenuFind = 32810;
-// The Edit menu.
-inline constexpr int kMenuSelectDx9Ready = 32794;
-inline constexpr int kMenuSelectDuplicates = 32795;
-// File > Receive from DX9... (Ctrl+R).
-inline constexpr int kMenuReceive = 32796;
+// The main window's controls and its menu commands: both arrive as its commands.
+enum class MainWindowId : int {
+    // What Enter and Esc give in the main window; both do nothing there.
+    Enter = 1,
+    Escape = 2,
 
-// Dialog buttons, and what Enter and Esc give in the main window (both do nothing there).
-inline constexpr int kOk = 1;
-inline constexpr int kCancel = 2;
+    TitleText = 102,
+    SetLabel = 103,
+    AvailableList = 109,
+    SetList = 110,
+    AvailableLabel = 132,
+    OutputLabel = 133,
+    AvailableSelectAll = 1002,
+    AvailableRemove = 1003,
+    SetSend = 1004,
+    AvailableClearList = 1005,
+    AvailableSelectNone = 1006,
+    OutputPane = 1007,
+    ClearOutput = 1008,
+    AvailableSend = 1009,
+    Transfer = 1010,
+    SetSelectAll = 1011,
+    SetRemove = 1012,
+    MoveUp = 1013,
+    MoveDown = 1014,
+    SetClearList = 1015,
+    SetSelectNone = 1016,
+    Rename = 1017,
+    PlayNote = 1018,
+    DeviceList = 1028,
 
-// "Rename Patch" dialog (136).
-inline constexpr int kRenameEdit = 1025;
-inline constexpr int kRenameOk = 1026;
-inline constexpr int kRenameCancel = 1027;
+    // Menu 122 and its accelerators.
+    MenuAbout = 105,
+    MenuOpen = 107,
+    MenuExit = 108,
+    MenuSave = 32776,
+    MenuSaveAs = 32778,
+    MenuNew = 32785,
+    MenuSettings = 32793,
+    MenuSelectDx9Ready = 32794,
+    MenuSelectDuplicates = 32795,
+    MenuReceive = 32796,  // File > Receive from DX9... (Ctrl+R)
+    MenuFind = 32810,     // Edit > Find... (Ctrl+F)
+};
 
-// "Korvane Settings" dialog (138).
-inline constexpr int kSettingsConfirmListClear = 1004;
-inline constexpr int kSettingsConfirmRemove = 1005;
-inline constexpr int kSettingsConfirmSend = 1034;
-inline constexpr int kSettingsAutoSelect = 1006;
-inline constexpr int kSettingsChannel = 1031;
-inline constexpr int kSettingsWarnDx9Refusals = 1035;
+// "Rename Patch" (136).
+enum class RenameId : int {
+    Escape = 2,  // what Esc gives; it does nothing here
+    Edit = 1025,
+    Ok = 1026,
+    Cancel = 1027,
+};
 
-// About box (104).
-inline constexpr int kAboutIcon = 102;
-inline constexpr int kAboutVersion = 131;
-inline constexpr int kAboutSecondLine = 130;
+// "Korvane Settings" (138). OK and Cancel are the system's, so Enter and Esc give them too.
+enum class SettingsId : int {
+    Ok = 1,
+    Cancel = 2,
+    ConfirmListClear = 1004,
+    ConfirmRemove = 1005,
+    AutoSelect = 1006,
+    Channel = 1031,
+    ConfirmSend = 1034,
+    WarnDx9Refusals = 1035,
+};
 
-}  // namespace korvane::ids
+// The About box (104). Esc gives 2, which ends it as OK does.
+enum class AboutId : int {
+    Ok = 1,
+    Escape = 2,
+    Icon = 102,
+    SecondLine = 130,
+    Version = 131,
+};
+
+template <typename Id>
+concept WindowId = std::same_as<Id, MainWindowId> || std::same_as<Id, RenameId> ||
+    std::same_as<Id, SettingsId> || std::same_as<Id, AboutId>;
+
+// What an id stands for: a control of the window's layout, an item of its menu, or what a key
+// gives (no control of its own).
+enum class IdKind { Control, MenuItem, Key };
+
+// Every id of a window with its name: the object name a front end gives the control or menu
+// item, written as the window's own widgets are named.
+template <WindowId Id>
+struct NamedId {
+    Id id;
+    std::string_view name;
+    IdKind kind = IdKind::Control;
+};
+
+inline constexpr NamedId<MainWindowId> kMainWindowIds[] = {
+    {MainWindowId::Enter, "enterKey", IdKind::Key},
+    {MainWindowId::Escape, "escapeKey", IdKind::Key},
+    {MainWindowId::TitleText, "titleText"},
+    {MainWindowId::SetLabel, "setLabel"},
+    {MainWindowId::AvailableList, "availableList"},
+    {MainWindowId::SetList, "setList"},
+    {MainWindowId::AvailableLabel, "availableLabel"},
+    {MainWindowId::OutputLabel, "outputLabel"},
+    {MainWindowId::AvailableSelectAll, "availableSelectAllButton"},
+    {MainWindowId::AvailableRemove, "availableRemoveButton"},
+    {MainWindowId::SetSend, "setSendButton"},
+    {MainWindowId::AvailableClearList, "availableClearListButton"},
+    {MainWindowId::AvailableSelectNone, "availableSelectNoneButton"},
+    {MainWindowId::OutputPane, "outputPane"},
+    {MainWindowId::ClearOutput, "clearOutputButton"},
+    {MainWindowId::AvailableSend, "availableSendButton"},
+    {MainWindowId::Transfer, "transferButton"},
+    {MainWindowId::SetSelectAll, "setSelectAllButton"},
+    {MainWindowId::SetRemove, "setRemoveButton"},
+    {MainWindowId::MoveUp, "moveUpButton"},
+    {MainWindowId::MoveDown, "moveDownButton"},
+    {MainWindowId::SetClearList, "setClearListButton"},
+    {MainWindowId::SetSelectNone, "setSelectNoneButton"},
+    {MainWindowId::Rename, "renameButton"},
+    {MainWindowId::PlayNote, "playNoteButton"},
+    {MainWindowId::DeviceList, "deviceList"},
+    {MainWindowId::MenuAbout, "aboutAction", IdKind::MenuItem},
+    {MainWindowId::MenuOpen, "openAction", IdKind::MenuItem},
+    {MainWindowId::MenuExit, "exitAction", IdKind::MenuItem},
+    {MainWindowId::MenuSave, "saveAction", IdKind::MenuItem},
+    {MainWindowId::MenuSaveAs, "saveAsAction", IdKind::MenuItem},
+    {MainWindowId::MenuNew, "newAction", IdKind::MenuItem},
+    {MainWindowId::MenuSettings, "settingsAction", IdKind::MenuItem},
+    {MainWindowId::MenuSelectDx9Ready, "selectDx9ReadyAction", IdKind::MenuItem},
+    {MainWindowId::MenuSelectDuplicates, "selectDuplicatesAction", IdKind::MenuItem},
+    {MainWindowId::MenuReceive, "receiveAction", IdKind::MenuItem},
+    {MainWindowId::MenuFind, "findAction", IdKind::MenuItem},
+};
+
+inline constexpr NamedId<RenameId> kRenameIds[] = {
+    {RenameId::Escape, "renameEscapeKey", IdKind::Key},
+    {RenameId::Edit, "renameEdit"},
+    {RenameId::Ok, "renameOkButton"},
+    {RenameId::Cancel, "renameCancelButton"},
+};
+
+inline constexpr NamedId<SettingsId> kSettingsIds[] = {
+    {SettingsId::Ok, "settingsOkButton"},
+    {SettingsId::Cancel, "settingsCancelButton"},
+    {SettingsId::ConfirmListClear, "settingsConfirmListClear"},
+    {SettingsId::ConfirmRemove, "settingsConfirmRemove"},
+    {SettingsId::AutoSelect, "settingsAutoSelect"},
+    {SettingsId::Channel, "settingsChannel"},
+    {SettingsId::ConfirmSend, "settingsConfirmSend"},
+    {SettingsId::WarnDx9Refusals, "settingsWarnDx9Refusals"},
+};
+
+inline constexpr NamedId<AboutId> kAboutIds[] = {
+    {AboutId::Ok, "aboutOkButton"},     {AboutId::Escape, "aboutEscapeKey", IdKind::Key},
+    {AboutId::Icon, "aboutIcon"},       {AboutId::SecondLine, "aboutSecondLine"},
+    {AboutId::Version, "aboutVersion"},
+};
+
+// The table of every id of the window that `Id` belongs to.
+constexpr std::span<const NamedId<MainWindowId>> IdsOf(MainWindowId) {
+    return kMainWindowIds;
+}
+constexpr std::span<const NamedId<RenameId>> IdsOf(RenameId) {
+    return kRenameIds;
+}
+constexpr std::span<const NamedId<SettingsId>> IdsOf(SettingsId) {
+    return kSettingsIds;
+}
+constexpr std::span<const NamedId<AboutId>> IdsOf(AboutId) {
+    return kAboutIds;
+}
+
+template <WindowId Id>
+constexpr int ToInt(Id id) {
+    return static_cast<int>(id);
+}
+
+// The id of that window with this number; nothing for a number the window does not use.
+template <WindowId Id>
+constexpr std::optional<Id> IdFrom(int number) {
+    for (const NamedId<Id>& entry : IdsOf(Id{})) {
+        if (ToInt(entry.id) == number)
+            return entry.id;
+    }
+    return std::nullopt;
+}
+
+// The id's name from its window's table; empty for a number no entry has.
+template <WindowId Id>
+constexpr std::string_view NameOf(Id id) {
+    for (const NamedId<Id>& entry : IdsOf(id)) {
+        if (entry.id == id)
+            return entry.name;
+    }
+    return {};
+}
+
+}  // namespace korvane

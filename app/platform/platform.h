@@ -43,10 +43,10 @@ class Platform : public DialogHost {
     }
     virtual void SetWindowTitle(std::string_view title) = 0;
 
-    // Enables or disables a button (by control id) or greys a menu item (32776, 32778).
-    virtual void SetControlEnabled(int id, bool enabled) = 0;
+    // Enables or disables a button, or greys a menu item (MenuSave, MenuSaveAs).
+    virtual void SetControlEnabled(MainWindowId id, bool enabled) = 0;
 
-    // Fills the device chooser (1028) once: the window keeps the entries sorted by name and
+    // Fills the device chooser once: the window keeps the entries sorted by name and
     // leaves none chosen.
     virtual void SetDeviceEntries(const std::vector<DeviceEntry>& devices) = 0;
 
@@ -56,17 +56,17 @@ class Platform : public DialogHost {
     // Shows whether the set has changes not yet saved (the window marks its title). A window
     // without such a mark ignores it.
     virtual void ShowSetModified(bool modified) { (void)modified; }
-    // Shows the DX9 marks of the entries of a list (109 or 110), one mark per entry from the
-    // first; entries beyond the marks show none. Labels and selection stay as they are. A
+    // Shows the DX9 marks of the entries of a list (AvailableList or SetList), one mark per entry
+    // from the first; entries beyond the marks show none. Labels and selection stay as they are. A
     // window without marks may ignore it.
-    virtual void ShowEntryMarks(int listId, const std::vector<EntryMark>& marks) {
+    virtual void ShowEntryMarks(MainWindowId listId, const std::vector<EntryMark>& marks) {
         (void)listId;
         (void)marks;
     }
 
-    // The list (109 or 110) that the Edit menu acts on: the one that has, or last had, the
-    // focus; the available list before either had it.
-    virtual int FocusedListId() const { return ids::kAvailableList; }
+    // The list (AvailableList or SetList) that the Edit menu acts on: the one that has, or
+    // last had, the focus; the available list before either had it.
+    virtual MainWindowId FocusedListId() const { return MainWindowId::AvailableList; }
 };
 
 }  // namespace korvane

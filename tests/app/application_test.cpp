@@ -27,7 +27,6 @@ namespace korvane {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace ids;
 using Notification = Application::Notification;
 using testing::ReadText;
 
@@ -100,7 +99,7 @@ class ApplicationTest : public ::testing::Test {
         for (int i = 0; i < count; ++i)
             AddAvailable({"VOICE"});
         available.SelectRange(first, first + count - 1);
-        App().Command(kTransfer);
+        App().Command(MainWindowId::Transfer);
         available.SetAllSelected(false);
     }
 
@@ -132,7 +131,8 @@ TEST_F(ApplicationTest, StartsUntitledWithSaveGreyedTheLogOpenAndTheDevicesListe
     EXPECT_EQ(platform.titles, std::vector<std::string>{kUntitledTitle});
     EXPECT_EQ(App().windowTitle(), kUntitledTitle);
     EXPECT_EQ(platform.enabledStates,
-              (std::map<int, bool>{{kMenuSave, false}, {kMenuSaveAs, false}}))
+              (std::map<MainWindowId, bool>{{MainWindowId::MenuSave, false},
+                                            {MainWindowId::MenuSaveAs, false}}))
         << "the buttons keep the window's initial states";
     EXPECT_FALSE(Lib().currentPatchFile.known);
     EXPECT_EQ(Lib().currentPatchFile.displayName, "Untitled");
@@ -174,18 +174,18 @@ TEST_F(ApplicationTest, TheModifiedMarkFollowsTheSet) {
     AddAvailable({"A", "B"});
     EXPECT_FALSE(platform.modifiedMark);
     available.Select(0);
-    App().Command(kTransfer);
+    App().Command(MainWindowId::Transfer);
     EXPECT_TRUE(platform.modifiedMark);
 
     platform.dialogs.saveAnswers.push_back(Choice("set.syx"));
-    App().Command(kMenuSaveAs);
+    App().Command(MainWindowId::MenuSaveAs);
     EXPECT_FALSE(platform.modifiedMark) << "saved";
 
-    App().Command(kTransfer);
+    App().Command(MainWindowId::Transfer);
     EXPECT_TRUE(platform.modifiedMark);
     set.SetAllSelected(true);
     Lib().settings.confirmRemove = false;
-    App().Command(kSetRemove);
+    App().Command(MainWindowId::SetRemove);
     EXPECT_FALSE(platform.modifiedMark) << "an emptied set has nothing to save";
 }
 
@@ -193,7 +193,7 @@ TEST_F(ApplicationTest, TransfersScrollToTheSetsLastEntry) {
     FillSet(3);
     EXPECT_EQ(set.ShownEntries(), std::vector<int>{2});
     available.Select(0);
-    App().Command(kAvailableList, Notification::DoubleClick);
+    App().Command(MainWindowId::AvailableList, Notification::DoubleClick);
     EXPECT_EQ(set.ShownEntries(), (std::vector<int>{2, 3}));
 }
 
@@ -221,7 +221,7 @@ TEST_F(ApplicationTest, ImportsScrollToTheLastAddedEntryThenTheFirstAutoSelected
             App().ImportDroppedFiles(files);
         } else {
             platform.openAnswers.push_back(files);
-            App().Command(kMenuOpen);
+            App().Command(MainWindowId::MenuOpen);
         }
         // FIRST, then A, then the bank: auto-selection keeps only the last file's voices.
         const int last = available.Count() - 1;
@@ -246,7 +246,8 @@ TEST_F(ApplicationTest, FindSelectsInTheChosenListOrSaysNothingMatched) {
     App().FindEntries(Application::FindIn::Available, "Brass");
     EXPECT_EQ(available.SelectedPositions(), (std::vector<int>{0, 2}));
     EXPECT_EQ(set.SelectedPositions(), std::vector<int>{0}) << "the other list is left alone";
-    EXPECT_EQ(platform.Enabled(kTransfer), true) << "the buttons follow the new selection";
+    EXPECT_EQ(platform.Enabled(MainWindowId::Transfer), true)
+        << "the buttons follow the new selection";
 
     App().FindEntries(Application::FindIn::Set, "TUBA");
     EXPECT_EQ(set.SelectedPositions(), std::vector<int>{0});
@@ -264,14 +265,16 @@ TEST_F(ApplicationTest, EnterEscUnknownIdsAndTheDeviceListCommandDoNothing) {
     const auto boxes = platform.dialogs.boxes.size();
     const auto calls = midi.calls.size();
 
-    for (int id : {kOk, kCancel, 9999, kDeviceList, kTitleText, kOutputPane}) {
+    for (MainWindowId id :
+         {MainWindowId::Enter, MainWindowId::Escape, static_cast<MainWindowId>(9999),
+          MainWindowId::DeviceList, MainWindowId::TitleText, MainWindowId::OutputPane}) {
         for (auto n :
              {Notification::None, Notification::SelectionChanged, Notification::DoubleClick}) {
             App().Command(id, n);
         }
     }
-    App().Command(kAvailableList, Notification::None);
-    App().Command(kSetList, Notification::None);
+    App().Command(MainWindowId::AvailableList, Notification::None);
+    App().Command(MainWindowId::SetList, Notification::None);
 
     EXPECT_EQ(pane.Text(), "kept\r\n");
     EXPECT_EQ(available.Count(), 4);
@@ -290,24 +293,24 @@ TEST_F(ApplicationTest, ListNotificationsRefreshTransferAndRename) {
     App();
     AddAvailable({"BRASS 1", "PIANO", "BELLS"});
     available.Select(0);
-    App().Command(kAvailableList, Notification::SelectionChanged);
-    EXPECT_EQ(platform.Enabled(kAvailableSelectNone), true);
-    EXPECT_EQ(platform.Enabled(kTransfer), true);
+    App().Command(MainWindowId::AvailableList, Notification::SelectionChanged);
+    EXPECT_EQ(platform.Enabled(MainWindowId::AvailableSelectNone), true);
+    EXPECT_EQ(platform.Enabled(MainWindowId::Transfer), true);
 
     // A double-click transfers every selected entry, the clicked one among them.
     available.Select(2);
-    App().Command(kAvailableList, Notification::DoubleClick);
+    App().Command(MainWindowId::AvailableList, Notification::DoubleClick);
     EXPECT_EQ(Labels(set), (std::vector<std::string>{"[001] BRASS 1", "[003] BELLS"}));
     EXPECT_TRUE(Lib().setModified);
-    EXPECT_EQ(platform.Enabled(kMenuSave), true);
+    EXPECT_EQ(platform.Enabled(MainWindowId::MenuSave), true);
 
     set.Select(1);
-    App().Command(kSetList, Notification::SelectionChanged);
-    EXPECT_EQ(platform.Enabled(kRename), true);
-    EXPECT_EQ(platform.Enabled(kMoveUp), true);
+    App().Command(MainWindowId::SetList, Notification::SelectionChanged);
+    EXPECT_EQ(platform.Enabled(MainWindowId::Rename), true);
+    EXPECT_EQ(platform.Enabled(MainWindowId::MoveUp), true);
 
     platform.dialogs.renameAnswers.push_back("CHIMES");
-    App().Command(kSetList, Notification::DoubleClick);
+    App().Command(MainWindowId::SetList, Notification::DoubleClick);
     EXPECT_EQ(platform.dialogs.renameDialogNames, std::vector<std::string>{"BELLS"});
     EXPECT_EQ(set.Label(1), "[003] CHIMES");
 }
@@ -315,48 +318,48 @@ TEST_F(ApplicationTest, ListNotificationsRefreshTransferAndRename) {
 TEST_F(ApplicationTest, ButtonsOfTheAvailableList) {
     App();
     AddAvailable({"A", "B", "C"});
-    App().Command(kAvailableSelectAll);
+    App().Command(MainWindowId::AvailableSelectAll);
     EXPECT_EQ(available.SelectedPositions().size(), 3u);
-    EXPECT_EQ(platform.Enabled(kAvailableSelectAll), false);
+    EXPECT_EQ(platform.Enabled(MainWindowId::AvailableSelectAll), false);
 
-    App().Command(kAvailableSelectNone);
+    App().Command(MainWindowId::AvailableSelectNone);
     EXPECT_TRUE(available.SelectedPositions().empty());
 
     available.Select(1);
-    App().Command(kTransfer);
+    App().Command(MainWindowId::Transfer);
     EXPECT_EQ(Labels(set), std::vector<std::string>{"[002] B"});
 
     platform.dialogs.answers.push_back(BoxAnswer::Yes);
-    App().Command(kAvailableRemove);
+    App().Command(MainWindowId::AvailableRemove);
     EXPECT_EQ(Labels(available), (std::vector<std::string>{"[001] A", "[003] C"}));
     EXPECT_EQ(platform.dialogs.boxes.back().text, "Remove Selected Item(s) from List ?");
 
     platform.dialogs.answers.push_back(BoxAnswer::Yes);
-    App().Command(kAvailableClearList);
+    App().Command(MainWindowId::AvailableClearList);
     EXPECT_EQ(available.Count(), 0);
     EXPECT_EQ(set.Count(), 1) << "clearing the available list leaves the set alone";
     EXPECT_TRUE(Lib().setModified);
-    EXPECT_EQ(platform.Enabled(kAvailableClearList), false);
+    EXPECT_EQ(platform.Enabled(MainWindowId::AvailableClearList), false);
 }
 
 TEST_F(ApplicationTest, ButtonsOfTheSetList) {
     FillSet(3);
-    App().Command(kSetSelectAll);
+    App().Command(MainWindowId::SetSelectAll);
     EXPECT_EQ(set.SelectedPositions().size(), 3u);
-    App().Command(kSetSelectNone);
+    App().Command(MainWindowId::SetSelectNone);
     EXPECT_TRUE(set.SelectedPositions().empty());
-    EXPECT_EQ(platform.Enabled(kSetSelectNone), false);
+    EXPECT_EQ(platform.Enabled(MainWindowId::SetSelectNone), false);
 
     const auto before = Labels(set);
     set.Select(0);
-    App().Command(kMoveDown);
+    App().Command(MainWindowId::MoveDown);
     EXPECT_EQ(set.SelectedPositions(), std::vector<int>{1});
-    App().Command(kMoveDown);
-    App().Command(kMoveUp);
+    App().Command(MainWindowId::MoveDown);
+    App().Command(MainWindowId::MoveUp);
     EXPECT_EQ(set.SelectedPositions(), std::vector<int>{1});
 
     platform.dialogs.renameAnswers.push_back("HORN");
-    App().Command(kRename);
+    App().Command(MainWindowId::Rename);
     EXPECT_EQ(set.Label(1), "[001] HORN");
     EXPECT_EQ(Labels(set)[0], before[1]);
 }
@@ -364,35 +367,35 @@ TEST_F(ApplicationTest, ButtonsOfTheSetList) {
 TEST_F(ApplicationTest, RemovingTheLastSetEntryClearsModifiedButKeepsTitleAndPatchFile) {
     FillSet(2);
     platform.dialogs.saveAnswers.push_back(Choice("bank.syx"));
-    App().Command(kMenuSaveAs);
+    App().Command(MainWindowId::MenuSaveAs);
     ASSERT_EQ(App().windowTitle(), "bank.syx - Korvane");
 
     FillSet(1);  // the set changes again after the save
     set.Select(0);
     platform.dialogs.answers.push_back(BoxAnswer::Yes);
-    App().Command(kSetRemove);
+    App().Command(MainWindowId::SetRemove);
     EXPECT_EQ(set.Count(), 2);
     EXPECT_TRUE(Lib().setModified) << "a partial removal leaves the flag";
 
-    App().Command(kSetSelectAll);
+    App().Command(MainWindowId::SetSelectAll);
     platform.dialogs.answers.push_back(BoxAnswer::Yes);
-    App().Command(kSetRemove);
+    App().Command(MainWindowId::SetRemove);
     EXPECT_EQ(set.Count(), 0);
     EXPECT_FALSE(Lib().setModified);
     EXPECT_EQ(App().windowTitle(), "bank.syx - Korvane");
     EXPECT_TRUE(Lib().currentPatchFile.known);
 
-    App().Command(kMenuExit);
+    App().Command(MainWindowId::MenuExit);
     EXPECT_EQ(platform.destroyCount, 1) << "nothing to ask about";
 }
 
 TEST_F(ApplicationTest, SetClearListAndNewResetToUntitledUnlessDeclined) {
-    for (int id : {kSetClearList, kMenuNew}) {
-        SCOPED_TRACE(id);
+    for (MainWindowId id : {MainWindowId::SetClearList, MainWindowId::MenuNew}) {
+        SCOPED_TRACE(NameOf(id));
         FillSet(2);
         KnowPatchFile(folder.path / "bank.syx", "bank.syx");
         platform.dialogs.saveAnswers.clear();
-        App().Command(kMenuSave);
+        App().Command(MainWindowId::MenuSave);
         ASSERT_EQ(App().windowTitle(), "bank.syx - Korvane");
         FillSet(1);
 
@@ -412,7 +415,7 @@ TEST_F(ApplicationTest, SetClearListAndNewResetToUntitledUnlessDeclined) {
         EXPECT_FALSE(Lib().currentPatchFile.known);
         EXPECT_EQ(Lib().currentPatchFile.path, folder.path / "bank.syx") << "the path stays";
         EXPECT_FALSE(Lib().setModified);
-        EXPECT_EQ(platform.Enabled(kMenuSave), false);
+        EXPECT_EQ(platform.Enabled(MainWindowId::MenuSave), false);
     }
 }
 
@@ -420,13 +423,13 @@ TEST_F(ApplicationTest, NewOnAnEmptySetAsksNothingAndForgetsThePatchFile) {
     App();
     KnowPatchFile(folder.path / "bank.syx", "bank.syx");
     const auto boxes = platform.dialogs.boxes.size();
-    App().Command(kMenuNew);
+    App().Command(MainWindowId::MenuNew);
     EXPECT_EQ(platform.dialogs.boxes.size(), boxes);
     EXPECT_EQ(platform.Title(), kUntitledTitle);
     EXPECT_FALSE(Lib().currentPatchFile.known);
 
     FillSet(1);
-    App().Command(kMenuSave);
+    App().Command(MainWindowId::MenuSave);
     EXPECT_EQ(platform.dialogs.saveDialogInitialNames, std::vector<std::string>{"*.syx"})
         << "the next Save asks for a name";
 }
@@ -434,19 +437,19 @@ TEST_F(ApplicationTest, NewOnAnEmptySetAsksNothingAndForgetsThePatchFile) {
 TEST_F(ApplicationTest, SaveWritesToTheKnownFileAndSaveAsAlwaysAsks) {
     FillSet(3);
     KnowPatchFile(folder.path / "bank.syx", "bank");
-    App().Command(kMenuSave);
+    App().Command(MainWindowId::MenuSave);
     EXPECT_TRUE(platform.dialogs.saveDialogInitialNames.empty());
     EXPECT_EQ(fs::file_size(folder.path / "bank.syx"), 4104u);
     EXPECT_TRUE(fs::exists(folder.path / "bank.txt"));
     EXPECT_FALSE(Lib().setModified);
     EXPECT_EQ(platform.Title(), "bank - Korvane");
 
-    App().Command(kMenuSaveAs);  // cancelled
+    App().Command(MainWindowId::MenuSaveAs);  // cancelled
     EXPECT_EQ(platform.dialogs.saveDialogInitialNames, std::vector<std::string>{"bank"});
     EXPECT_EQ(platform.Title(), "bank - Korvane");
 
     platform.dialogs.saveAnswers.push_back(Choice("other.syx"));
-    App().Command(kMenuSaveAs);
+    App().Command(MainWindowId::MenuSaveAs);
     EXPECT_TRUE(fs::exists(folder.path / "other.syx"));
     EXPECT_EQ(platform.Title(), "other.syx - Korvane");
     EXPECT_EQ(Lib().currentPatchFile.path, folder.path / "other.syx");
@@ -454,14 +457,14 @@ TEST_F(ApplicationTest, SaveWritesToTheKnownFileAndSaveAsAlwaysAsks) {
 
 TEST_F(ApplicationTest, ACancelledOrFailedSaveLeavesTheTitle) {
     FillSet(1);
-    App().Command(kMenuSave);  // no known file: the dialog, cancelled
+    App().Command(MainWindowId::MenuSave);  // no known file: the dialog, cancelled
     EXPECT_EQ(platform.dialogs.saveDialogInitialNames.size(), 1u);
     EXPECT_EQ(platform.Title(), kUntitledTitle);
     EXPECT_TRUE(Lib().setModified);
 
     platform.dialogs.saveAnswers.push_back(
         SaveDialogChoice{folder.path / "missing" / "bank.syx", "bank.syx"});
-    App().Command(kMenuSave);
+    App().Command(MainWindowId::MenuSave);
     EXPECT_EQ(platform.Title(), kUntitledTitle);
     EXPECT_TRUE(Lib().setModified);
     EXPECT_TRUE(Lib().currentPatchFile.known) << "a failed save keeps the chosen file";
@@ -472,7 +475,7 @@ TEST_F(ApplicationTest, ALongDisplayNameIsCutTo63CharactersForTheTitle) {
     // 62 ASCII characters, then two-byte characters: the cut falls after the first of them.
     const std::string name = std::string(62, 'n') + "\xC3\xA9\xC3\xA9.syx";
     platform.dialogs.saveAnswers.push_back(SaveDialogChoice{folder.path / "x.syx", name});
-    App().Command(kMenuSaveAs);
+    App().Command(MainWindowId::MenuSaveAs);
     EXPECT_EQ(platform.Title(), std::string(62, 'n') + "\xC3\xA9 - Korvane");
     EXPECT_EQ(Lib().currentPatchFile.displayName, name);
 }
@@ -495,7 +498,7 @@ TEST_F(ApplicationTest, CloseRequestAsksOnlyWhenTheSetIsModified) {
     EXPECT_EQ(set.Count(), 1);
 
     platform.dialogs.answers.push_back(BoxAnswer::No);
-    App().Command(kMenuExit);
+    App().Command(MainWindowId::MenuExit);
     EXPECT_EQ(platform.destroyCount, 2);
     EXPECT_FALSE(fs::exists(folder.path / "bank.syx"));
 }
@@ -524,14 +527,14 @@ TEST_F(ApplicationTest, AnsweringYesSavesAndClosesOnlyWhenTheSaveSucceeds) {
 TEST_F(ApplicationTest, DestroyClosesTheLogAndWritesTheSettings) {
     App();
     platform.settingsAnswers.push_back(std::nullopt);  // Cancel
-    App().Command(kMenuSettings);
+    App().Command(MainWindowId::MenuSettings);
     EXPECT_TRUE(App().settings().confirmRemove);
 
     Settings changed = App().settings();
     changed.confirmRemove = false;
     changed.sendMidiChannel = *MidiChannel::FromNumber(16);
     platform.settingsAnswers.push_back(changed);
-    App().Command(kMenuSettings);
+    App().Command(MainWindowId::MenuSettings);
     ASSERT_EQ(platform.settingsShown.size(), 2u);
     EXPECT_TRUE(platform.settingsShown[1].confirmRemove) << "the dialog shows the settings";
     EXPECT_FALSE(App().settings().confirmRemove);
@@ -553,7 +556,7 @@ TEST_F(ApplicationTest, DestroyFinishesASendInFlight) {
     FillSet(1);
     App().DeviceChosen(2);
     set.Select(0);
-    App().Command(kSetSend);
+    App().Command(MainWindowId::SetSend);
     ASSERT_TRUE(midi.MessageQueued());
 
     App().Destroy();
@@ -567,10 +570,10 @@ TEST_F(ApplicationTest, ChoosingADeviceEnablesPlayNoteAndSendsGoThere) {
     AddAvailable({"SOLO"});
     App().DeviceChosen(2);
     EXPECT_EQ(App().selectedDevice(), 2);
-    EXPECT_EQ(platform.Enabled(kPlayNote), true);
+    EXPECT_EQ(platform.Enabled(MainWindowId::PlayNote), true);
 
     available.Select(available.Count() - 1);
-    App().Command(kAvailableSend);
+    App().Command(MainWindowId::AvailableSend);
     ASSERT_EQ(midi.sent.size(), 1u);
     EXPECT_EQ(midi.sent[0].size(), 163u) << "one entry: a single-voice dump";
     EXPECT_TRUE(platform.dialogs.boxes.empty());
@@ -584,15 +587,15 @@ TEST_F(ApplicationTest, ChoosingADeviceEnablesPlayNoteAndSendsGoThere) {
     App().SendDone();
     EXPECT_FALSE(midi.IsOpen());
 
-    App().Command(kSetSelectAll);
+    App().Command(MainWindowId::SetSelectAll);
     platform.dialogs.answers.push_back(BoxAnswer::Yes);
-    App().Command(kSetSend);
+    App().Command(MainWindowId::SetSend);
     ASSERT_EQ(midi.sent.size(), 2u);
     EXPECT_EQ(midi.sent[1].size(), 4104u);
     EXPECT_EQ(platform.dialogs.boxes.back().title, "Multiple Patches Selected");
 
     midi.FireCompletion();
-    App().Command(kPlayNote);
+    App().Command(MainWindowId::PlayNote);
     ASSERT_EQ(midi.sent.size(), 4u);
     EXPECT_EQ(midi.sent[2], (std::vector<std::uint8_t>{0x90, 36, 100}));
     EXPECT_EQ(midi.sent[3], (std::vector<std::uint8_t>{0x80, 36, 0}));
@@ -600,24 +603,24 @@ TEST_F(ApplicationTest, ChoosingADeviceEnablesPlayNoteAndSendsGoThere) {
 
     App().DeviceChosen(std::nullopt);
     EXPECT_EQ(App().selectedDevice(), -1);
-    EXPECT_EQ(platform.Enabled(kPlayNote), false);
-    EXPECT_EQ(platform.Enabled(kSetSend), false);
+    EXPECT_EQ(platform.Enabled(MainWindowId::PlayNote), false);
+    EXPECT_EQ(platform.Enabled(MainWindowId::SetSend), false);
 }
 
 TEST_F(ApplicationTest, AboutAndClearOutput) {
     App().output().AppendOutput("line\r\n");
-    App().Command(kMenuAbout);
+    App().Command(MainWindowId::MenuAbout);
     EXPECT_EQ(platform.aboutCount, 1);
-    App().Command(kClearOutput);
+    App().Command(MainWindowId::ClearOutput);
     EXPECT_EQ(pane.Text(), "");
 }
 
 TEST_F(ApplicationTest, OpenClearsTheOutputImportsInOrderAndRefreshesEvenWhenCancelled) {
     App().output().AppendOutput("earlier\r\n");
-    App().Command(kMenuOpen);  // cancelled
+    App().Command(MainWindowId::MenuOpen);  // cancelled
     EXPECT_EQ(platform.openDialogCount, 1);
     EXPECT_EQ(pane.Text(), "");
-    EXPECT_EQ(platform.Enabled(kAvailableClearList), false) << "refreshed";
+    EXPECT_EQ(platform.Enabled(MainWindowId::AvailableClearList), false) << "refreshed";
 
     for (const char* name : {"ONE", "TWO", "THREE"}) {
         WriteSingleVoiceDump(folder.path / (std::string(name) + ".syx"), name);
@@ -625,12 +628,12 @@ TEST_F(ApplicationTest, OpenClearsTheOutputImportsInOrderAndRefreshesEvenWhenCan
     App().output().AppendOutput("earlier\r\n");
     platform.openAnswers.push_back(
         {folder.path / "THREE.syx", folder.path / "ONE.syx", folder.path / "TWO.syx"});
-    App().Command(kMenuOpen);
+    App().Command(MainWindowId::MenuOpen);
     EXPECT_EQ(pane.Text().find("earlier"), std::string::npos);
     EXPECT_EQ(Labels(available),
               (std::vector<std::string>{ImportedLabel(1, "THREE"), ImportedLabel(2, "ONE"),
                                         ImportedLabel(3, "TWO")}));
-    EXPECT_EQ(platform.Enabled(kAvailableClearList), true);
+    EXPECT_EQ(platform.Enabled(MainWindowId::AvailableClearList), true);
     EXPECT_FALSE(Lib().currentPatchFile.known);
 }
 
@@ -645,7 +648,7 @@ TEST_F(ApplicationTest, DropsImportInOrderAndKeepTheOutput) {
     EXPECT_EQ(Labels(available),
               (std::vector<std::string>{ImportedLabel(1, "D"), ImportedLabel(2, "B"),
                                         ImportedLabel(3, "A"), ImportedLabel(4, "C")}));
-    EXPECT_EQ(platform.Enabled(kAvailableSelectAll), true);
+    EXPECT_EQ(platform.Enabled(MainWindowId::AvailableSelectAll), true);
 
     const std::string before = pane.Text();
     App().ImportDroppedFiles({fs::path()});
@@ -700,7 +703,7 @@ TEST_P(SendQuestion, ComesBeforeSendingVoicesTheDx9Refuses) {
         available.Select(position);
     platform.dialogs.answers.assign(c.answers.begin(), c.answers.end());
 
-    App().Command(kAvailableSend);
+    App().Command(MainWindowId::AvailableSend);
 
     std::vector<std::string> titles;
     for (const auto& box : platform.dialogs.boxes) {
@@ -748,23 +751,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ApplicationTest, EditMenuSelectsInTheFocusedListAndMarksFollowTheLists) {
     AddDx9Entries(Lib(), "LRDRO");
     available.Select(1);
-    App().Command(kMenuSelectDx9Ready);
+    App().Command(MainWindowId::MenuSelectDx9Ready);
     EXPECT_EQ(available.SelectedPositions(), (std::vector<int>{0, 2, 4}));
-    EXPECT_EQ(platform.Enabled(kTransfer), true) << "the control states follow the selection";
-    App().Command(kMenuSelectDuplicates);
+    EXPECT_EQ(platform.Enabled(MainWindowId::Transfer), true)
+        << "the control states follow the selection";
+    App().Command(MainWindowId::MenuSelectDuplicates);
     EXPECT_EQ(available.SelectedPositions(), (std::vector<int>{2, 3}));
 
-    ASSERT_EQ(platform.marks[kAvailableList].size(), 5u);
-    EXPECT_TRUE(platform.marks[kAvailableList][1].refused);
-    EXPECT_FALSE(platform.marks[kAvailableList][2].refused);
+    ASSERT_EQ(platform.marks[MainWindowId::AvailableList].size(), 5u);
+    EXPECT_TRUE(platform.marks[MainWindowId::AvailableList][1].refused);
+    EXPECT_FALSE(platform.marks[MainWindowId::AvailableList][2].refused);
 
-    App().Command(kAvailableSelectAll);
-    App().Command(kTransfer);
-    ASSERT_EQ(platform.marks[kSetList].size(), 5u) << "a transfer marks the set's entries";
-    EXPECT_TRUE(platform.marks[kSetList][3].refused);
+    App().Command(MainWindowId::AvailableSelectAll);
+    App().Command(MainWindowId::Transfer);
+    ASSERT_EQ(platform.marks[MainWindowId::SetList].size(), 5u)
+        << "a transfer marks the set's entries";
+    EXPECT_TRUE(platform.marks[MainWindowId::SetList][3].refused);
 
-    platform.focusedList = kSetList;
-    App().Command(kMenuSelectDx9Ready);
+    platform.focusedList = MainWindowId::SetList;
+    App().Command(MainWindowId::MenuSelectDx9Ready);
     EXPECT_EQ(set.SelectedPositions(), (std::vector<int>{0, 2, 4}));
     EXPECT_EQ(available.SelectedPositions().size(), 5u) << "the other list is left alone";
 }
@@ -781,7 +786,7 @@ TEST_F(ApplicationTest, ReceiveWritesIntoTheFolderOfTheLastOpenAndRemembersTheDe
     fs::create_directories(opened);
     WriteSingleVoiceDump(opened / "ONE.syx", "ONE");
     platform.openAnswers.push_back({opened / "ONE.syx"});
-    App().Command(kMenuOpen);
+    App().Command(MainWindowId::MenuOpen);
 
     std::vector<std::uint8_t> dump;
     {
@@ -796,20 +801,20 @@ TEST_F(ApplicationTest, ReceiveWritesIntoTheFolderOfTheLastOpenAndRemembersTheDe
         input.Deliver(dump);
         EXPECT_EQ(session.Poll(), ReceiveState::Received);
     };
-    App().Command(kMenuReceive);
+    App().Command(MainWindowId::MenuReceive);
 
     EXPECT_EQ(platform.receiveChoices, (std::vector<std::optional<std::size_t>>{0}));
     EXPECT_TRUE(fs::exists(opened / "DX9 2026-01-02 030405.syx"));
     EXPECT_EQ(Lib().settings.receiveMidiDevice, "Zeta In");
     EXPECT_EQ(available.Count(), 2);
     EXPECT_EQ(available.Label(1), ImportedLabel(2, "ONE")) << "named after the entry it matches";
-    EXPECT_EQ(platform.Enabled(kAvailableClearList), true) << "refreshed";
+    EXPECT_EQ(platform.Enabled(MainWindowId::AvailableClearList), true) << "refreshed";
 }
 
 TEST_F(ApplicationTest, ReceiveWithoutMidiInputOffersNoDevice) {
     std::size_t devices = 1;
     platform.receiveAnswer = [&](ReceiveSession& session) { devices = session.Devices().size(); };
-    App().Command(kMenuReceive);
+    App().Command(MainWindowId::MenuReceive);
     EXPECT_EQ(devices, 0u);
     EXPECT_EQ(Lib().settings.receiveMidiDevice, "");
 }

@@ -12,94 +12,93 @@
 namespace korvane {
 namespace {
 
-using namespace ids;
+using enum MainWindowId;
 
 struct ControlRow {
     const char* name;
     ControlInputs in;  // A, As, S, Ss, F, SelectedDevice
-    std::set<int> enabled;
+    std::set<MainWindowId> enabled;
 };
 
 constexpr int kNoDevice = -1;
 constexpr int kNone = -1;
 
-const std::set<int> kSetFilled = {kMenuSave, kMenuSaveAs, kSetClearList};
+const std::set<MainWindowId> kSetFilled = {MenuSave, MenuSaveAs, SetClearList};
 
-std::set<int> Join(std::set<int> a, const std::set<int>& b) {
+std::set<MainWindowId> Join(std::set<MainWindowId> a, const std::set<MainWindowId>& b) {
     a.insert(b.begin(), b.end());
     return a;
 }
 
 const ControlRow kRows[] = {
     {"both lists empty and no device", {0, 0, 0, 0, kNone, kNoDevice}, {}},
-    {"a device alone enables only Play Note", {0, 0, 0, 0, kNone, 0}, {kPlayNote}},
+    {"a device alone enables only Play Note", {0, 0, 0, 0, kNone, 0}, {PlayNote}},
     {"available entries, none selected",
      {5, 0, 0, 0, kNone, kNoDevice},
-     {kAvailableClearList, kAvailableSelectAll}},
+     {AvailableClearList, AvailableSelectAll}},
     {"some available entries selected, no device",
      {5, 2, 0, 0, kNone, kNoDevice},
-     {kAvailableClearList, kAvailableSelectAll, kAvailableSelectNone, kAvailableRemove, kTransfer}},
+     {AvailableClearList, AvailableSelectAll, AvailableSelectNone, AvailableRemove, Transfer}},
     {"all available entries selected, device chosen",
      {5, 5, 0, 0, kNone, 3},
-     {kPlayNote, kAvailableClearList, kAvailableSelectNone, kAvailableRemove, kAvailableSend,
-      kTransfer}},
+     {PlayNote, AvailableClearList, AvailableSelectNone, AvailableRemove, AvailableSend, Transfer}},
     {"a list count of -1 counts as empty", {-1, -1, -1, -1, kNone, kNoDevice}, {}},
     {"set of 19 still takes a transfer",
      {5, 1, 19, 0, kNone, kNoDevice},
-     Join(kSetFilled, {kAvailableClearList, kAvailableSelectAll, kAvailableSelectNone,
-                       kAvailableRemove, kTransfer, kSetSelectAll})},
+     Join(kSetFilled, {AvailableClearList, AvailableSelectAll, AvailableSelectNone, AvailableRemove,
+                       Transfer, SetSelectAll})},
     {"set of 20 disables the transfer",
      {5, 1, 20, 0, kNone, kNoDevice},
-     Join(kSetFilled, {kAvailableClearList, kAvailableSelectAll, kAvailableSelectNone,
-                       kAvailableRemove, kSetSelectAll})},
+     Join(kSetFilled, {AvailableClearList, AvailableSelectAll, AvailableSelectNone, AvailableRemove,
+                       SetSelectAll})},
     {"set entries, none selected (F is -1)",
      {0, 0, 3, 0, kNone, 0},
-     Join(kSetFilled, {kPlayNote, kSetSelectAll})},
+     Join(kSetFilled, {PlayNote, SetSelectAll})},
     {"the one entry of a set of one selected",
      {0, 0, 1, 1, 0, kNoDevice},
-     Join(kSetFilled, {kSetSelectNone, kSetRemove, kRename})},
+     Join(kSetFilled, {SetSelectNone, SetRemove, Rename})},
     {"first of three selected",
      {0, 0, 3, 1, 0, kNoDevice},
-     Join(kSetFilled, {kSetSelectAll, kSetSelectNone, kSetRemove, kRename, kMoveDown})},
+     Join(kSetFilled, {SetSelectAll, SetSelectNone, SetRemove, Rename, MoveDown})},
     {"middle of three selected",
      {0, 0, 3, 1, 1, kNoDevice},
-     Join(kSetFilled, {kSetSelectAll, kSetSelectNone, kSetRemove, kRename, kMoveUp, kMoveDown})},
+     Join(kSetFilled, {SetSelectAll, SetSelectNone, SetRemove, Rename, MoveUp, MoveDown})},
     {"last of three selected",
      {0, 0, 3, 1, 2, kNoDevice},
-     Join(kSetFilled, {kSetSelectAll, kSetSelectNone, kSetRemove, kRename, kMoveUp})},
+     Join(kSetFilled, {SetSelectAll, SetSelectNone, SetRemove, Rename, MoveUp})},
     {"two of three selected, device chosen",
      {0, 0, 3, 2, 0, 0},
-     Join(kSetFilled, {kPlayNote, kSetSelectAll, kSetSelectNone, kSetRemove, kSetSend})},
+     Join(kSetFilled, {PlayNote, SetSelectAll, SetSelectNone, SetRemove, SetSend})},
     {"whole set selected, no device",
      {0, 0, 3, 3, 0, kNoDevice},
-     Join(kSetFilled, {kSetSelectNone, kSetRemove})},
+     Join(kSetFilled, {SetSelectNone, SetRemove})},
 };
 
-const std::set<int> kGoverned = {kPlayNote,
-                                 kAvailableClearList,
-                                 kAvailableSelectAll,
-                                 kAvailableSelectNone,
-                                 kAvailableRemove,
-                                 kAvailableSend,
-                                 kTransfer,
-                                 kMenuSave,
-                                 kMenuSaveAs,
-                                 kSetClearList,
-                                 kSetSelectAll,
-                                 kSetSelectNone,
-                                 kSetRemove,
-                                 kSetSend,
-                                 kRename,
-                                 kMoveUp,
-                                 kMoveDown};
+const std::set<MainWindowId> kGoverned = {PlayNote,
+                                          AvailableClearList,
+                                          AvailableSelectAll,
+                                          AvailableSelectNone,
+                                          AvailableRemove,
+                                          AvailableSend,
+                                          Transfer,
+                                          MenuSave,
+                                          MenuSaveAs,
+                                          SetClearList,
+                                          SetSelectAll,
+                                          SetSelectNone,
+                                          SetRemove,
+                                          SetSend,
+                                          Rename,
+                                          MoveUp,
+                                          MoveDown};
 
 TEST(ControlStates, TableOfCases) {
     for (const ControlRow& row : kRows) {
         SCOPED_TRACE(row.name);
-        std::set<int> seen;
-        std::set<int> enabled;
+        std::set<MainWindowId> seen;
+        std::set<MainWindowId> enabled;
         for (const auto& [id, on] : ComputeControlStates(row.in)) {
-            EXPECT_TRUE(seen.insert(id).second) << "id " << id << " given twice";
+            EXPECT_TRUE(seen.insert(id).second) << NameOf(id) << " given twice";
             if (on)
                 enabled.insert(id);
         }
@@ -120,20 +119,20 @@ TEST(ControlStates, RefreshReadsTheListsAndSetsEveryGovernedControl) {
 
     RefreshControlStates(platform, available, set, 0);
     EXPECT_EQ(platform.enabledStates.size(), kGoverned.size());
-    EXPECT_FALSE(platform.Enabled(kClearOutput).has_value());
-    EXPECT_EQ(platform.Enabled(kMoveUp), true);  // F read as 2, the last of three
-    EXPECT_EQ(platform.Enabled(kMoveDown), false);
-    EXPECT_EQ(platform.Enabled(kSetSend), true);
-    EXPECT_EQ(platform.Enabled(kAvailableSelectNone), false);
+    EXPECT_FALSE(platform.Enabled(ClearOutput).has_value());
+    EXPECT_EQ(platform.Enabled(MoveUp), true);  // F read as 2, the last of three
+    EXPECT_EQ(platform.Enabled(MoveDown), false);
+    EXPECT_EQ(platform.Enabled(SetSend), true);
+    EXPECT_EQ(platform.Enabled(AvailableSelectNone), false);
 
     available.SetAllSelected(true);
     set.SetAllSelected(false);
     RefreshControlStates(platform, available, set, -1);
-    EXPECT_EQ(platform.Enabled(kAvailableSelectAll), false);
-    EXPECT_EQ(platform.Enabled(kAvailableSelectNone), true);
-    EXPECT_EQ(platform.Enabled(kMoveUp), false);
-    EXPECT_EQ(platform.Enabled(kSetSend), false);
-    EXPECT_EQ(platform.Enabled(kPlayNote), false);
+    EXPECT_EQ(platform.Enabled(AvailableSelectAll), false);
+    EXPECT_EQ(platform.Enabled(AvailableSelectNone), true);
+    EXPECT_EQ(platform.Enabled(MoveUp), false);
+    EXPECT_EQ(platform.Enabled(SetSend), false);
+    EXPECT_EQ(platform.Enabled(PlayNote), false);
 }
 
 }  // namespace

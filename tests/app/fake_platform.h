@@ -62,20 +62,20 @@ class FakePlatform : public Platform {
             receiveAnswer(session);
     }
     void SetWindowTitle(std::string_view title) override { titles.emplace_back(title); }
-    void SetControlEnabled(int id, bool enabled) override { enabledStates[id] = enabled; }
+    void SetControlEnabled(MainWindowId id, bool enabled) override { enabledStates[id] = enabled; }
     void SetDeviceEntries(const std::vector<DeviceEntry>& entries) override {
         devices = entries;
         ++deviceListings;
     }
     void DestroyMainWindow() override { ++destroyCount; }
     void ShowSetModified(bool modified) override { modifiedMark = modified; }
-    void ShowEntryMarks(int listId, const std::vector<EntryMark>& shown) override {
+    void ShowEntryMarks(MainWindowId listId, const std::vector<EntryMark>& shown) override {
         marks[listId] = shown;
     }
-    int FocusedListId() const override { return focusedList; }
+    MainWindowId FocusedListId() const override { return focusedList; }
 
     // The state last set for a control; nothing when it was never set.
-    std::optional<bool> Enabled(int id) const {
+    std::optional<bool> Enabled(MainWindowId id) const {
         const auto it = enabledStates.find(id);
         if (it == enabledStates.end())
             return std::nullopt;
@@ -96,10 +96,10 @@ class FakePlatform : public Platform {
     bool modifiedMark = false;
     std::vector<Settings> settingsShown;
     std::vector<std::string> titles;
-    std::map<int, bool> enabledStates;
+    std::map<MainWindowId, bool> enabledStates;
     std::vector<DeviceEntry> devices;
-    std::map<int, std::vector<EntryMark>> marks;  // the marks last shown, by list id
-    int focusedList = 109;
+    std::map<MainWindowId, std::vector<EntryMark>> marks;  // the marks last shown, by list
+    MainWindowId focusedList = MainWindowId::AvailableList;
 };
 
 }  // namespace korvane::testing

@@ -56,8 +56,8 @@ using namespace korvane;
 namespace {
 
 template <typename T>
-T* Find(const QWidget* root, int id) {
-    return root->findChild<T*>(QStringLiteral("id%1").arg(id));
+T* Find(const QWidget* root, const char* name) {
+    return root->findChild<T*>(QString::fromLatin1(name));
 }
 
 QString CorpusFile(const char* name) {
@@ -107,25 +107,25 @@ bool WriteVoiceDump(const QString& path, int count) {
 
 // Main window buttons as the layout lists them; only "Clear Output" starts enabled.
 constexpr struct {
-    int id;
+    const char* name;
     const char* text;
 } kButtons[] = {
-    {ids::kTransfer, "-->"},
-    {ids::kAvailableSelectAll, "Select All"},
-    {ids::kAvailableSelectNone, "Select None"},
-    {ids::kAvailableRemove, "Remove"},
-    {ids::kAvailableClearList, "Clear List"},
-    {ids::kAvailableSend, "Send"},
-    {ids::kSetSelectAll, "Select All"},
-    {ids::kSetSelectNone, "Select None"},
-    {ids::kSetRemove, "Remove"},
-    {ids::kSetClearList, "Clear List"},
-    {ids::kMoveUp, "Move Up"},
-    {ids::kMoveDown, "Move Down"},
-    {ids::kRename, "Rename"},
-    {ids::kSetSend, "Send"},
-    {ids::kClearOutput, "Clear Output"},
-    {ids::kPlayNote, "Play Note"},
+    {"transferButton", "-->"},
+    {"availableSelectAllButton", "Select All"},
+    {"availableSelectNoneButton", "Select None"},
+    {"availableRemoveButton", "Remove"},
+    {"availableClearListButton", "Clear List"},
+    {"availableSendButton", "Send"},
+    {"setSelectAllButton", "Select All"},
+    {"setSelectNoneButton", "Select None"},
+    {"setRemoveButton", "Remove"},
+    {"setClearListButton", "Clear List"},
+    {"moveUpButton", "Move Up"},
+    {"moveDownButton", "Move Down"},
+    {"renameButton", "Rename"},
+    {"setSendButton", "Send"},
+    {"clearOutputButton", "Clear Output"},
+    {"playNoteButton", "Play Note"},
 };
 
 }  // namespace
@@ -176,8 +176,8 @@ class MainWindowTest : public QObject {
   private:
     qt::MainWindow& Window() { return program_->Window(); }
     Application& App() { return program_->App(); }
-    QListWidget* AvailableWidget() { return Find<QListWidget>(&Window(), ids::kAvailableList); }
-    QListWidget* SetWidget() { return Find<QListWidget>(&Window(), ids::kSetList); }
+    QListWidget* AvailableWidget() { return Find<QListWidget>(&Window(), "availableList"); }
+    QListWidget* SetWidget() { return Find<QListWidget>(&Window(), "setList"); }
     // Puts `count` named entries into the available list.
     void FillAvailable(int count);
     // Available entries 0..count-1 copied into the set, which is then modified.
@@ -264,7 +264,7 @@ void MainWindowTest::FillAvailable(int count) {
 void MainWindowTest::FillSet(int count) {
     FillAvailable(count);
     Window().AvailableList().SelectRange(0, count - 1);
-    App().Command(ids::kTransfer);
+    App().Command(MainWindowId::Transfer);
     Window().AvailableList().SetAllSelected(false);
     App().RefreshControlStates();
 }
@@ -313,42 +313,45 @@ void MainWindowTest::initialWindow() {
     QVERIFY(!window.windowIcon().isNull());
 
     for (const auto& button : kButtons) {
-        auto* control = Find<QPushButton>(&window, button.id);
+        auto* control = Find<QPushButton>(&window, button.name);
         QVERIFY2(control != nullptr, button.text);
         QCOMPARE(control->text(), QString::fromLatin1(button.text));
-        QCOMPARE(control->isEnabled(), button.id == ids::kClearOutput);
+        QCOMPARE(control->isEnabled(), std::string_view(button.name) == "clearOutputButton");
     }
-    const std::pair<int, const char*> statics[] = {
-        {ids::kTitleText, "Yamaha Korvane"},
-        {ids::kAvailableLabel, "Available Patches - Files can be Dragged and Dropped Here"},
-        {ids::kOutputLabel, "Output"},
-        {ids::kSetLabel, "DX9 Patch Set"},
+    const std::pair<const char*, const char*> statics[] = {
+        {"titleText", "Yamaha Korvane"},
+        {"availableLabel", "Available Patches - Files can be Dragged and Dropped Here"},
+        {"outputLabel", "Output"},
+        {"setLabel", "DX9 Patch Set"},
     };
-    for (const auto& [id, text] : statics)
-        QCOMPARE(Find<QLabel>(&window, id)->text(), QString::fromLatin1(text));
+    for (const auto& [name, text] : statics)
+        QCOMPARE(Find<QLabel>(&window, name)->text(), QString::fromLatin1(text));
     QCOMPARE(window.findChild<QLabel*>(QStringLiteral("midiOutDeviceLabel"))->text(),
              QStringLiteral("MIDI Out Device"));
 
-    const std::pair<int, bool> menu[] = {
-        {ids::kMenuNew, true},     {ids::kMenuOpen, true},     {ids::kMenuSave, false},
-        {ids::kMenuSaveAs, false}, {ids::kMenuSettings, true}, {ids::kMenuExit, true},
-        {ids::kMenuAbout, true},   {ids::kMenuReceive, true},
+    const std::pair<const char*, bool> menu[] = {
+        {"newAction", true},     {"openAction", true},     {"saveAction", false},
+        {"saveAsAction", false}, {"settingsAction", true}, {"exitAction", true},
+        {"aboutAction", true},   {"receiveAction", true},
     };
-    for (const auto& [id, enabled] : menu)
-        QCOMPARE(window.MenuItem(id)->isEnabled(), enabled);
-    QCOMPARE(window.MenuItem(ids::kMenuSaveAs)->text(), QStringLiteral("Save As"));
-    QCOMPARE(window.MenuItem(ids::kMenuSaveAs)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
-    QCOMPARE(window.MenuItem(ids::kMenuAbout)->text(), QStringLiteral("&About ..."));
-    QCOMPARE(window.MenuItem(ids::kMenuReceive)->text(), QStringLiteral("Receive from DX9..."));
-    QCOMPARE(window.MenuItem(ids::kMenuReceive)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+    for (const auto& [name, enabled] : menu)
+        QCOMPARE(Find<QAction>(&window, name)->isEnabled(), enabled);
+    QCOMPARE(Find<QAction>(&window, "saveAsAction")->text(), QStringLiteral("Save As"));
+    QCOMPARE(Find<QAction>(&window, "saveAsAction")->shortcut(),
+             QKeySequence(Qt::CTRL | Qt::Key_A));
+    QCOMPARE(Find<QAction>(&window, "aboutAction")->text(), QStringLiteral("&About ..."));
+    QCOMPARE(Find<QAction>(&window, "receiveAction")->text(),
+             QStringLiteral("Receive from DX9..."));
+    QCOMPARE(Find<QAction>(&window, "receiveAction")->shortcut(),
+             QKeySequence(Qt::CTRL | Qt::Key_R));
 
     VerifyControlsApart(*window.centralWidget());
 
-    auto* pane = Find<QPlainTextEdit>(&window, ids::kOutputPane);
+    auto* pane = Find<QPlainTextEdit>(&window, "outputPane");
     QVERIFY(pane->isReadOnly());
     QCOMPARE(pane->lineWrapMode(), QPlainTextEdit::NoWrap);
     QCOMPARE(AvailableWidget()->selectionMode(), QAbstractItemView::ExtendedSelection);
-    QCOMPARE(Find<QComboBox>(&window, ids::kDeviceList)->currentIndex(), -1);
+    QCOMPARE(Find<QComboBox>(&window, "deviceList")->currentIndex(), -1);
     QCOMPARE(App().selectedDevice(), -1);
     QVERIFY(App().output().LogIsOpen());
 }
@@ -367,20 +370,24 @@ void MainWindowTest::windowFitsTheScreenAndGivesExtraRoomToTheListsAndPane() {
     VerifyControlsApart(*window.centralWidget());
 
     // Top to bottom the controls keep the layout's order.
-    const auto top = [&](int id) { return window.Control(id)->geometry().top(); };
-    const auto bottom = [&](int id) { return window.Control(id)->geometry().bottom(); };
-    QVERIFY(bottom(ids::kTitleText) < top(ids::kAvailableLabel));
-    QVERIFY(bottom(ids::kAvailableList) < top(ids::kAvailableSelectAll));
-    QVERIFY(bottom(ids::kAvailableSelectAll) < top(ids::kAvailableSend));
-    QVERIFY(bottom(ids::kSetSelectAll) < top(ids::kMoveUp));
-    QVERIFY(bottom(ids::kSetSend) < top(ids::kDeviceList));
-    QVERIFY(bottom(ids::kDeviceList) < top(ids::kPlayNote));
-    QVERIFY(bottom(ids::kPlayNote) < top(ids::kOutputPane));
-    QVERIFY(bottom(ids::kOutputPane) < top(ids::kClearOutput));
-    QVERIFY(window.Control(ids::kAvailableList)->geometry().right() <
-            window.Control(ids::kTransfer)->geometry().left());
-    QVERIFY(window.Control(ids::kTransfer)->geometry().right() <
-            window.Control(ids::kSetList)->geometry().left());
+    const auto top = [&](const char* name) {
+        return Find<QWidget>(&window, name)->geometry().top();
+    };
+    const auto bottom = [&](const char* name) {
+        return Find<QWidget>(&window, name)->geometry().bottom();
+    };
+    QVERIFY(bottom("titleText") < top("availableLabel"));
+    QVERIFY(bottom("availableList") < top("availableSelectAllButton"));
+    QVERIFY(bottom("availableSelectAllButton") < top("availableSendButton"));
+    QVERIFY(bottom("setSelectAllButton") < top("moveUpButton"));
+    QVERIFY(bottom("setSendButton") < top("deviceList"));
+    QVERIFY(bottom("deviceList") < top("playNoteButton"));
+    QVERIFY(bottom("playNoteButton") < top("outputPane"));
+    QVERIFY(bottom("outputPane") < top("clearOutputButton"));
+    QVERIFY(Find<QWidget>(&window, "availableList")->geometry().right() <
+            Find<QWidget>(&window, "transferButton")->geometry().left());
+    QVERIFY(Find<QWidget>(&window, "transferButton")->geometry().right() <
+            Find<QWidget>(&window, "setList")->geometry().left());
 
     const struct {
         const char* name;
@@ -389,14 +396,15 @@ void MainWindowTest::windowFitsTheScreenAndGivesExtraRoomToTheListsAndPane() {
         {"the smallest", window.minimumSize()},
         {"the whole screen", screen.size() - QSize(0, titleBar)},
     };
-    QWidget* const growing[] = {window.Control(ids::kAvailableList), window.Control(ids::kSetList),
-                                window.Control(ids::kOutputPane)};
+    QWidget* const growing[] = {Find<QWidget>(&window, "availableList"),
+                                Find<QWidget>(&window, "setList"),
+                                Find<QWidget>(&window, "outputPane")};
     for (const auto& row : sizes) {
         const QSize before = window.size();
         std::vector<int> heights;
         for (const QWidget* control : growing)
             heights.push_back(control->height());
-        const int buttonHeight = window.Control(ids::kTransfer)->height();
+        const int buttonHeight = Find<QWidget>(&window, "transferButton")->height();
 
         window.resize(row.size);
         QTRY_COMPARE(window.size(), row.size);
@@ -411,7 +419,7 @@ void MainWindowTest::windowFitsTheScreenAndGivesExtraRoomToTheListsAndPane() {
         const int paneChange = growing[2]->height() - heights[2];
         QCOMPARE(growing[1]->height() - heights[1], listChange);
         QCOMPARE(listChange + paneChange, change);
-        QCOMPARE(window.Control(ids::kTransfer)->height(), buttonHeight);
+        QCOMPARE(Find<QWidget>(&window, "transferButton")->height(), buttonHeight);
         if (change > 0)
             QVERIFY2(listChange > 0 && paneChange > 0, row.name);
     }
@@ -422,7 +430,7 @@ void MainWindowTest::noDeviceIsSaidOnceAndGreysTheDeviceBox() {
     auto midi = std::make_unique<ScriptedMidiBackend>();
     program_ = std::make_unique<qt::Program>(std::move(midi), qt::ToPath(directory_->path()),
                                              [](std::chrono::milliseconds) {});
-    auto* pane = Find<QPlainTextEdit>(&Window(), ids::kOutputPane);
+    auto* pane = Find<QPlainTextEdit>(&Window(), "outputPane");
     QVERIFY2(pane->toPlainText().isEmpty(), "the MIDI system is asked once the window shows");
     Window().show();
     QTRY_VERIFY(Window().DevicesListed());
@@ -431,7 +439,7 @@ void MainWindowTest::noDeviceIsSaidOnceAndGreysTheDeviceBox() {
         "No MIDI output device was found: connect a MIDI interface and restart "
         "Korvane\n");
     QCOMPARE(pane->toPlainText(), said);
-    auto* devices = Find<QComboBox>(&Window(), ids::kDeviceList);
+    auto* devices = Find<QComboBox>(&Window(), "deviceList");
     QVERIFY(!devices->isEnabled());
     QCOMPARE(devices->count(), 0);
     QVERIFY(!devices->placeholderText().isEmpty());
@@ -473,7 +481,7 @@ void MainWindowTest::importsAndTransfersScrollToWhatTheyAdded() {
     Window().AvailableList().SetAllSelected(false);
     Window().AvailableList().SelectRange(0, 19);
     set->scrollToTop();
-    App().Command(ids::kTransfer);
+    App().Command(MainWindowId::Transfer);
     QCOMPARE(set->count(), 20);
     QVERIFY(!InView(*set, 0));
     QVERIFY(InView(*set, 19));
@@ -483,7 +491,7 @@ void MainWindowTest::heldKeysClickAButtonOnce() {
     FillAvailable(1);
     Window().AvailableList().Select(0);
     App().RefreshControlStates();
-    auto* transfer = Find<QPushButton>(&Window(), ids::kTransfer);
+    auto* transfer = Find<QPushButton>(&Window(), "transferButton");
     transfer->setFocus();
 
     const auto send = [&](QEvent::Type type, int key, bool repeat) {
@@ -515,16 +523,16 @@ void MainWindowTest::controlCharactersInNamesAreShownVisibly() {
 
     // The label, not the text shown, goes on: into the set and back out of a rename.
     Window().AvailableList().Select(0);
-    App().Command(ids::kTransfer);
+    App().Command(MainWindowId::Transfer);
     QCOMPARE(Window().SetList().Label(0), label);
     QCOMPARE(SetWidget()->item(0)->text(), QStringLiteral("[001] A\u2401B\u241FC"));
     Window().SetList().Select(0);
     QString shownName;
     AnswerNextModal([&](QWidget* modal) {
-        shownName = Find<QLineEdit>(modal, ids::kRenameEdit)->text();
+        shownName = Find<QLineEdit>(modal, "renameEdit")->text();
         static_cast<QDialog*>(modal)->reject();
     });
-    App().Command(ids::kRename);
+    App().Command(MainWindowId::Rename);
     QVERIFY(Answered());
     QCOMPARE(shownName, QStringLiteral("A\u0001B\u001FC"));
 }
@@ -546,7 +554,7 @@ void MainWindowTest::titleMarksUnsavedChanges() {
             qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click();
         });
     }
-    App().Command(ids::kSetRemove);
+    App().Command(MainWindowId::SetRemove);
     QVERIFY(Answered());
     QVERIFY(!Window().isWindowModified());
     QCOMPARE(ShownTitle(Window()), QStringLiteral("a[*]b - Korvane"));
@@ -555,8 +563,9 @@ void MainWindowTest::titleMarksUnsavedChanges() {
 void MainWindowTest::findSelectsInTheFocusedList() {
     FillAvailable(10);
     FillSet(0);
-    QCOMPARE(Window().MenuItem(ids::kMenuFind)->text(), QStringLiteral("Find..."));
-    QCOMPARE(Window().MenuItem(ids::kMenuFind)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+    QCOMPARE(Find<QAction>(&Window(), "findAction")->text(), QStringLiteral("Find..."));
+    QCOMPARE(Find<QAction>(&Window(), "findAction")->shortcut(),
+             QKeySequence(Qt::CTRL | Qt::Key_F));
     QStringList menus;
     for (const QAction* menu : Window().menuBar()->actions())
         menus << menu->text();
@@ -586,12 +595,12 @@ void MainWindowTest::findSelectsInTheFocusedList() {
     find(AvailableWidget(), QStringLiteral("piano"));
     QCOMPARE(Window().AvailableList().SelectedPositions(), (std::vector<int>{2, 7}));
     QVERIFY(InView(*AvailableWidget(), 2));
-    QVERIFY(Find<QPushButton>(&Window(), ids::kTransfer)->isEnabled());
+    QVERIFY(Find<QPushButton>(&Window(), "transferButton")->isEnabled());
 
     // In the set, with the focus there.
     Window().AvailableList().SetAllSelected(false);
     Window().AvailableList().SelectRange(0, 4);
-    App().Command(ids::kTransfer);
+    App().Command(MainWindowId::Transfer);
     Window().AvailableList().SetAllSelected(false);
     find(SetWidget(), QStringLiteral("FLUTE"));
     QCOMPARE(Window().SetList().SelectedPositions(), std::vector<int>{4});
@@ -599,7 +608,7 @@ void MainWindowTest::findSelectsInTheFocusedList() {
 }
 
 void MainWindowTest::deviceListIsSortedByNameAndChoosesByNumber() {
-    auto* devices = Find<QComboBox>(&Window(), ids::kDeviceList);
+    auto* devices = Find<QComboBox>(&Window(), "deviceList");
     QCOMPARE(devices->count(), 3);
     QCOMPARE(devices->itemText(0), QStringLiteral("alpha synth"));
     QCOMPARE(devices->itemText(1), QStringLiteral("Mid Port"));
@@ -608,7 +617,7 @@ void MainWindowTest::deviceListIsSortedByNameAndChoosesByNumber() {
     FillAvailable(1);
     Window().AvailableList().Select(0);
     App().RefreshControlStates();
-    QVERIFY(!Find<QPushButton>(&Window(), ids::kAvailableSend)->isEnabled());
+    QVERIFY(!Find<QPushButton>(&Window(), "availableSendButton")->isEnabled());
 
     // The user picks the second entry with the keyboard: device number 2 ("Mid Port").
     devices->setFocus();
@@ -616,8 +625,8 @@ void MainWindowTest::deviceListIsSortedByNameAndChoosesByNumber() {
     QTest::keyClick(devices, Qt::Key_Down);
     QCOMPARE(devices->currentIndex(), 1);
     QCOMPARE(App().selectedDevice(), 2);
-    QVERIFY(Find<QPushButton>(&Window(), ids::kAvailableSend)->isEnabled());
-    QVERIFY(Find<QPushButton>(&Window(), ids::kPlayNote)->isEnabled());
+    QVERIFY(Find<QPushButton>(&Window(), "availableSendButton")->isEnabled());
+    QVERIFY(Find<QPushButton>(&Window(), "playNoteButton")->isEnabled());
 }
 
 void MainWindowTest::listNotificationsReachTheApplication() {
@@ -628,7 +637,7 @@ void MainWindowTest::listNotificationsReachTheApplication() {
     // A click selects; the selection-changed notification brings the buttons up to date.
     QTest::mouseClick(available->viewport(), Qt::LeftButton, {}, second);
     QCOMPARE(Window().AvailableList().SelectedPositions(), std::vector<int>{1});
-    QVERIFY(Find<QPushButton>(&Window(), ids::kTransfer)->isEnabled());
+    QVERIFY(Find<QPushButton>(&Window(), "transferButton")->isEnabled());
 
     // A double-click transfers the selected entry.
     QTest::mouseDClick(available->viewport(), Qt::LeftButton, {}, second);
@@ -640,7 +649,7 @@ void MainWindowTest::listNotificationsReachTheApplication() {
     QListWidget* set = SetWidget();
     QString shownName;
     AnswerNextModal([&](QWidget* modal) {
-        shownName = Find<QLineEdit>(modal, ids::kRenameEdit)->text();
+        shownName = Find<QLineEdit>(modal, "renameEdit")->text();
         static_cast<QDialog*>(modal)->reject();
     });
     const QPoint entry = set->visualItemRect(set->item(0)).center();
@@ -722,7 +731,7 @@ void MainWindowTest::accelerators() {
     }
 
     QWidget* const targets[] = {AvailableWidget(), SetWidget(),
-                                Find<QWidget>(&Window(), ids::kOutputPane)};
+                                Find<QWidget>(&Window(), "outputPane")};
     QWidget* target = targets[focus];
     target->setFocus();
     QTest::keyClick(target, Qt::Key(key), Qt::ControlModifier);
@@ -764,7 +773,7 @@ void MainWindowTest::enterClicksOnlyAFocusedButton() {
     Window().AvailableList().Select(0);
     App().RefreshControlStates();
     App().output().AppendOutput("something\r\n");
-    auto* pane = Find<QPlainTextEdit>(&Window(), ids::kOutputPane);
+    auto* pane = Find<QPlainTextEdit>(&Window(), "outputPane");
 
     // Enter and Esc in a list do nothing: no transfer, no close.
     AvailableWidget()->setFocus();
@@ -774,7 +783,7 @@ void MainWindowTest::enterClicksOnlyAFocusedButton() {
     QVERIFY(!Window().Destroyed());
     QVERIFY(!pane->toPlainText().isEmpty());
 
-    auto* clear = Find<QPushButton>(&Window(), ids::kClearOutput);
+    auto* clear = Find<QPushButton>(&Window(), "clearOutputButton");
     clear->setFocus();
     QTest::keyClick(clear, Qt::Key_Return);
     QVERIFY(pane->toPlainText().isEmpty());
@@ -819,9 +828,9 @@ void MainWindowTest::dropImportsFilesInOrder() {
     QVERIFY(QString::fromStdString(list.Label(1)).contains(QStringLiteral("PICCOLO")));
     QVERIFY(QString::fromStdString(list.Label(33)).contains(QStringLiteral("Beefkick")));
     // A drop keeps what the pane showed before, and brings the buttons up to date.
-    const QString pane = Find<QPlainTextEdit>(&Window(), ids::kOutputPane)->toPlainText();
+    const QString pane = Find<QPlainTextEdit>(&Window(), "outputPane")->toPlainText();
     QVERIFY(pane.startsWith(QStringLiteral("earlier report\n")));
-    QVERIFY(Find<QPushButton>(&Window(), ids::kAvailableSelectAll)->isEnabled());
+    QVERIFY(Find<QPushButton>(&Window(), "availableSelectAllButton")->isEnabled());
 }
 
 void MainWindowTest::dropsElsewhereAreRefused() {
@@ -830,7 +839,7 @@ void MainWindowTest::dropsElsewhereAreRefused() {
 
     // Neither the set list nor the output pane takes files.
     for (QWidget* refusing :
-         {static_cast<QWidget*>(SetWidget()), Find<QWidget>(&Window(), ids::kOutputPane)}) {
+         {static_cast<QWidget*>(SetWidget()), Find<QWidget>(&Window(), "outputPane")}) {
         auto* area = qobject_cast<QAbstractScrollArea*>(refusing);
         QVERIFY(!refusing->acceptDrops());
         QVERIFY(!area->viewport()->acceptDrops());
@@ -848,7 +857,7 @@ void MainWindowTest::dropsElsewhereAreRefused() {
     QDropEvent drop(QPoint(1, 1), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(available, &drop);
     QCOMPARE(Window().AvailableList().Count(), 0);
-    QCOMPARE(Find<QPlainTextEdit>(&Window(), ids::kOutputPane)->toPlainText(),
+    QCOMPARE(Find<QPlainTextEdit>(&Window(), "outputPane")->toPlainText(),
              QStringLiteral("*** - Failed to get mouse position at time of file drop\n"));
 }
 
@@ -878,7 +887,7 @@ void MainWindowTest::setSavedThroughTheSaveDialogOpensAgain() {
         QTest::mouseClick(available->viewport(), Qt::LeftButton, modifiers,
                           available->visualItemRect(available->item(row)).center());
     }
-    QTest::mouseClick(Find<QPushButton>(&Window(), ids::kTransfer), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(&Window(), "transferButton"), Qt::LeftButton);
     const QString names[] = {QStringLiteral("BRASS   1 "), QStringLiteral("BRASS   3 "),
                              QStringLiteral("ORCHESTRA ")};
     const int rows[] = {0, 2, 6};
@@ -988,9 +997,9 @@ void MainWindowTest::renameDialog() {
     AnswerNextModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QDialog*>(modal);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Rename Patch"));
-        auto* edit = Find<QLineEdit>(dialog, ids::kRenameEdit);
-        auto* ok = Find<QPushButton>(dialog, ids::kRenameOk);
-        auto* cancel = Find<QPushButton>(dialog, ids::kRenameCancel);
+        auto* edit = Find<QLineEdit>(dialog, "renameEdit");
+        auto* ok = Find<QPushButton>(dialog, "renameOkButton");
+        auto* cancel = Find<QPushButton>(dialog, "renameCancelButton");
         QCOMPARE(edit->text(), QStringLiteral("BRASS 1"));
         QCOMPARE(ok->text(), QStringLiteral("OK"));
         QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
@@ -1012,7 +1021,7 @@ void MainWindowTest::renameDialog() {
         }
         QVERIFY(!dialog->isVisible());
     });
-    QTest::mouseClick(Find<QPushButton>(&Window(), ids::kRename), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(&Window(), "renameButton"), Qt::LeftButton);
     QVERIFY(Answered());
 
     QCOMPARE(QString::fromStdString(Window().SetList().Label(0)), label);
@@ -1045,23 +1054,23 @@ void MainWindowTest::settingsDialog() {
             frames << frame->title();
         QCOMPARE(frames, (QStringList{QStringLiteral("Confirms"), QStringLiteral("MIDI")}));
 
-        const std::pair<int, bool> boxes[] = {
-            {ids::kSettingsConfirmListClear, before.confirmListClear},
-            {ids::kSettingsConfirmRemove, before.confirmRemove},
-            {ids::kSettingsConfirmSend, before.confirmSend},
-            {ids::kSettingsAutoSelect, before.autoSelectLoaded},
-            {ids::kSettingsWarnDx9Refusals, before.warnDx9Refusals},
+        const std::pair<const char*, bool> boxes[] = {
+            {"settingsConfirmListClear", before.confirmListClear},
+            {"settingsConfirmRemove", before.confirmRemove},
+            {"settingsConfirmSend", before.confirmSend},
+            {"settingsAutoSelect", before.autoSelectLoaded},
+            {"settingsWarnDx9Refusals", before.warnDx9Refusals},
         };
-        for (const auto& [id, checked] : boxes) {
-            auto* box = Find<QCheckBox>(dialog, id);
+        for (const auto& [name, checked] : boxes) {
+            auto* box = Find<QCheckBox>(dialog, name);
             QCOMPARE(box->isChecked(), checked);
             QTest::mouseClick(box, Qt::LeftButton);
             QCOMPARE(box->isChecked(), !checked);
         }
-        auto* warn = Find<QCheckBox>(dialog, ids::kSettingsWarnDx9Refusals);
+        auto* warn = Find<QCheckBox>(dialog, "settingsWarnDx9Refusals");
         QCOMPARE(warn->text(), QStringLiteral("Warn of Voices the DX9 Cannot Load"));
         QVERIFY2(warn->sizeHint().width() <= warn->width(), "the check box text is not cut");
-        auto* channel = Find<QComboBox>(dialog, ids::kSettingsChannel);
+        auto* channel = Find<QComboBox>(dialog, "settingsChannel");
         QCOMPARE(channel->count(), 16);
         QCOMPARE(channel->itemText(0), QStringLiteral("1"));
         QCOMPARE(channel->itemText(15), QStringLiteral("16"));
@@ -1069,18 +1078,18 @@ void MainWindowTest::settingsDialog() {
         channel->setCurrentIndex(15);
 
         if (ending == QStringLiteral("ok"))
-            Find<QPushButton>(dialog, ids::kOk)->click();
+            Find<QPushButton>(dialog, "settingsOkButton")->click();
         else if (ending == QStringLiteral("enter"))
             QTest::keyClick(channel, Qt::Key_Return);
         else if (ending == QStringLiteral("cancel"))
-            Find<QPushButton>(dialog, ids::kCancel)->click();
+            Find<QPushButton>(dialog, "settingsCancelButton")->click();
         else if (ending == QStringLiteral("esc"))
             QTest::keyClick(channel, Qt::Key_Escape);
         else
             dialog->close();
         QVERIFY(!dialog->isVisible());
     });
-    Window().MenuItem(ids::kMenuSettings)->trigger();
+    Find<QAction>(&Window(), "settingsAction")->trigger();
     QVERIFY(Answered());
 
     const Settings after = App().settings();
@@ -1096,13 +1105,13 @@ void MainWindowTest::settingsDialogShowsChannel16() {
     for (int round = 0; round < 2; ++round) {
         int shown = -1;
         AnswerNextModal([&](QWidget* modal) {
-            auto* channel = Find<QComboBox>(modal, ids::kSettingsChannel);
+            auto* channel = Find<QComboBox>(modal, "settingsChannel");
             shown = channel->currentIndex();
             if (round == 0)
                 channel->setCurrentIndex(15);
-            Find<QPushButton>(modal, ids::kOk)->click();
+            Find<QPushButton>(modal, "settingsOkButton")->click();
         });
-        Window().MenuItem(ids::kMenuSettings)->trigger();
+        Find<QAction>(&Window(), "settingsAction")->trigger();
         QVERIFY(Answered());
         QCOMPARE(shown, round == 0 ? 0 : 15);
         QCOMPARE(App().settings().sendMidiChannel.Number(), 16);
@@ -1123,10 +1132,10 @@ void MainWindowTest::aboutBox() {
         auto* dialog = qobject_cast<QDialog*>(modal);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("About Korvane"));
         QCOMPARE(dialog->parentWidget(), &Window());
-        QCOMPARE(Find<QLabel>(dialog, ids::kAboutVersion)->text(), QStringLiteral("Korvane V1.0"));
-        QVERIFY(!Find<QLabel>(dialog, ids::kAboutSecondLine)->text().isEmpty());
-        QVERIFY(!Find<QLabel>(dialog, ids::kAboutIcon)->pixmap().isNull());
-        auto* ok = Find<QPushButton>(dialog, ids::kOk);
+        QCOMPARE(Find<QLabel>(dialog, "aboutVersion")->text(), QStringLiteral("Korvane V1.0"));
+        QVERIFY(!Find<QLabel>(dialog, "aboutSecondLine")->text().isEmpty());
+        QVERIFY(!Find<QLabel>(dialog, "aboutIcon")->pixmap().isNull());
+        auto* ok = Find<QPushButton>(dialog, "aboutOkButton");
         QVERIFY(ok->isDefault());
 
         if (ending == QStringLiteral("ok"))
@@ -1139,7 +1148,7 @@ void MainWindowTest::aboutBox() {
             dialog->close();
         QVERIFY(!dialog->isVisible());
     });
-    Window().MenuItem(ids::kMenuAbout)->trigger();
+    Find<QAction>(&Window(), "aboutAction")->trigger();
     QVERIFY(Answered());
 }
 
@@ -1211,7 +1220,7 @@ void MainWindowTest::sendDoneFromAnotherThreadFinishesTheSend() {
     Window().AvailableList().Select(0);
     App().DeviceChosen(0);
 
-    QTest::mouseClick(Find<QPushButton>(&Window(), ids::kAvailableSend), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(&Window(), "availableSendButton"), Qt::LeftButton);
     QVERIFY(midi_->MessageQueued());
     QVERIFY(midi_->IsOpen());
 
@@ -1233,7 +1242,7 @@ void MainWindowTest::bulkSendShowsItsProgressUntilDone() {
     App().DeviceChosen(0);
     App().library().settings.confirmSend = false;
 
-    QTest::mouseClick(Find<QPushButton>(&Window(), ids::kAvailableSend), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(&Window(), "availableSendButton"), Qt::LeftButton);
     QCOMPARE(midi_->sent.back().size(), std::size_t{4104});
     QVERIFY(poll->isActive());
     QVERIFY2(bar->isHidden(), "nothing shows before the first poll");
@@ -1258,7 +1267,7 @@ void MainWindowTest::dx9MarksInBothLists() {
         if (list == SetWidget()) {
             Window().AvailableList().SetAllSelected(true);
             App().RefreshControlStates();
-            QTest::mouseClick(Find<QPushButton>(&Window(), ids::kTransfer), Qt::LeftButton);
+            QTest::mouseClick(Find<QPushButton>(&Window(), "transferButton"), Qt::LeftButton);
             QCOMPARE(list->count(), 3);
         }
         QCOMPARE(list->item(0)->text(), QStringLiteral("[001] LVOICE 1  "));
@@ -1280,11 +1289,11 @@ void MainWindowTest::dx9MarksInBothLists() {
     Window().SetList().Select(1);
     App().RefreshControlStates();
     AnswerNextModal([](QWidget* modal) {
-        auto* edit = Find<QLineEdit>(modal, ids::kRenameEdit);
+        auto* edit = Find<QLineEdit>(modal, "renameEdit");
         edit->setText(QStringLiteral("BAD ALG"));
-        Find<QPushButton>(modal, ids::kRenameOk)->click();
+        Find<QPushButton>(modal, "renameOkButton")->click();
     });
-    QTest::mouseClick(Find<QPushButton>(&Window(), ids::kRename), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(&Window(), "renameButton"), Qt::LeftButton);
     QVERIFY(Answered());
     QCOMPARE(SetWidget()->item(1)->text(), QStringLiteral("[002] BAD ALG"));
     QCOMPARE(SetWidget()->item(1)->icon().cacheKey(), qt::Dx9RefusalIcon().cacheKey());
@@ -1313,7 +1322,7 @@ void MainWindowTest::sendAsksBeforeRefusedVoices() {
         QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
         box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
     });
-    QTest::mouseClick(Find<QPushButton>(&Window(), ids::kAvailableSend), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(&Window(), "availableSendButton"), Qt::LeftButton);
     QVERIFY(Answered());
     QCOMPARE(midi_->sent.size(), std::size_t{yes ? 1u : 0u});
 }
@@ -1324,27 +1333,27 @@ void MainWindowTest::editMenuSelectsInTheFocusedList() {
         menus << action->text();
     QCOMPARE(menus, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"),
                                  QStringLiteral("&Help")}));
-    QCOMPARE(Window().MenuItem(ids::kMenuSelectDx9Ready)->text(),
+    QCOMPARE(Find<QAction>(&Window(), "selectDx9ReadyAction")->text(),
              QStringLiteral("Select DX9-Ready"));
-    QCOMPARE(Window().MenuItem(ids::kMenuSelectDuplicates)->text(),
+    QCOMPARE(Find<QAction>(&Window(), "selectDuplicatesAction")->text(),
              QStringLiteral("Select Duplicates"));
 
     ImportDx9Bank("LRDRC");
     Window().AvailableList().SetAllSelected(true);
     App().RefreshControlStates();
-    QTest::mouseClick(Find<QPushButton>(&Window(), ids::kTransfer), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(&Window(), "transferButton"), Qt::LeftButton);
     Window().AvailableList().SetAllSelected(false);
 
     AvailableWidget()->setFocus();
-    Window().MenuItem(ids::kMenuSelectDx9Ready)->trigger();
+    Find<QAction>(&Window(), "selectDx9ReadyAction")->trigger();
     QCOMPARE(Window().AvailableList().SelectedPositions(), (std::vector<int>{0, 2, 4}));
-    QVERIFY(Find<QPushButton>(&Window(), ids::kTransfer)->isEnabled());
+    QVERIFY(Find<QPushButton>(&Window(), "transferButton")->isEnabled());
     QVERIFY(Window().SetList().SelectedPositions().empty());
 
     // From the menu bar the focus has left the lists: the one that had it last counts.
     SetWidget()->setFocus();
     Window().menuBar()->setFocus();
-    Window().MenuItem(ids::kMenuSelectDuplicates)->trigger();
+    Find<QAction>(&Window(), "selectDuplicatesAction")->trigger();
     // The second refused voice repeats the first; the changed voice differs from the first
     // only in its pitch envelope, which the DX9 drops.
     QCOMPARE(Window().SetList().SelectedPositions(), (std::vector<int>{2, 3, 4}));
@@ -1423,7 +1432,7 @@ void MainWindowTest::receiveDialogBringsTheDumpInWithNamesGivenBack() {
     QVERIFY(folder.exists(QStringLiteral("DX9 2026-12-16 102030.syx")));
     QVERIFY(folder.exists(QStringLiteral("DX9 2026-12-16 102030.txt")));
     QCOMPARE(App().settings().receiveMidiDevice, std::string("DX9 In"));
-    QVERIFY(Find<QPushButton>(&Window(), ids::kAvailableSelectAll)->isEnabled());
+    QVERIFY(Find<QPushButton>(&Window(), "availableSelectAllButton")->isEnabled());
 }
 
 void MainWindowTest::receiveDialogWithoutInputSaysSo() {
@@ -1436,7 +1445,7 @@ void MainWindowTest::receiveDialogWithoutInputSaysSo() {
         QVERIFY(input_->opened.empty());
         modal->findChild<QPushButton*>(QStringLiteral("receiveCancel"))->click();
     });
-    Window().MenuItem(ids::kMenuReceive)->trigger();
+    Find<QAction>(&Window(), "receiveAction")->trigger();
     QVERIFY(Answered());
     QCOMPARE(Window().AvailableList().Count(), 0);
 }

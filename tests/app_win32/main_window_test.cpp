@@ -6,8 +6,10 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -25,8 +27,6 @@
 
 namespace korvane::win32 {
 namespace {
-
-using namespace ids;
 
 std::wstring Text(HWND window) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
@@ -63,12 +63,12 @@ class MainWindowTest : public ::testing::Test {
         }
     }
 
-    HWND Control(int id) const { return GetDlgItem(window->Handle(), id); }
-    void Command(int id, int code = 0) {
-        SendMessageW(window->Handle(), WM_COMMAND, MAKEWPARAM(id, code),
+    HWND Control(MainWindowId id) const { return GetDlgItem(window->Handle(), ToInt(id)); }
+    void Command(MainWindowId id, int code = 0) {
+        SendMessageW(window->Handle(), WM_COMMAND, MAKEWPARAM(ToInt(id), code),
                      reinterpret_cast<LPARAM>(Control(id)));
     }
-    std::string PaneText() const { return ToUtf8(Text(Control(kOutputPane))); }
+    std::string PaneText() const { return ToUtf8(Text(Control(MainWindowId::OutputPane))); }
 
     testing::TempFolder folder;
     ScriptedMidiBackend midi;
@@ -77,7 +77,7 @@ class MainWindowTest : public ::testing::Test {
 };
 
 struct TemplateControl {
-    int id;
+    MainWindowId id;
     const wchar_t* className;
     const wchar_t* text;
     bool enabled;
@@ -87,40 +87,40 @@ struct TemplateControl {
 
 // Template 106: each control with its class, text, initial state and place.
 constexpr TemplateControl kMainTemplate[] = {
-    {kAvailableList, L"ListBox", L"", true, {12, 30, 204, 166}},
-    {kTransfer, L"Button", L"-->", false, {229, 103, 48, 13}},
-    {kSetList, L"ListBox", L"", true, {288, 30, 200, 165}},
-    {kAvailableSelectAll, L"Button", L"Select All", false, {13, 205, 48, 13}},
-    {kAvailableSelectNone, L"Button", L"Select None", false, {64, 205, 48, 13}},
-    {kAvailableRemove, L"Button", L"Remove", false, {115, 205, 48, 13}},
-    {kAvailableClearList, L"Button", L"Clear List", false, {165, 205, 48, 13}},
-    {kAvailableSend, L"Button", L"Send", false, {165, 223, 48, 14}},
-    {kSetSelectAll, L"Button", L"Select All", false, {288, 205, 48, 13}},
-    {kSetSelectNone, L"Button", L"Select None", false, {339, 205, 48, 13}},
-    {kSetRemove, L"Button", L"Remove", false, {389, 205, 48, 13}},
-    {kSetClearList, L"Button", L"Clear List", false, {439, 205, 48, 13}},
-    {kMoveUp, L"Button", L"Move Up", false, {288, 223, 48, 13}},
-    {kMoveDown, L"Button", L"Move Down", false, {339, 223, 48, 13}},
-    {kRename, L"Button", L"Rename", false, {390, 223, 47, 13}},
-    {kSetSend, L"Button", L"Send", false, {439, 223, 48, 13}},
-    {kClearOutput, L"Button", L"Clear Output", true, {437, 395, 48, 13}},
-    {kOutputPane, L"Edit", nullptr, true, {25, 295, 460, 92}},
-    {kTitleText, L"Static", L"Yamaha Korvane", true, {135, 10, 236, 8}},
-    {kAvailableLabel,
+    {MainWindowId::AvailableList, L"ListBox", L"", true, {12, 30, 204, 166}},
+    {MainWindowId::Transfer, L"Button", L"-->", false, {229, 103, 48, 13}},
+    {MainWindowId::SetList, L"ListBox", L"", true, {288, 30, 200, 165}},
+    {MainWindowId::AvailableSelectAll, L"Button", L"Select All", false, {13, 205, 48, 13}},
+    {MainWindowId::AvailableSelectNone, L"Button", L"Select None", false, {64, 205, 48, 13}},
+    {MainWindowId::AvailableRemove, L"Button", L"Remove", false, {115, 205, 48, 13}},
+    {MainWindowId::AvailableClearList, L"Button", L"Clear List", false, {165, 205, 48, 13}},
+    {MainWindowId::AvailableSend, L"Button", L"Send", false, {165, 223, 48, 14}},
+    {MainWindowId::SetSelectAll, L"Button", L"Select All", false, {288, 205, 48, 13}},
+    {MainWindowId::SetSelectNone, L"Button", L"Select None", false, {339, 205, 48, 13}},
+    {MainWindowId::SetRemove, L"Button", L"Remove", false, {389, 205, 48, 13}},
+    {MainWindowId::SetClearList, L"Button", L"Clear List", false, {439, 205, 48, 13}},
+    {MainWindowId::MoveUp, L"Button", L"Move Up", false, {288, 223, 48, 13}},
+    {MainWindowId::MoveDown, L"Button", L"Move Down", false, {339, 223, 48, 13}},
+    {MainWindowId::Rename, L"Button", L"Rename", false, {390, 223, 47, 13}},
+    {MainWindowId::SetSend, L"Button", L"Send", false, {439, 223, 48, 13}},
+    {MainWindowId::ClearOutput, L"Button", L"Clear Output", true, {437, 395, 48, 13}},
+    {MainWindowId::OutputPane, L"Edit", nullptr, true, {25, 295, 460, 92}},
+    {MainWindowId::TitleText, L"Static", L"Yamaha Korvane", true, {135, 10, 236, 8}},
+    {MainWindowId::AvailableLabel,
      L"Static",
      L"Available Patches - Files can be Dragged and Dropped Here",
      true,
      {12, 21, 202, 8}},
-    {kOutputLabel, L"Static", L"Output", true, {20, 284, 24, 8}},
-    {kSetLabel, L"Static", L"DX9 Patch Set", true, {288, 21, 81, 8}},
-    {kPlayNote, L"Button", L"Play Note", false, {231, 268, 48, 14}},
+    {MainWindowId::OutputLabel, L"Static", L"Output", true, {20, 284, 24, 8}},
+    {MainWindowId::SetLabel, L"Static", L"DX9 Patch Set", true, {288, 21, 81, 8}},
+    {MainWindowId::PlayNote, L"Button", L"Play Note", false, {231, 268, 48, 14}},
 };
 
 TEST_F(MainWindowTest, StartsWithTheTemplatesControlsTitleAndGreyedSave) {
     EXPECT_EQ(Text(window->Handle()), L"Untitled - Korvane");
     EXPECT_FALSE(IsWindowVisible(window->Handle()));
     for (const TemplateControl& control : kMainTemplate) {
-        SCOPED_TRACE(control.id);
+        SCOPED_TRACE(NameOf(control.id));
         HWND handle = Control(control.id);
         ASSERT_NE(handle, nullptr);
         EXPECT_EQ(ClassOf(handle), control.className);
@@ -136,22 +136,49 @@ TEST_F(MainWindowTest, StartsWithTheTemplatesControlsTitleAndGreyedSave) {
         EXPECT_EQ(actual.left, expected.left);
         EXPECT_EQ(actual.top, expected.top);
         EXPECT_EQ(actual.right - actual.left, expected.right);
-        if (control.id != kAvailableList && control.id != kSetList) {  // integral height
+        if (control.id != MainWindowId::AvailableList &&
+            control.id != MainWindowId::SetList) {  // integral height
             EXPECT_EQ(actual.bottom - actual.top, expected.bottom);
         }
     }
     // Only the available list takes dropped files.
-    EXPECT_TRUE(GetWindowLongPtrW(Control(kAvailableList), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
-    EXPECT_FALSE(GetWindowLongPtrW(Control(kSetList), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
-    EXPECT_TRUE(GetWindowLongPtrW(Control(kAvailableList), GWL_STYLE) & LBS_EXTENDEDSEL);
+    EXPECT_TRUE(GetWindowLongPtrW(Control(MainWindowId::AvailableList), GWL_EXSTYLE) &
+                WS_EX_ACCEPTFILES);
+    EXPECT_FALSE(GetWindowLongPtrW(Control(MainWindowId::SetList), GWL_EXSTYLE) &
+                 WS_EX_ACCEPTFILES);
+    EXPECT_TRUE(GetWindowLongPtrW(Control(MainWindowId::AvailableList), GWL_STYLE) &
+                LBS_EXTENDEDSEL);
 
     HMENU menu = GetMenu(window->Handle());
     ASSERT_NE(menu, nullptr);
-    for (int item : {kMenuSave, kMenuSaveAs})
-        EXPECT_TRUE(GetMenuState(menu, static_cast<UINT>(item), MF_BYCOMMAND) & MF_GRAYED);
-    for (int item : {kMenuNew, kMenuOpen, kMenuSettings, kMenuExit, kMenuAbout})
-        EXPECT_FALSE(GetMenuState(menu, static_cast<UINT>(item), MF_BYCOMMAND) & MF_GRAYED);
+    for (MainWindowId item : {MainWindowId::MenuSave, MainWindowId::MenuSaveAs})
+        EXPECT_TRUE(GetMenuState(menu, static_cast<UINT>(ToInt(item)), MF_BYCOMMAND) & MF_GRAYED);
+    for (MainWindowId item :
+         {MainWindowId::MenuNew, MainWindowId::MenuOpen, MainWindowId::MenuSettings,
+          MainWindowId::MenuExit, MainWindowId::MenuAbout})
+        EXPECT_FALSE(GetMenuState(menu, static_cast<UINT>(ToInt(item)), MF_BYCOMMAND) & MF_GRAYED);
     EXPECT_TRUE(application->output().LogIsOpen());
+}
+
+// The ids the program knows and the template's controls cannot drift apart: each control id
+// has its control, and each numbered control of the template is known by its number.
+TEST_F(MainWindowTest, EveryControlIdHasItsControlInTheTemplateAndNoOtherIsNumbered) {
+    for (const NamedId<MainWindowId>& entry : kMainWindowIds) {
+        if (entry.kind == IdKind::Control) {
+            EXPECT_NE(Control(entry.id), nullptr) << entry.name;
+        }
+    }
+    for (HWND child = GetWindow(window->Handle(), GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        const int number = GetDlgCtrlID(child);
+        if (number == -1 || number == 0xFFFF)  // a static text without id
+            continue;
+        const auto known = std::find_if(
+            std::begin(kMainWindowIds), std::end(kMainWindowIds),
+            [number](const NamedId<MainWindowId>& entry) { return ToInt(entry.id) == number; });
+        EXPECT_TRUE(known != std::end(kMainWindowIds) && known->kind == IdKind::Control)
+            << "control " << number << " is no control id";
+    }
 }
 
 TEST_F(MainWindowTest, SelectingAndTransferringThroughTheControlsUpdatesButtonsAndMenu) {
@@ -159,38 +186,38 @@ TEST_F(MainWindowTest, SelectingAndTransferringThroughTheControlsUpdatesButtonsA
     available.Append("[001] BRASS   1 ");
     available.Append("[002] STRINGS 1 ");
     available.Select(1);
-    Command(kAvailableList, LBN_SELCHANGE);
-    EXPECT_TRUE(IsWindowEnabled(Control(kTransfer)));
-    EXPECT_TRUE(IsWindowEnabled(Control(kAvailableSelectAll)));
-    EXPECT_FALSE(IsWindowEnabled(Control(kAvailableSend)));  // no device chosen
+    Command(MainWindowId::AvailableList, LBN_SELCHANGE);
+    EXPECT_TRUE(IsWindowEnabled(Control(MainWindowId::Transfer)));
+    EXPECT_TRUE(IsWindowEnabled(Control(MainWindowId::AvailableSelectAll)));
+    EXPECT_FALSE(IsWindowEnabled(Control(MainWindowId::AvailableSend)));  // no device chosen
 
-    Command(kTransfer);
+    Command(MainWindowId::Transfer);
     ASSERT_EQ(window->SetList().Count(), 1);
     EXPECT_EQ(window->SetList().Label(0), "[002] STRINGS 1 ");
     HMENU menu = GetMenu(window->Handle());
-    EXPECT_FALSE(GetMenuState(menu, kMenuSave, MF_BYCOMMAND) & MF_GRAYED);
-    EXPECT_TRUE(IsWindowEnabled(Control(kSetClearList)));
+    EXPECT_FALSE(GetMenuState(menu, ToInt(MainWindowId::MenuSave), MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_TRUE(IsWindowEnabled(Control(MainWindowId::SetClearList)));
 
     // A double-click in the available list transfers too.
-    Command(kAvailableList, LBN_DBLCLK);
+    Command(MainWindowId::AvailableList, LBN_DBLCLK);
     EXPECT_EQ(window->SetList().Count(), 2);
 }
 
 TEST_F(MainWindowTest, ChoosingADeviceGivesItsNumberWhateverTheSortedOrder) {
     midi.devices = {{"Zeta Port", true, true}, {"Alpha Synth", false, true}};
     window->SetDeviceEntries({{"Zeta Port", 0}, {"Alpha Synth", 1}});
-    HWND devices = Control(kDeviceList);
+    HWND devices = Control(MainWindowId::DeviceList);
     ASSERT_EQ(SendMessageW(devices, CB_GETCOUNT, 0, 0), 2);
     EXPECT_EQ(SendMessageW(devices, CB_GETCURSEL, 0, 0), CB_ERR);
     SendMessageW(devices, CB_SETCURSEL, 0, 0);  // "Alpha Synth", sorted first
-    Command(kDeviceList, CBN_SELCHANGE);
+    Command(MainWindowId::DeviceList, CBN_SELCHANGE);
     EXPECT_EQ(application->selectedDevice(), 1);
-    EXPECT_TRUE(IsWindowEnabled(Control(kPlayNote)));
+    EXPECT_TRUE(IsWindowEnabled(Control(MainWindowId::PlayNote)));
 }
 
 TEST_F(MainWindowTest, TheLoopListsDevicesWhenIdleAndEndsWithTheWindow) {
     midi.devices = {{"Zeta Port", true, true}, {"Alpha Synth", false, true}};
-    EXPECT_EQ(SendMessageW(Control(kDeviceList), CB_GETCOUNT, 0, 0), 0);
+    EXPECT_EQ(SendMessageW(Control(MainWindowId::DeviceList), CB_GETCOUNT, 0, 0), 0);
     // A timer message counts as waiting work too: on a busy machine the first tick may come
     // before the loop has had an idle moment. The ticks go on until the list is filled (or a
     // second has passed); the first idle moment between two ticks must fill it.
@@ -201,7 +228,8 @@ TEST_F(MainWindowTest, TheLoopListsDevicesWhenIdleAndEndsWithTheWindow) {
     ticks = 0;
     closing = window->Handle();
     const UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
-        devicesWhenIdle = SendDlgItemMessageW(closing, kDeviceList, CB_GETCOUNT, 0, 0);
+        devicesWhenIdle =
+            SendDlgItemMessageW(closing, ToInt(MainWindowId::DeviceList), CB_GETCOUNT, 0, 0);
         if (devicesWhenIdle == 2 || ++ticks == 100)
             PostMessageW(closing, WM_CLOSE, 0, 0);
     });
@@ -237,13 +265,13 @@ HDROP MakeDrop(const std::vector<std::wstring>& files, bool outsideClientArea) {
 
 TEST_F(MainWindowTest, DroppedFilesAreImportedInOrderAndAMissedPointImportsNothing) {
     const std::filesystem::path missing = folder.path / L"Набор €.syx";
-    SendMessageW(Control(kAvailableList), WM_DROPFILES,
+    SendMessageW(Control(MainWindowId::AvailableList), WM_DROPFILES,
                  reinterpret_cast<WPARAM>(MakeDrop({missing.wstring()}, true)), 0);
     EXPECT_NE(PaneText().find("*** - Failed to get mouse position at time of file drop\r\n"),
               std::string::npos);
     EXPECT_EQ(PaneText().find("Набор €"), std::string::npos);
 
-    SendMessageW(Control(kAvailableList), WM_DROPFILES,
+    SendMessageW(Control(MainWindowId::AvailableList), WM_DROPFILES,
                  reinterpret_cast<WPARAM>(MakeDrop({missing.wstring()}, false)), 0);
     // The file is reported by its own name, whatever its script.
     EXPECT_NE(PaneText().find("Набор €.syx"), std::string::npos);
@@ -356,13 +384,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RenameDialogTest,
     ::testing::Values(
         RenameCase{"OkGivesTheWholeText",
-                   {{Step::SetText, kRenameEdit, L"Набор €12345"}, {Step::Click, kRenameOk}},
+                   {{Step::SetText, ToInt(RenameId::Edit), L"Набор €12345"},
+                    {Step::Click, ToInt(RenameId::Ok)}},
                    "Набор €12345"},
-        RenameCase{
-            "EnterIsOk", {{Step::SetText, kRenameEdit, L"HORN"}, {Step::Key, VK_RETURN}}, "HORN"},
-        RenameCase{
-            "EscDoesNothing", {{Step::Key, VK_ESCAPE}, {Step::Click, kRenameOk}}, "BRASS   1 "},
-        RenameCase{"CancelGivesNothing", {{Step::Click, kRenameCancel}}, std::nullopt},
+        RenameCase{"EnterIsOk",
+                   {{Step::SetText, ToInt(RenameId::Edit), L"HORN"}, {Step::Key, VK_RETURN}},
+                   "HORN"},
+        RenameCase{"EscDoesNothing",
+                   {{Step::Key, VK_ESCAPE}, {Step::Click, ToInt(RenameId::Ok)}},
+                   "BRASS   1 "},
+        RenameCase{"CancelGivesNothing", {{Step::Click, ToInt(RenameId::Cancel)}}, std::nullopt},
         RenameCase{"CloseBoxCancels", {{Step::Close}}, std::nullopt}),
     [](const ::testing::TestParamInfo<RenameCase>& info) { return info.param.name; });
 
@@ -405,21 +436,24 @@ TEST_P(SettingsDialogTest, GivesWhatTheUserChose) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsDialogTest,
-    ::testing::Values(
-        SettingsCase{"OkKeepsChannel16", {{Step::Click, kOk}}, Chosen(true, true, true, false, 16)},
-        SettingsCase{"OkTakesEveryBoxAndTheChannel",
-                     {{Step::Check, kSettingsConfirmListClear, L"", BST_UNCHECKED},
-                      {Step::Check, kSettingsConfirmRemove, L"", BST_UNCHECKED},
-                      {Step::Check, kSettingsConfirmSend, L"", BST_UNCHECKED},
-                      {Step::Check, kSettingsAutoSelect, L"", BST_CHECKED},
-                      {Step::Choose, kSettingsChannel, L"", 2},
-                      {Step::Click, kOk}},
-                     Chosen(false, false, false, true, 3)},
-        SettingsCase{"CancelChangesNothing",
-                     {{Step::Check, kSettingsAutoSelect, L"", BST_CHECKED}, {Step::Click, kCancel}},
-                     std::nullopt},
-        SettingsCase{"EscCancels", {{Step::Key, VK_ESCAPE}}, std::nullopt},
-        SettingsCase{"CloseBoxCancels", {{Step::Close}}, std::nullopt}),
+    ::testing::Values(SettingsCase{"OkKeepsChannel16",
+                                   {{Step::Click, ToInt(SettingsId::Ok)}},
+                                   Chosen(true, true, true, false, 16)},
+                      SettingsCase{
+                          "OkTakesEveryBoxAndTheChannel",
+                          {{Step::Check, ToInt(SettingsId::ConfirmListClear), L"", BST_UNCHECKED},
+                           {Step::Check, ToInt(SettingsId::ConfirmRemove), L"", BST_UNCHECKED},
+                           {Step::Check, ToInt(SettingsId::ConfirmSend), L"", BST_UNCHECKED},
+                           {Step::Check, ToInt(SettingsId::AutoSelect), L"", BST_CHECKED},
+                           {Step::Choose, ToInt(SettingsId::Channel), L"", 2},
+                           {Step::Click, ToInt(SettingsId::Ok)}},
+                          Chosen(false, false, false, true, 3)},
+                      SettingsCase{"CancelChangesNothing",
+                                   {{Step::Check, ToInt(SettingsId::AutoSelect), L"", BST_CHECKED},
+                                    {Step::Click, ToInt(SettingsId::Cancel)}},
+                                   std::nullopt},
+                      SettingsCase{"EscCancels", {{Step::Key, VK_ESCAPE}}, std::nullopt},
+                      SettingsCase{"CloseBoxCancels", {{Step::Close}}, std::nullopt}),
     [](const ::testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });
 
 TEST(EditOutputPaneTest, BreaksLinesOnlyAtCrLfAndAppendsAtTheEnd) {

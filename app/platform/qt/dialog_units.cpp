@@ -1,15 +1,11 @@
 #include "app/platform/qt/dialog_units.h"
 
 #include <QFontMetrics>
-#include <QString>
-#include <QVariant>
 #include <QWidget>
 
 namespace korvane::qt {
 
 namespace {
-
-constexpr const char* kControlIdProperty = "controlId";
 
 // Rounds a * b / c to the nearest integer, halves away from zero, as the layouts were
 // converted when they were drawn.
@@ -43,16 +39,6 @@ QRect DialogUnits::Rect(int x, int y, int width, int height) const {
 
 QSize DialogUnits::Size(int width, int height) const {
     return QSize(X(width), Y(height));
-}
-
-void SetControlId(QObject* control, int id) {
-    control->setObjectName(QStringLiteral("id%1").arg(id));
-    control->setProperty(kControlIdProperty, id);
-}
-
-int ControlId(const QObject* control) {
-    const QVariant id = control->property(kControlIdProperty);
-    return id.isValid() ? id.toInt() : -1;
 }
 
 void MakeFixedDialog(QWidget* dialog, QSize size) {

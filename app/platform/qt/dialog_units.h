@@ -4,10 +4,13 @@
 #pragma once
 
 #include <QFont>
+#include <QObject>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
-class QObject;
+#include "app/ids.h"
+
 class QWidget;
 
 namespace korvane::qt {
@@ -29,11 +32,14 @@ class DialogUnits {
     int charHeight_;
 };
 
-// Tags a control with its layout id: object name "id<n>" and the property "controlId", so
-// tests and tools find it by the number the layout gives it.
-void SetControlId(QObject* control, int id);
-// The id set by SetControlId, or -1.
-int ControlId(const QObject* control);
+// Names a control or menu item after what it is (its id's name), so tests and tools find it
+// by that name; gives the control back.
+template <typename Control, WindowId Id>
+Control* NameControl(Control* control, Id id) {
+    const std::string_view name = NameOf(id);
+    control->setObjectName(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    return control;
+}
 
 // Window flags of a fixed-size dialog with a title bar and a close box only.
 void MakeFixedDialog(QWidget* dialog, QSize size);

@@ -42,7 +42,7 @@ using Notification = Application::Notification;
 enum class Kind { List, Button, Combo, Pane, Label, CentredLabel };
 
 struct LayoutControl {
-    int id;  // -1: the control has no id
+    std::optional<MainWindowId> id;  // none: the control has no id
     Kind kind;
     const char* text;
 };
@@ -50,32 +50,32 @@ struct LayoutControl {
 // The controls of layout 106 in its own order, which is also the order Tab moves through them.
 // BuildControls arranges them; see there for where each goes.
 constexpr LayoutControl kLayout[] = {
-    {ids::kAvailableList, Kind::List, ""},
-    {ids::kTransfer, Kind::Button, "-->"},
-    {ids::kSetList, Kind::List, ""},
-    {ids::kAvailableSelectAll, Kind::Button, "Select All"},
-    {ids::kAvailableSelectNone, Kind::Button, "Select None"},
-    {ids::kAvailableRemove, Kind::Button, "Remove"},
-    {ids::kAvailableClearList, Kind::Button, "Clear List"},
-    {ids::kAvailableSend, Kind::Button, "Send"},
-    {ids::kSetSelectAll, Kind::Button, "Select All"},
-    {ids::kSetSelectNone, Kind::Button, "Select None"},
-    {ids::kSetRemove, Kind::Button, "Remove"},
-    {ids::kSetClearList, Kind::Button, "Clear List"},
-    {ids::kMoveUp, Kind::Button, "Move Up"},
-    {ids::kMoveDown, Kind::Button, "Move Down"},
-    {ids::kRename, Kind::Button, "Rename"},
-    {ids::kSetSend, Kind::Button, "Send"},
-    {ids::kDeviceList, Kind::Combo, ""},
-    {ids::kClearOutput, Kind::Button, "Clear Output"},
-    {ids::kOutputPane, Kind::Pane, ""},
-    {ids::kTitleText, Kind::CentredLabel, "Yamaha Korvane"},
-    {ids::kAvailableLabel, Kind::Label,
+    {MainWindowId::AvailableList, Kind::List, ""},
+    {MainWindowId::Transfer, Kind::Button, "-->"},
+    {MainWindowId::SetList, Kind::List, ""},
+    {MainWindowId::AvailableSelectAll, Kind::Button, "Select All"},
+    {MainWindowId::AvailableSelectNone, Kind::Button, "Select None"},
+    {MainWindowId::AvailableRemove, Kind::Button, "Remove"},
+    {MainWindowId::AvailableClearList, Kind::Button, "Clear List"},
+    {MainWindowId::AvailableSend, Kind::Button, "Send"},
+    {MainWindowId::SetSelectAll, Kind::Button, "Select All"},
+    {MainWindowId::SetSelectNone, Kind::Button, "Select None"},
+    {MainWindowId::SetRemove, Kind::Button, "Remove"},
+    {MainWindowId::SetClearList, Kind::Button, "Clear List"},
+    {MainWindowId::MoveUp, Kind::Button, "Move Up"},
+    {MainWindowId::MoveDown, Kind::Button, "Move Down"},
+    {MainWindowId::Rename, Kind::Button, "Rename"},
+    {MainWindowId::SetSend, Kind::Button, "Send"},
+    {MainWindowId::DeviceList, Kind::Combo, ""},
+    {MainWindowId::ClearOutput, Kind::Button, "Clear Output"},
+    {MainWindowId::OutputPane, Kind::Pane, ""},
+    {MainWindowId::TitleText, Kind::CentredLabel, "Yamaha Korvane"},
+    {MainWindowId::AvailableLabel, Kind::Label,
      "Available Patches - Files can be Dragged and Dropped Here"},
-    {ids::kOutputLabel, Kind::Label, "Output"},
-    {ids::kSetLabel, Kind::Label, "DX9 Patch Set"},
-    {-1, Kind::CentredLabel, "MIDI Out Device"},
-    {ids::kPlayNote, Kind::Button, "Play Note"},
+    {MainWindowId::OutputLabel, Kind::Label, "Output"},
+    {MainWindowId::SetLabel, Kind::Label, "DX9 Patch Set"},
+    {std::nullopt, Kind::CentredLabel, "MIDI Out Device"},
+    {MainWindowId::PlayNote, Kind::Button, "Play Note"},
 };
 
 // Sizes in dialog units: the narrowest a button and the device box get, the window's width
@@ -90,7 +90,7 @@ constexpr int kListsStretch = 3;
 constexpr int kPaneStretch = 2;
 
 struct MenuEntry {
-    int id;
+    MainWindowId id;
     const char* text;
     QKeyCombination key;  // Qt::Key_unknown: no accelerator
 };
@@ -106,20 +106,20 @@ constexpr int kRefusedRole = Qt::UserRole + 1;
 
 // Menu 122 with accelerator table 122.
 constexpr MenuEntry kFileMenu[] = {
-    {ids::kMenuNew, "New", Qt::CTRL | Qt::Key_N},
-    {ids::kMenuOpen, "Open", Qt::CTRL | Qt::Key_O},
-    {ids::kMenuReceive, "Receive from DX9...", Qt::CTRL | Qt::Key_R},
-    {ids::kMenuSave, "Save", Qt::CTRL | Qt::Key_S},
-    {ids::kMenuSaveAs, "Save As", Qt::CTRL | Qt::Key_A},
-    {ids::kMenuSettings, "Settings", kNoKey},
-    {ids::kMenuExit, "Exit", Qt::CTRL | Qt::Key_X},
+    {MainWindowId::MenuNew, "New", Qt::CTRL | Qt::Key_N},
+    {MainWindowId::MenuOpen, "Open", Qt::CTRL | Qt::Key_O},
+    {MainWindowId::MenuReceive, "Receive from DX9...", Qt::CTRL | Qt::Key_R},
+    {MainWindowId::MenuSave, "Save", Qt::CTRL | Qt::Key_S},
+    {MainWindowId::MenuSaveAs, "Save As", Qt::CTRL | Qt::Key_A},
+    {MainWindowId::MenuSettings, "Settings", kNoKey},
+    {MainWindowId::MenuExit, "Exit", Qt::CTRL | Qt::Key_X},
 };
 
 // The Edit menu acts on the list that has, or last had, the focus.
 constexpr MenuEntry kEditMenu[] = {
-    {ids::kMenuSelectDx9Ready, "Select DX9-Ready", kNoKey},
-    {ids::kMenuSelectDuplicates, "Select Duplicates", kNoKey},
-    {ids::kMenuFind, "Find...", Qt::CTRL | Qt::Key_F},
+    {MainWindowId::MenuSelectDx9Ready, "Select DX9-Ready", kNoKey},
+    {MainWindowId::MenuSelectDuplicates, "Select Duplicates", kNoKey},
+    {MainWindowId::MenuFind, "Find...", Qt::CTRL | Qt::Key_F},
 };
 
 bool IsAccelerator(const QKeyEvent& key) {
@@ -183,7 +183,7 @@ MainWindow::~MainWindow() {
 void MainWindow::BuildControls(QWidget* client) {
     // The controls are made in the layout's order, which sets the Tab order; the layouts
     // below only place them.
-    std::map<int, QWidget*> byId;
+    std::map<MainWindowId, QWidget*> byId;
     QLabel* deviceLabel = nullptr;
     for (const LayoutControl& entry : kLayout) {
         const QString text = QString::fromLatin1(entry.text);
@@ -191,16 +191,16 @@ void MainWindow::BuildControls(QWidget* client) {
         switch (entry.kind) {
             case Kind::List: {
                 QListWidget* list = MakeList(client);
-                const bool available = entry.id == ids::kAvailableList;
+                const bool available = entry.id == MainWindowId::AvailableList;
                 (available ? available_ : set_) = list;
                 connect(list, &QListWidget::itemSelectionChanged, this, [this, available] {
                     QtPatchList& adapter = available ? *availableList_ : *setList_;
                     if (!adapter.Changing())
-                        Command(available ? ids::kAvailableList : ids::kSetList,
+                        Command(available ? MainWindowId::AvailableList : MainWindowId::SetList,
                                 Notification::SelectionChanged);
                 });
                 connect(list, &QListWidget::doubleClicked, this, [this, available] {
-                    Command(available ? ids::kAvailableList : ids::kSetList,
+                    Command(available ? MainWindowId::AvailableList : MainWindowId::SetList,
                             Notification::DoubleClick);
                 });
                 // Only the available list takes dropped files (see FilterDrop).
@@ -211,11 +211,11 @@ void MainWindow::BuildControls(QWidget* client) {
             }
             case Kind::Button: {
                 auto* button = new QPushButton(text, client);
-                button->setEnabled(entry.id == ids::kClearOutput);
+                button->setEnabled(entry.id == MainWindowId::ClearOutput);
                 button->setAutoDefault(false);
                 button->setMinimumWidth(units_.X(kButtonWidth));
                 connect(button, &QPushButton::clicked, this,
-                        [this, id = entry.id] { Command(id); });
+                        [this, id = *entry.id] { Command(id); });
                 control = button;
                 break;
             }
@@ -254,7 +254,7 @@ void MainWindow::BuildControls(QWidget* client) {
                 label->setAlignment(entry.kind == Kind::CentredLabel
                                         ? Qt::AlignHCenter | Qt::AlignTop
                                         : Qt::AlignLeft | Qt::AlignTop);
-                if (entry.id < 0) {
+                if (!entry.id) {
                     label->setObjectName(QStringLiteral("midiOutDeviceLabel"));
                     deviceLabel = label;
                 }
@@ -262,54 +262,56 @@ void MainWindow::BuildControls(QWidget* client) {
                 break;
             }
         }
-        if (entry.id >= 0) {
-            SetControlId(control, entry.id);
-            controls_[entry.id] = control;
-            byId[entry.id] = control;
+        if (entry.id) {
+            NameControl(control, *entry.id);
+            controls_[*entry.id] = control;
+            byId[*entry.id] = control;
         }
     }
 
     // Two columns, one per list: its label, the list, and its buttons in a grid of four
     // columns beneath it. The transfer button stands between them.
-    const auto column = [&](int label, int list, std::initializer_list<int> firstRow,
-                            std::initializer_list<int> secondRow) {
+    const auto column = [&](MainWindowId label, MainWindowId list,
+                            std::initializer_list<MainWindowId> firstRow,
+                            std::initializer_list<MainWindowId> secondRow) {
         auto* box = new QVBoxLayout;
         box->addWidget(byId[label]);
         box->addWidget(byId[list], 1);
         auto* buttons = new QGridLayout;
         int col = 0;
-        for (const int id : firstRow)
+        for (const MainWindowId id : firstRow)
             buttons->addWidget(byId[id], 0, col++);
         // A short second row stands under the right end of the first.
         col = 4 - static_cast<int>(secondRow.size());
-        for (const int id : secondRow)
+        for (const MainWindowId id : secondRow)
             buttons->addWidget(byId[id], 1, col++);
         box->addLayout(buttons);
         return box;
     };
     auto* lists = new QHBoxLayout;
-    lists->addLayout(column(ids::kAvailableLabel, ids::kAvailableList,
-                            {ids::kAvailableSelectAll, ids::kAvailableSelectNone,
-                             ids::kAvailableRemove, ids::kAvailableClearList},
-                            {ids::kAvailableSend}),
+    lists->addLayout(column(MainWindowId::AvailableLabel, MainWindowId::AvailableList,
+                            {MainWindowId::AvailableSelectAll, MainWindowId::AvailableSelectNone,
+                             MainWindowId::AvailableRemove, MainWindowId::AvailableClearList},
+                            {MainWindowId::AvailableSend}),
                      1);
     auto* middle = new QVBoxLayout;
     middle->addStretch(1);
-    middle->addWidget(byId[ids::kTransfer]);
+    middle->addWidget(byId[MainWindowId::Transfer]);
     middle->addStretch(1);
     lists->addLayout(middle);
-    lists->addLayout(
-        column(ids::kSetLabel, ids::kSetList,
-               {ids::kSetSelectAll, ids::kSetSelectNone, ids::kSetRemove, ids::kSetClearList},
-               {ids::kMoveUp, ids::kMoveDown, ids::kRename, ids::kSetSend}),
-        1);
+    lists->addLayout(column(MainWindowId::SetLabel, MainWindowId::SetList,
+                            {MainWindowId::SetSelectAll, MainWindowId::SetSelectNone,
+                             MainWindowId::SetRemove, MainWindowId::SetClearList},
+                            {MainWindowId::MoveUp, MainWindowId::MoveDown, MainWindowId::Rename,
+                             MainWindowId::SetSend}),
+                     1);
 
     auto* outputEnd = new QHBoxLayout;
     outputEnd->addStretch(1);
-    outputEnd->addWidget(byId[ids::kClearOutput]);
+    outputEnd->addWidget(byId[MainWindowId::ClearOutput]);
 
     auto* whole = new QVBoxLayout(client);
-    whole->addWidget(byId[ids::kTitleText]);
+    whole->addWidget(byId[MainWindowId::TitleText]);
     whole->addLayout(lists, kListsStretch);
     whole->addSpacing(units_.Y(4));
     whole->addWidget(deviceLabel, 0, Qt::AlignHCenter);
@@ -322,8 +324,8 @@ void MainWindow::BuildControls(QWidget* client) {
     progressSide->addStretch(1);
     deviceRow->addLayout(progressSide, 1);
     whole->addLayout(deviceRow);
-    whole->addWidget(byId[ids::kPlayNote], 0, Qt::AlignHCenter);
-    whole->addWidget(byId[ids::kOutputLabel]);
+    whole->addWidget(byId[MainWindowId::PlayNote], 0, Qt::AlignHCenter);
+    whole->addWidget(byId[MainWindowId::OutputLabel]);
     whole->addWidget(output_, kPaneStretch);
     whole->addLayout(outputEnd);
 }
@@ -372,11 +374,11 @@ void MainWindow::BuildMenu() {
     addItems(menuBar()->addMenu(QStringLiteral("&File")), kFileMenu);
     addItems(menuBar()->addMenu(QStringLiteral("&Edit")), kEditMenu);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    menuItems_[ids::kMenuAbout] = help->addAction(QStringLiteral("&About ..."));
+    menuItems_[MainWindowId::MenuAbout] = help->addAction(QStringLiteral("&About ..."));
 
     for (auto& [id, action] : menuItems_) {
-        SetControlId(action, id);
-        if (id == ids::kMenuFind)
+        NameControl(action, id);
+        if (id == MainWindowId::MenuFind)
             connect(action, &QAction::triggered, this, &MainWindow::Find);
         else
             connect(action, &QAction::triggered, this, [this, id = id] { Command(id); });
@@ -388,7 +390,7 @@ void MainWindow::Find() {
         return;
     QInputDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("Find"));
-    dialog.setLabelText(focusedListId_ == ids::kSetList
+    dialog.setLabelText(focusedListId_ == MainWindowId::SetList
                             ? QStringLiteral("Select the set's patches whose name contains:")
                             : QStringLiteral("Select the available patches whose name contains:"));
     dialog.setInputMode(QInputDialog::TextInput);
@@ -396,9 +398,10 @@ void MainWindow::Find() {
         field->setMaxLength(kRenameMaxLength);
     if (dialog.exec() != QDialog::Accepted || dialog.textValue().isEmpty())
         return;
-    application_->FindEntries(
-        focusedListId_ == ids::kSetList ? Application::FindIn::Set : Application::FindIn::Available,
-        dialog.textValue().toStdString());
+    application_->FindEntries(focusedListId_ == MainWindowId::SetList
+                                  ? Application::FindIn::Set
+                                  : Application::FindIn::Available,
+                              dialog.textValue().toStdString());
 }
 
 void MainWindow::Attach(Application& application) {
@@ -416,19 +419,19 @@ void MainWindow::PostSendDone() {
         Qt::QueuedConnection);
 }
 
-void MainWindow::Command(int id, Notification notification) {
+void MainWindow::Command(MainWindowId id, Notification notification) {
     if (application_ == nullptr || destroyed_)
         return;
     application_->Command(id, notification);
     WatchSendProgress();
 }
 
-QWidget* MainWindow::Control(int id) const {
+QWidget* MainWindow::Control(MainWindowId id) const {
     const auto found = controls_.find(id);
     return found != controls_.end() ? found->second : nullptr;
 }
 
-QAction* MainWindow::MenuItem(int id) const {
+QAction* MainWindow::MenuItem(MainWindowId id) const {
     const auto found = menuItems_.find(id);
     return found != menuItems_.end() ? found->second : nullptr;
 }
@@ -490,7 +493,7 @@ void MainWindow::ShowSetModified(bool modified) {
     setWindowModified(modified);
 }
 
-void MainWindow::SetControlEnabled(int id, bool enabled) {
+void MainWindow::SetControlEnabled(MainWindowId id, bool enabled) {
     if (QAction* item = MenuItem(id))
         item->setEnabled(enabled);
     else if (QWidget* control = Control(id))
@@ -524,8 +527,8 @@ void MainWindow::DestroyMainWindow() {
     emit windowDestroyed();
 }
 
-void MainWindow::ShowEntryMarks(int listId, const std::vector<EntryMark>& marks) {
-    QListWidget* list = listId == ids::kSetList ? set_ : available_;
+void MainWindow::ShowEntryMarks(MainWindowId listId, const std::vector<EntryMark>& marks) {
+    QListWidget* list = listId == MainWindowId::SetList ? set_ : available_;
     for (int i = 0; i < list->count(); ++i) {
         QListWidgetItem* item = list->item(i);
         const auto at = static_cast<std::size_t>(i);
@@ -540,7 +543,7 @@ void MainWindow::ShowEntryMarks(int listId, const std::vector<EntryMark>& marks)
             item->setToolTip(tooltip);
     }
     // A mark drawn for the first time makes its row taller: what was scrolled into view stays.
-    (listId == ids::kSetList ? setList_ : availableList_)->ShowEntryAgain();
+    (listId == MainWindowId::SetList ? setList_ : availableList_)->ShowEntryAgain();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -572,9 +575,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::FocusIn:
             if (watched == available_)
-                focusedListId_ = ids::kAvailableList;
+                focusedListId_ = MainWindowId::AvailableList;
             else if (watched == set_)
-                focusedListId_ = ids::kSetList;
+                focusedListId_ = MainWindowId::SetList;
             break;
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress:

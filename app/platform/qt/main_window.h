@@ -41,9 +41,9 @@ class MainWindow final : public QMainWindow, public Platform {
     // Has the application finish a send on the window's thread; callable from any thread.
     void PostSendDone();
 
-    // A control of the layout by its id (nullptr for an unknown id), and a menu item.
-    QWidget* Control(int id) const;
-    QAction* MenuItem(int id) const;
+    // A control of the layout by its id (nullptr for an id without one), and a menu item.
+    QWidget* Control(MainWindowId id) const;
+    QAction* MenuItem(MainWindowId id) const;
     // True once the application has ended the window.
     bool Destroyed() const { return destroyed_; }
     // True once the device list has been filled: just after the window's first paint.
@@ -61,12 +61,12 @@ class MainWindow final : public QMainWindow, public Platform {
     void ShowAboutBox() override;
     void RunReceiveDialog(ReceiveSession& session, std::optional<std::size_t> chosen) override;
     void SetWindowTitle(std::string_view title) override;
-    void SetControlEnabled(int id, bool enabled) override;
+    void SetControlEnabled(MainWindowId id, bool enabled) override;
     void SetDeviceEntries(const std::vector<DeviceEntry>& devices) override;
     void DestroyMainWindow() override;
     void ShowSetModified(bool modified) override;
-    void ShowEntryMarks(int listId, const std::vector<EntryMark>& marks) override;
-    int FocusedListId() const override { return focusedListId_; }
+    void ShowEntryMarks(MainWindowId listId, const std::vector<EntryMark>& marks) override;
+    MainWindowId FocusedListId() const override { return focusedListId_; }
 
   signals:
     // Emitted once the application has ended the window and done its closing steps.
@@ -80,7 +80,8 @@ class MainWindow final : public QMainWindow, public Platform {
     void BuildControls(QWidget* client);
     void BuildMenu();
     void BuildSendProgress(QWidget* client);
-    void Command(int id, Application::Notification notification = Application::Notification::None);
+    void Command(MainWindowId id,
+                 Application::Notification notification = Application::Notification::None);
     bool FilterKey(QWidget* target, QEvent* event);
     bool FilterDrop(QObject* watched, QEvent* event);
     void Find();
@@ -94,7 +95,7 @@ class MainWindow final : public QMainWindow, public Platform {
     bool destroyed_ = false;
     bool painted_ = false;
     bool devicesListed_ = false;
-    int focusedListId_ = ids::kAvailableList;
+    MainWindowId focusedListId_ = MainWindowId::AvailableList;
 
     QListWidget* available_ = nullptr;
     QListWidget* set_ = nullptr;
@@ -102,8 +103,8 @@ class MainWindow final : public QMainWindow, public Platform {
     QPlainTextEdit* output_ = nullptr;
     QProgressBar* sendProgress_ = nullptr;
     QTimer* sendProgressTimer_ = nullptr;
-    std::map<int, QWidget*> controls_;
-    std::map<int, QAction*> menuItems_;
+    std::map<MainWindowId, QWidget*> controls_;
+    std::map<MainWindowId, QAction*> menuItems_;
 
     std::unique_ptr<QtPatchList> availableList_;
     std::unique_ptr<QtPatchList> setList_;

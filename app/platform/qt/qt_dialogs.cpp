@@ -29,29 +29,27 @@ namespace korvane::qt {
 namespace {
 
 template <typename Widget>
-Widget* Place(Widget* widget, const DialogUnits& units, int x, int y, int width, int height,
-              int id = -1) {
+Widget* Place(Widget* widget, const DialogUnits& units, int x, int y, int width, int height) {
     widget->setGeometry(units.Rect(x, y, width, height));
-    if (id >= 0)
-        SetControlId(widget, id);
     return widget;
 }
 
+template <WindowId Id>
 QPushButton* AddButton(QDialog* dialog, const DialogUnits& units, const char* text, int x, int y,
-                       int width, int height, int id) {
-    return Place(new QPushButton(QString::fromLatin1(text), dialog), units, x, y, width, height,
-                 id);
+                       int width, int height, Id id) {
+    return NameControl(
+        Place(new QPushButton(QString::fromLatin1(text), dialog), units, x, y, width, height), id);
 }
 
 QLabel* AddLabel(QWidget* parent, const DialogUnits& units, const char* text, int x, int y,
-                 int width, int height, int id = -1) {
-    return Place(new QLabel(QString::fromLatin1(text), parent), units, x, y, width, height, id);
+                 int width, int height) {
+    return Place(new QLabel(QString::fromLatin1(text), parent), units, x, y, width, height);
 }
 
 QCheckBox* AddCheckBox(QWidget* parent, const DialogUnits& units, const char* text, bool checked,
-                       int x, int y, int width, int height, int id) {
-    auto* box =
-        Place(new QCheckBox(QString::fromLatin1(text), parent), units, x, y, width, height, id);
+                       int x, int y, int width, int height, SettingsId id) {
+    auto* box = NameControl(
+        Place(new QCheckBox(QString::fromLatin1(text), parent), units, x, y, width, height), id);
     box->setChecked(checked);
     return box;
 }
@@ -169,11 +167,12 @@ RenameDialog::RenameDialog(QWidget* owner, std::string_view name) : QDialog(owne
     MakeFixedDialog(this, units.Size(165, 78));
 
     AddLabel(this, units, "Patch Name", 11, 21, 100, 8);
-    edit_ = Place(new QLineEdit(ToQString(name), this), units, 14, 31, 131, 12, ids::kRenameEdit);
+    edit_ = NameControl(Place(new QLineEdit(ToQString(name), this), units, 14, 31, 131, 12),
+                        RenameId::Edit);
     // A voice name has 10 characters; QLineEdit counts UTF-16 units, as the rename does.
     edit_->setMaxLength(kRenameMaxLength);
-    QPushButton* ok = AddButton(this, units, "OK", 46, 50, 50, 14, ids::kRenameOk);
-    QPushButton* cancel = AddButton(this, units, "Cancel", 97, 50, 50, 14, ids::kRenameCancel);
+    QPushButton* ok = AddButton(this, units, "OK", 46, 50, 50, 14, RenameId::Ok);
+    QPushButton* cancel = AddButton(this, units, "Cancel", 97, 50, 50, 14, RenameId::Cancel);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -206,19 +205,19 @@ SettingsDialog::SettingsDialog(QWidget* owner, const Settings& settings)
     Place(new QGroupBox(QStringLiteral("MIDI"), this), units, 14, 91, 217, 43);
 
     confirmListClear_ = AddCheckBox(this, units, "Confirm List Clears", settings.confirmListClear,
-                                    25, 23, 86, 17, ids::kSettingsConfirmListClear);
+                                    25, 23, 86, 17, SettingsId::ConfirmListClear);
     confirmRemove_ = AddCheckBox(this, units, "Confirm Removes", settings.confirmRemove, 117, 23,
-                                 108, 17, ids::kSettingsConfirmRemove);
+                                 108, 17, SettingsId::ConfirmRemove);
     confirmSend_ = AddCheckBox(this, units, "Confirm Patch Sends", settings.confirmSend, 25, 42, 88,
-                               17, ids::kSettingsConfirmSend);
+                               17, SettingsId::ConfirmSend);
     autoSelect_ = AddCheckBox(this, units, "Auto Select Loaded Patches", settings.autoSelectLoaded,
-                              117, 42, 108, 17, ids::kSettingsAutoSelect);
+                              117, 42, 108, 17, SettingsId::AutoSelect);
     warnDx9Refusals_ =
         AddCheckBox(this, units, "Warn of Voices the DX9 Cannot Load", settings.warnDx9Refusals, 25,
-                    61, 200, 17, ids::kSettingsWarnDx9Refusals);
+                    61, 200, 17, SettingsId::WarnDx9Refusals);
 
     channel_ = new QComboBox(this);
-    SetControlId(channel_, ids::kSettingsChannel);
+    NameControl(channel_, SettingsId::Channel);
     for (int channel = 1; channel <= 16; ++channel)
         channel_->addItem(QString::number(channel));
     // The layout's height includes the opened list; the closed box takes the style's height.
@@ -226,8 +225,8 @@ SettingsDialog::SettingsDialog(QWidget* owner, const Settings& settings)
     channel_->setCurrentIndex(settings.sendMidiChannel.Number() - 1);
     AddLabel(this, units, "Send MIDI Channel", 106, 109, 68, 11);
 
-    QPushButton* ok = AddButton(this, units, "OK", 119, 140, 50, 14, ids::kOk);
-    QPushButton* cancel = AddButton(this, units, "Cancel", 181, 140, 50, 14, ids::kCancel);
+    QPushButton* ok = AddButton(this, units, "OK", 119, 140, 50, 14, SettingsId::Ok);
+    QPushButton* cancel = AddButton(this, units, "Cancel", 181, 140, 50, 14, SettingsId::Cancel);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -252,13 +251,13 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
     MakeFixedDialog(this, units.Size(170, 62));
 
     auto* icon = new QLabel(this);
-    SetControlId(icon, ids::kAboutIcon);
+    NameControl(icon, AboutId::Icon);
     icon->setPixmap(ProgramIcon().pixmap(32, 32));
     icon->setGeometry(units.X(14), units.Y(14), 32, 32);
 
-    AddLabel(this, units, "Korvane V1.0", 42, 14, 114, 8, ids::kAboutVersion);
-    AddLabel(this, units, "DX9 patch librarian", 42, 26, 114, 8, ids::kAboutSecondLine);
-    QPushButton* ok = AddButton(this, units, "OK", 113, 41, 50, 14, ids::kOk);
+    NameControl(AddLabel(this, units, "Korvane V1.0", 42, 14, 114, 8), AboutId::Version);
+    NameControl(AddLabel(this, units, "DX9 patch librarian", 42, 26, 114, 8), AboutId::SecondLine);
+    QPushButton* ok = AddButton(this, units, "OK", 113, 41, 50, 14, AboutId::Ok);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     ok->setFocus();

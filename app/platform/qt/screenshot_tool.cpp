@@ -70,12 +70,12 @@ int main(int argc, char* argv[]) {
     app.ImportDroppedFiles({korvane::qt::ToPath(copy)});
     for (int position : {0, 3, 6})
         window.AvailableList().Select(position);
-    app.Command(korvane::ids::kTransfer);
+    app.Command(korvane::MainWindowId::Transfer);
     window.AvailableList().SetAllSelected(false);
     window.AvailableList().Select(4);
     window.SetList().Select(1);
     app.DeviceChosen(0);
-    if (auto* devices = window.Control(korvane::ids::kDeviceList))
+    if (auto* devices = window.Control(korvane::MainWindowId::DeviceList))
         devices->setProperty("currentIndex", 0);
 
     std::unique_ptr<QDialog> dialog;

@@ -118,9 +118,9 @@ void MainWindow::Initialise(HWND window) {
     SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
     SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
 
-    available_.Attach(GetDlgItem(window_, ids::kAvailableList));
-    set_.Attach(GetDlgItem(window_, ids::kSetList));
-    pane_.Attach(GetDlgItem(window_, ids::kOutputPane));
+    available_.Attach(GetDlgItem(window_, ToInt(MainWindowId::AvailableList)));
+    set_.Attach(GetDlgItem(window_, ToInt(MainWindowId::SetList)));
+    pane_.Attach(GetDlgItem(window_, ToInt(MainWindowId::OutputPane)));
     // Only the available list takes dropped files (its template style says so); the drop
     // arrives at the list itself.
     SetWindowSubclass(available_.Handle(), AvailableListProc, 0, reinterpret_cast<DWORD_PTR>(this));
@@ -162,22 +162,23 @@ INT_PTR MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-void MainWindow::OnCommand(int id, int code) {
-    if (destroyed_)
+void MainWindow::OnCommand(int number, int code) {
+    const std::optional<MainWindowId> id = IdFrom<MainWindowId>(number);
+    if (destroyed_ || !id)
         return;
-    switch (id) {
-        case ids::kAvailableList:
-        case ids::kSetList: {
+    switch (*id) {
+        case MainWindowId::AvailableList:
+        case MainWindowId::SetList: {
             const Notification notification = code == LBN_SELCHANGE ? Notification::SelectionChanged
                                               : code == LBN_DBLCLK  ? Notification::DoubleClick
                                                                     : Notification::None;
-            application_->Command(id, notification);
+            application_->Command(*id, notification);
             return;
         }
-        case ids::kDeviceList: {
+        case MainWindowId::DeviceList: {
             if (code != CBN_SELCHANGE)
                 return;
-            HWND devices = GetDlgItem(window_, ids::kDeviceList);
+            HWND devices = GetDlgItem(window_, ToInt(MainWindowId::DeviceList));
             const LRESULT chosen = SendMessageW(devices, CB_GETCURSEL, 0, 0);
             std::optional<int> device;
             if (chosen != CB_ERR)
@@ -187,7 +188,7 @@ void MainWindow::OnCommand(int id, int code) {
             return;
         }
         default:
-            application_->Command(id);
+            application_->Command(*id);
             return;
     }
 }
@@ -246,14 +247,14 @@ void MainWindow::SetWindowTitle(std::string_view title) {
     SetWindowTextW(window_, ToWide(title).c_str());
 }
 
-void MainWindow::SetControlEnabled(int id, bool enabled) {
-    if (id == ids::kMenuSave || id == ids::kMenuSaveAs) {
+void MainWindow::SetControlEnabled(MainWindowId id, bool enabled) {
+    if (id == MainWindowId::MenuSave || id == MainWindowId::MenuSaveAs) {
         // A greyed item also stops its accelerator.
-        EnableMenuItem(menu_, static_cast<UINT>(id),
+        EnableMenuItem(menu_, static_cast<UINT>(ToInt(id)),
                        MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
         return;
     }
-    HWND control = GetDlgItem(window_, id);
+    HWND control = GetDlgItem(window_, ToInt(id));
     if (control == nullptr)
         return;
     const bool hadFocus = GetFocus() == control;
@@ -264,7 +265,7 @@ void MainWindow::SetControlEnabled(int id, bool enabled) {
 }
 
 void MainWindow::SetDeviceEntries(const std::vector<DeviceEntry>& devices) {
-    HWND box = GetDlgItem(window_, ids::kDeviceList);
+    HWND box = GetDlgItem(window_, ToInt(MainWindowId::DeviceList));
     SendMessageW(box, CB_RESETCONTENT, 0, 0);
     // The box sorts its entries by name; each keeps its device number.
     for (const DeviceEntry& device : devices) {

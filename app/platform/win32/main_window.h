@@ -48,7 +48,7 @@ class MainWindow final : public Platform {
     bool RunSettingsDialog(Settings& settings) override;
     void ShowAboutBox() override;
     void SetWindowTitle(std::string_view title) override;
-    void SetControlEnabled(int id, bool enabled) override;
+    void SetControlEnabled(MainWindowId id, bool enabled) override;
     void SetDeviceEntries(const std::vector<DeviceEntry>& devices) override;
     void DestroyMainWindow() override;
 
@@ -58,7 +58,8 @@ class MainWindow final : public Platform {
                                               UINT_PTR id, DWORD_PTR data);
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Initialise(HWND window);
-    void OnCommand(int id, int code);
+    // A WM_COMMAND: the control or menu item by its number, and its notification code.
+    void OnCommand(int number, int code);
     void OnDrop(HDROP drop);
 
     HINSTANCE instance_;

@@ -115,27 +115,31 @@ INT_PTR CALLBACK RenameProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
                 SetWindowPos(dialog, nullptr, origin.x, origin.y, 0, 0,
                              SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             }
-            SendMessageW(dialog, DM_SETDEFID, ids::kRenameOk, 0);
-            SetDlgItemTextW(dialog, ids::kRenameEdit, data->name.c_str());
+            SendMessageW(dialog, DM_SETDEFID, ToInt(RenameId::Ok), 0);
+            SetDlgItemTextW(dialog, ToInt(RenameId::Edit), data->name.c_str());
             return TRUE;
         }
-        case WM_COMMAND:
-            switch (LOWORD(wParam)) {
-                case ids::kRenameOk:
-                    data->chosen = WindowText(GetDlgItem(dialog, ids::kRenameEdit));
-                    EndDialog(dialog, ids::kRenameOk);
+        case WM_COMMAND: {
+            const std::optional<RenameId> id = IdFrom<RenameId>(LOWORD(wParam));
+            if (!id)
+                return FALSE;
+            switch (*id) {
+                case RenameId::Ok:
+                    data->chosen = WindowText(GetDlgItem(dialog, ToInt(RenameId::Edit)));
+                    EndDialog(dialog, ToInt(RenameId::Ok));
                     return TRUE;
-                case ids::kRenameCancel:
-                    EndDialog(dialog, ids::kRenameCancel);
+                case RenameId::Cancel:
+                    EndDialog(dialog, ToInt(RenameId::Cancel));
                     return TRUE;
-                case ids::kCancel:
-                    // Esc: a rename is given up only by Cancel or the close box.
+                case RenameId::Escape:
+                    // A rename is given up only by Cancel or the close box.
                     return TRUE;
                 default:
                     return FALSE;
             }
+        }
         case WM_CLOSE:
-            EndDialog(dialog, ids::kRenameCancel);
+            EndDialog(dialog, ToInt(RenameId::Cancel));
             return TRUE;
         default:
             return FALSE;
@@ -150,22 +154,22 @@ struct SettingsData {
 };
 
 struct CheckBox {
-    int id;
+    SettingsId id;
     bool Settings::*value;
 };
 
 constexpr CheckBox kCheckBoxes[] = {
-    {ids::kSettingsConfirmListClear, &Settings::confirmListClear},
-    {ids::kSettingsConfirmRemove, &Settings::confirmRemove},
-    {ids::kSettingsConfirmSend, &Settings::confirmSend},
-    {ids::kSettingsAutoSelect, &Settings::autoSelectLoaded},
+    {SettingsId::ConfirmListClear, &Settings::confirmListClear},
+    {SettingsId::ConfirmRemove, &Settings::confirmRemove},
+    {SettingsId::ConfirmSend, &Settings::confirmSend},
+    {SettingsId::AutoSelect, &Settings::autoSelectLoaded},
 };
 
 INT_PTR CALLBACK SettingsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     SettingsData* data = DialogData<SettingsData>(dialog, message, lParam);
     switch (message) {
         case WM_INITDIALOG: {
-            HWND channels = GetDlgItem(dialog, ids::kSettingsChannel);
+            HWND channels = GetDlgItem(dialog, ToInt(SettingsId::Channel));
             for (int channel = 1; channel <= 16; ++channel) {
                 const std::wstring text = std::to_wstring(channel);
                 SendMessageW(channels, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
@@ -173,18 +177,21 @@ INT_PTR CALLBACK SettingsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
             SendMessageW(channels, CB_SETCURSEL,
                          static_cast<WPARAM>(data->settings.sendMidiChannel.Number() - 1), 0);
             for (const CheckBox& box : kCheckBoxes)
-                CheckDlgButton(dialog, box.id,
+                CheckDlgButton(dialog, ToInt(box.id),
                                data->settings.*box.value ? BST_CHECKED : BST_UNCHECKED);
             return TRUE;
         }
-        case WM_COMMAND:
-            switch (LOWORD(wParam)) {
-                case ids::kOk: {
+        case WM_COMMAND: {
+            const std::optional<SettingsId> id = IdFrom<SettingsId>(LOWORD(wParam));
+            if (!id)
+                return FALSE;
+            switch (*id) {
+                case SettingsId::Ok: {
                     for (const CheckBox& box : kCheckBoxes)
                         data->settings.*box.value =
-                            IsDlgButtonChecked(dialog, box.id) == BST_CHECKED;
+                            IsDlgButtonChecked(dialog, ToInt(box.id)) == BST_CHECKED;
                     const LRESULT index =
-                        SendDlgItemMessageW(dialog, ids::kSettingsChannel, CB_GETCURSEL, 0, 0);
+                        SendDlgItemMessageW(dialog, ToInt(SettingsId::Channel), CB_GETCURSEL, 0, 0);
                     // A box with no entry chosen keeps the channel the dialog started with.
                     if (index != CB_ERR) {
                         if (const auto chosen =
@@ -193,15 +200,16 @@ INT_PTR CALLBACK SettingsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
                         }
                     }
                     data->accepted = true;
-                    EndDialog(dialog, ids::kOk);
+                    EndDialog(dialog, ToInt(SettingsId::Ok));
                     return TRUE;
                 }
-                case ids::kCancel:
-                    EndDialog(dialog, ids::kCancel);
+                case SettingsId::Cancel:
+                    EndDialog(dialog, ToInt(SettingsId::Cancel));
                     return TRUE;
                 default:
                     return FALSE;
             }
+        }
         default:
             return FALSE;
     }
@@ -214,7 +222,8 @@ INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         case WM_INITDIALOG:
             return TRUE;  // the focus goes to "OK", the default button
         case WM_COMMAND:
-            if (LOWORD(wParam) == ids::kOk || LOWORD(wParam) == ids::kCancel) {
+            if (const auto id = IdFrom<AboutId>(LOWORD(wParam));
+                id == AboutId::Ok || id == AboutId::Escape) {
                 EndDialog(dialog, LOWORD(wParam));
                 return TRUE;
             }
