@@ -246,7 +246,7 @@ TEST_F(MainWindowTest, DroppedFilesAreImportedInOrderAndAMissedPointImportsNothi
 
 // One step a test takes in a modal dialog, from a timer that the dialog's own loop runs.
 struct Step {
-    enum Kind { SetText, Check, Choose, Click, Key, Close } kind;
+    enum Kind { SetText, Type, Check, Choose, Click, Key, Close } kind;
     int id = 0;  // control, or the key's virtual-key code
     const wchar_t* text = L"";
     int value = 0;  // check state or list index
@@ -303,6 +303,11 @@ class DialogScript {
             case Step::SetText:
                 SetWindowTextW(control, step.text);
                 break;
+            case Step::Type:
+                // Character by character, as typed: the field's limit applies.
+                for (const wchar_t* c = step.text; *c != L'\0'; ++c)
+                    SendMessageW(control, WM_CHAR, static_cast<WPARAM>(*c), 1);
+                break;
             case Step::Check:
                 CheckDlgButton(dialog, step.id, static_cast<UINT>(step.value));
                 break;
@@ -353,6 +358,11 @@ INSTANTIATE_TEST_SUITE_P(
         RenameCase{"OkGivesTheWholeText",
                    {{Step::SetText, kRenameEdit, L"Набор €12345"}, {Step::Click, kRenameOk}},
                    "Набор €12345"},
+        RenameCase{"TypingStopsAtTenCharacters",
+                   {{Step::SetText, kRenameEdit, L""},
+                    {Step::Type, kRenameEdit, L"ABCDEFGHIJKL"},
+                    {Step::Click, kRenameOk}},
+                   "ABCDEFGHIJ"},
         RenameCase{
             "EnterIsOk", {{Step::SetText, kRenameEdit, L"HORN"}, {Step::Key, VK_RETURN}}, "HORN"},
         RenameCase{

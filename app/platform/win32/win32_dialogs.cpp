@@ -7,6 +7,7 @@
 
 #include "app/ids.h"
 #include "app/platform/win32/wide_text.h"
+#include "app/user_commands.h"
 
 namespace korvane::win32 {
 
@@ -116,6 +117,7 @@ INT_PTR CALLBACK RenameProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
                              SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             }
             SendMessageW(dialog, DM_SETDEFID, ids::kRenameOk, 0);
+            SendDlgItemMessageW(dialog, ids::kRenameEdit, EM_LIMITTEXT, kRenameMaxLength, 0);
             SetDlgItemTextW(dialog, ids::kRenameEdit, data->name.c_str());
             return TRUE;
         }
