@@ -176,6 +176,19 @@ TEST_F(MainWindowTest, SelectingAndTransferringThroughTheControlsUpdatesButtonsA
     EXPECT_EQ(window->SetList().Count(), 2);
 }
 
+TEST_F(MainWindowTest, TheTitleMarksUnsavedChangesAfterTheFilesName) {
+    window->AvailableList().Append("[001] BRASS   1 ");
+    window->AvailableList().Select(0);
+    Command(kAvailableList, LBN_SELCHANGE);
+    Command(kTransfer);
+    EXPECT_EQ(Text(window->Handle()), L"Untitled* - Korvane");
+    // A new title keeps the mark while the changes stay unsaved.
+    window->SetWindowTitle("My Set.syx - Korvane");
+    EXPECT_EQ(Text(window->Handle()), L"My Set.syx* - Korvane");
+    window->ShowSetModified(false);
+    EXPECT_EQ(Text(window->Handle()), L"My Set.syx - Korvane");
+}
+
 TEST_F(MainWindowTest, ChoosingADeviceGivesItsNumberWhateverTheSortedOrder) {
     midi.devices = {{"Zeta Port", true, true}, {"Alpha Synth", false, true}};
     window->SetDeviceEntries({{"Zeta Port", 0}, {"Alpha Synth", 1}});

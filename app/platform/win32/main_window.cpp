@@ -4,6 +4,8 @@
 #include <shellapi.h>
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "app/ids.h"
 #include "app/platform/win32/wide_text.h"
@@ -243,7 +245,27 @@ void MainWindow::ShowAboutBox() {
 }
 
 void MainWindow::SetWindowTitle(std::string_view title) {
-    SetWindowTextW(window_, ToWide(title).c_str());
+    title_ = ToWide(title);
+    ShowTitle();
+}
+
+void MainWindow::ShowSetModified(bool modified) {
+    if (modified == modified_)
+        return;
+    modified_ = modified;
+    ShowTitle();
+}
+
+void MainWindow::ShowTitle() {
+    std::wstring shown = title_;
+    if (modified_) {
+        // The mark follows the file's name: "myset.syx* - Korvane" while the set has changes.
+        constexpr std::wstring_view kProgramPart = L" - Korvane";
+        const std::size_t end = shown.ends_with(kProgramPart) ? shown.size() - kProgramPart.size()
+                                                              : shown.size();
+        shown.insert(end, L"*");
+    }
+    SetWindowTextW(window_, shown.c_str());
 }
 
 void MainWindow::SetControlEnabled(int id, bool enabled) {

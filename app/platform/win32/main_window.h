@@ -51,6 +51,7 @@ class MainWindow final : public Platform {
     void SetControlEnabled(int id, bool enabled) override;
     void SetDeviceEntries(const std::vector<DeviceEntry>& devices) override;
     void DestroyMainWindow() override;
+    void ShowSetModified(bool modified) override;
 
   private:
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -60,6 +61,7 @@ class MainWindow final : public Platform {
     void Initialise(HWND window);
     void OnCommand(int id, int code);
     void OnDrop(HDROP drop);
+    void ShowTitle();
 
     HINSTANCE instance_;
     HWND window_ = nullptr;
@@ -71,6 +73,8 @@ class MainWindow final : public Platform {
     ListBoxPatchList available_;
     ListBoxPatchList set_;
     EditOutputPane pane_;
+    std::wstring title_;     // as the application gave it
+    bool modified_ = false;  // the set has changes not yet saved: the title is marked
     bool destroyed_ = false;
     bool devicesPending_ = false;  // the device list waits for the first idle moment
 };
