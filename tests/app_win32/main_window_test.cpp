@@ -201,6 +201,20 @@ TEST_F(MainWindowTest, ChoosingADeviceGivesItsNumberWhateverTheSortedOrder) {
     EXPECT_TRUE(IsWindowEnabled(Control(kPlayNote)));
 }
 
+TEST_F(MainWindowTest, WithoutAnOutputDeviceTheGreyedDeviceBoxSaysSo) {
+    application->ListDevices();
+    HWND devices = Control(kDeviceList);
+    EXPECT_FALSE(IsWindowEnabled(devices));
+    EXPECT_EQ(Text(devices), L"No MIDI output device");
+    EXPECT_NE(PaneText().find("No MIDI output device was found"), std::string::npos);
+
+    // Devices listed later make the box usable again, with none of them chosen.
+    window->SetDeviceEntries({{"Zeta Port", 0}});
+    EXPECT_TRUE(IsWindowEnabled(devices));
+    EXPECT_EQ(SendMessageW(devices, CB_GETCOUNT, 0, 0), 1);
+    EXPECT_EQ(SendMessageW(devices, CB_GETCURSEL, 0, 0), CB_ERR);
+}
+
 TEST_F(MainWindowTest, TheLoopListsDevicesWhenIdleAndEndsWithTheWindow) {
     midi.devices = {{"Zeta Port", true, true}, {"Alpha Synth", false, true}};
     EXPECT_EQ(SendMessageW(Control(kDeviceList), CB_GETCOUNT, 0, 0), 0);

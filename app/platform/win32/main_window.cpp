@@ -288,6 +288,14 @@ void MainWindow::SetControlEnabled(int id, bool enabled) {
 void MainWindow::SetDeviceEntries(const std::vector<DeviceEntry>& devices) {
     HWND box = GetDlgItem(window_, ids::kDeviceList);
     SendMessageW(box, CB_RESETCONTENT, 0, 0);
+    SetControlEnabled(ids::kDeviceList, !devices.empty());
+    if (devices.empty()) {
+        // With nothing to choose, the greyed box says why: its one entry, which the disabled
+        // box never lets anyone choose.
+        SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"No MIDI output device"));
+        SendMessageW(box, CB_SETCURSEL, 0, 0);
+        return;
+    }
     // The box sorts its entries by name; each keeps its device number.
     for (const DeviceEntry& device : devices) {
         const std::wstring name = ToWide(device.name);
