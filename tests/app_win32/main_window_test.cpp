@@ -236,6 +236,51 @@ TEST_F(MainWindowTest, TheLoopListsDevicesWhenIdleAndEndsWithTheWindow) {
     EXPECT_FALSE(application->output().LogIsOpen());
 }
 
+struct HeldKeyCase {
+    const char* name;
+    WPARAM key;
+    std::vector<bool> repeats;  // each press of the key: whether it is the keyboard's repeat
+    int clicks;
+    friend void PrintTo(const HeldKeyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class HeldKeyTest : public MainWindowTest, public ::testing::WithParamInterface<HeldKeyCase> {};
+
+// The presses reach the focused "-->" through the message loop; each click transfers the
+// selected entry once more.
+TEST_P(HeldKeyTest, ClicksTheFocusedButtonOncePerPress) {
+    window->AvailableList().Append("[001] BRASS   1 ");
+    window->AvailableList().Select(0);
+    Command(kAvailableList, LBN_SELCHANGE);
+    ShowWindow(window->Handle(), SW_SHOW);
+    SendMessageW(window->Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(kTransfer)),
+                 TRUE);
+    ASSERT_EQ(GetFocus(), Control(kTransfer));
+    for (const bool repeat : GetParam().repeats)
+        PostMessageW(Control(kTransfer), WM_KEYDOWN, GetParam().key, repeat ? 1 | (1 << 30) : 1);
+    PostMessageW(Control(kTransfer), WM_KEYUP, GetParam().key, 1 | (3u << 30));
+    // A timer fires once the keys have been handled: it counts the set's entries and ends
+    // the window, and with it the loop.
+    static MainWindow* ending = nullptr;
+    static int transferred = -1;
+    ending = window.get();
+    transferred = -1;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
+        transferred = ending->SetList().Count();
+        ending->DestroyMainWindow();
+    });
+    EXPECT_EQ(window->RunMessageLoop(), 0);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(transferred, GetParam().clicks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeldKeyTest,
+    ::testing::Values(HeldKeyCase{"EnterHeldDown", VK_RETURN, {false, true, true}, 1},
+                      HeldKeyCase{"SpaceHeldDown", VK_SPACE, {false, true, true}, 1},
+                      HeldKeyCase{"EnterPressedTwice", VK_RETURN, {false, false}, 2}),
+    [](const ::testing::TestParamInfo<HeldKeyCase>& info) { return info.param.name; });
+
 // A drop handle as the shell makes one: the point, whether it lies outside the client area,
 // and the files as a double-NUL-ended list of UTF-16 paths.
 HDROP MakeDrop(const std::vector<std::wstring>& files, bool outsideClientArea) {

@@ -72,6 +72,8 @@ int MainWindow::RunMessageLoop() {
             return -1;
         // The menu's keys first (Ctrl+A is Save As, Ctrl+X is Exit, wherever the focus is
         // in the window), then the dialog keys (Tab, arrows, Enter on a focused button).
+        if (IsRepeatedClick(message))
+            continue;
         if (window_ != nullptr && accelerators_ != nullptr &&
             TranslateAcceleratorW(window_, accelerators_, &message))
             continue;
@@ -80,6 +82,27 @@ int MainWindow::RunMessageLoop() {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+}
+
+bool MainWindow::IsRepeatedClick(const MSG& message) const {
+    // Bit 30 of a key press: the key was already down, the press is the keyboard's repeat.
+    constexpr LPARAM kRepeatBit = LPARAM{1} << 30;
+    if (message.message != WM_KEYDOWN || (message.lParam & kRepeatBit) == 0 ||
+        (message.wParam != VK_RETURN && message.wParam != VK_SPACE) || window_ == nullptr ||
+        (message.hwnd != window_ && !IsChild(window_, message.hwnd)))
+        return false;
+    // A held key repeats its press; a button is clicked once per press all the same.
+    wchar_t className[16] = {};
+    GetClassNameW(message.hwnd, className, 16);
+    if (lstrcmpiW(className, L"Button") == 0)
+        return true;
+    // Enter elsewhere goes to the window's default button, unless the control takes it.
+    if (message.wParam != VK_RETURN)
+        return false;
+    const LRESULT wanted =
+        SendMessageW(message.hwnd, WM_GETDLGCODE, message.wParam,
+                     reinterpret_cast<LPARAM>(const_cast<MSG*>(&message)));
+    return (wanted & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) == 0;
 }
 
 void MainWindow::PostSendDone() {

@@ -62,6 +62,9 @@ class MainWindow final : public Platform {
     void OnCommand(int id, int code);
     void OnDrop(HDROP drop);
     void ShowTitle();
+    // A key press of the message loop that only repeats Enter or Space held down on a button
+    // (or Enter on its way to the default button): it is dropped.
+    bool IsRepeatedClick(const MSG& message) const;
 
     HINSTANCE instance_;
     HWND window_ = nullptr;
