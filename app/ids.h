@@ -67,4 +67,8 @@ inline constexpr int kAboutIcon = 102;
 inline constexpr int kAboutVersion = 131;
 inline constexpr int kAboutSecondLine = 130;
 
+// "Find" dialog (140); OK and Cancel are 1 and 2.
+inline constexpr int kFindLabel = 1040;
+inline constexpr int kFindEdit = 1041;
+
 }  // namespace korvane::ids

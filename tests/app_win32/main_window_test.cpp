@@ -6,8 +6,11 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -22,6 +25,9 @@
 #include "app/platform/win32/win32_dialogs.h"
 #include "app/temp_folder.h"
 #include "midi/backends/scripted/scripted_midi_backend.h"
+#include "voice/dump.h"
+#include "voice/dx9.h"
+#include "voice/voice.h"
 
 namespace korvane::win32 {
 namespace {
@@ -69,12 +75,44 @@ class MainWindowTest : public ::testing::Test {
                      reinterpret_cast<LPARAM>(Control(id)));
     }
     std::string PaneText() const { return ToUtf8(Text(Control(kOutputPane))); }
+    // Imports a bank of one voice per letter of `kinds`, named after it ("LVOICE 1"...): L
+    // loads on the DX9 as it is, R is refused (algorithm 18), C loads with changes, and D
+    // is the L voice under another name.
+    void ImportDx9Bank(const std::string& kinds);
 
     testing::TempFolder folder;
     ScriptedMidiBackend midi;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<Application> application;
 };
+
+void MainWindowTest::ImportDx9Bank(const std::string& kinds) {
+    std::vector<std::uint8_t> dump(kBulkHeader.begin(), kBulkHeader.end());
+    PackedVoice ready = Dx9RoundTrip(PackedVoice{}, 1);
+    ready[packed::kAlgorithm] = 4;
+    ready[packed::kOutputLevel] = 90;
+    for (std::size_t slot = 0; slot < 32; ++slot) {
+        PackedVoice voice = ready;
+        const char kind = slot < kinds.size() ? kinds[slot] : '-';
+        if (kind == 'R')
+            voice[packed::kAlgorithm] = 17;
+        if (kind == 'C')
+            voice[packed::kPitchEgRate1] = 0;
+        const std::string name = std::string(1, kind) + "VOICE " + std::to_string(slot + 1);
+        std::fill(voice.begin() + packed::kName, voice.end(), std::uint8_t{' '});
+        std::copy(name.begin(), name.end(), voice.begin() + packed::kName);
+        if (kind == '-')
+            voice.fill(0x2E);  // an empty slot, skipped by the import
+        dump.insert(dump.end(), voice.begin(), voice.end());
+    }
+    dump.push_back(DumpChecksum(std::span<const std::uint8_t>(dump).subspan(kDumpPayloadOffset)));
+    dump.push_back(kSysExEnd);
+    const std::filesystem::path path = folder.path / "dx9.syx";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(dump.data()), static_cast<std::streamsize>(dump.size()));
+    application->ImportDroppedFiles({path});
+    ASSERT_EQ(window->AvailableList().Count(), static_cast<int>(kinds.size()));
+}
 
 struct TemplateControl {
     int id;
@@ -280,6 +318,38 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldKeyCase{"SpaceHeldDown", VK_SPACE, {false, true, true}, 1},
                       HeldKeyCase{"EnterPressedTwice", VK_RETURN, {false, false}, 2}),
     [](const ::testing::TestParamInfo<HeldKeyCase>& info) { return info.param.name; });
+
+TEST_F(MainWindowTest, TheEditMenuSelectsInTheListThatHadTheFocusLast) {
+    HMENU menu = GetMenu(window->Handle());
+    ASSERT_EQ(GetMenuItemCount(menu), 3);
+    wchar_t text[64] = {};
+    GetMenuStringW(menu, 1, text, 64, MF_BYPOSITION);
+    EXPECT_STREQ(text, L"&Edit");
+    for (const auto& [id, expected] : {std::pair{kMenuSelectDx9Ready, L"Select DX9-Ready"},
+                                       std::pair{kMenuSelectDuplicates, L"Select Duplicates"},
+                                       std::pair{kMenuFind, L"Find...\t\t\tCtrl+F"}}) {
+        GetMenuStringW(menu, static_cast<UINT>(id), text, 64, MF_BYCOMMAND);
+        EXPECT_STREQ(text, expected);
+    }
+
+    ImportDx9Bank("LRDRC");
+    window->AvailableList().SetAllSelected(true);
+    Command(kTransfer);
+    window->AvailableList().SetAllSelected(false);
+
+    Command(kAvailableList, LBN_SETFOCUS);
+    Command(kMenuSelectDx9Ready);
+    EXPECT_EQ(window->AvailableList().SelectedPositions(), (std::vector<int>{0, 2, 4}));
+    EXPECT_TRUE(IsWindowEnabled(Control(kTransfer)));
+    EXPECT_TRUE(window->SetList().SelectedPositions().empty());
+
+    // The focus left the set list (for the menu bar): the set list still counts.
+    Command(kSetList, LBN_SETFOCUS);
+    Command(kSetList, LBN_KILLFOCUS);
+    Command(kMenuSelectDuplicates);
+    EXPECT_EQ(window->SetList().SelectedPositions(), (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(window->AvailableList().SelectedPositions(), (std::vector<int>{0, 2, 4}));
+}
 
 // A drop handle as the shell makes one: the point, whether it lies outside the client area,
 // and the files as a double-NUL-ended list of UTF-16 paths.
@@ -498,6 +568,51 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"EscCancels", {{Step::Key, VK_ESCAPE}}, std::nullopt},
         SettingsCase{"CloseBoxCancels", {{Step::Close}}, std::nullopt}),
     [](const ::testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });
+
+struct FindCase {
+    const char* name;
+    int focusedList;
+    std::vector<Step> steps;
+    std::vector<int> availableFound;
+    std::vector<int> setFound;
+    friend void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FindTest : public MainWindowTest, public ::testing::WithParamInterface<FindCase> {};
+
+TEST_P(FindTest, SelectsWhatTheUserLookedForInTheFocusedList) {
+    ImportDx9Bank("LRLR");
+    window->AvailableList().SetAllSelected(true);
+    Command(kTransfer);
+    window->AvailableList().SetAllSelected(false);
+    Command(GetParam().focusedList, LBN_SETFOCUS);
+
+    DialogScript script(L"Find", GetParam().steps);
+    Command(kMenuFind);  // Ctrl+F
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(window->AvailableList().SelectedPositions(), GetParam().availableFound);
+    EXPECT_EQ(window->SetList().SelectedPositions(), GetParam().setFound);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindTest,
+    ::testing::Values(
+        FindCase{"OkFindsInTheAvailableList",
+                 kAvailableList,
+                 {{Step::SetText, kFindEdit, L"rvoice"}, {Step::Click, kOk}},
+                 {1, 3},
+                 {}},
+        FindCase{"EnterFindsInTheSetList",
+                 kSetList,
+                 {{Step::Type, kFindEdit, L"voice 3"}, {Step::Key, VK_RETURN}},
+                 {},
+                 {2}},
+        FindCase{"EscFindsNothing",
+                 kSetList,
+                 {{Step::SetText, kFindEdit, L"voice"}, {Step::Key, VK_ESCAPE}},
+                 {},
+                 {}}),
+    [](const ::testing::TestParamInfo<FindCase>& info) { return info.param.name; });
 
 TEST(EditOutputPaneTest, BreaksLinesOnlyAtCrLfAndAppendsAtTheEnd) {
     HWND edit = CreateWindowExW(0, L"Edit", L"", ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL, 0,

@@ -193,6 +193,11 @@ void MainWindow::OnCommand(int id, int code) {
     switch (id) {
         case ids::kAvailableList:
         case ids::kSetList: {
+            if (code == LBN_SETFOCUS) {
+                // The Edit menu acts on the list that had the focus last.
+                focusedListId_ = id;
+                return;
+            }
             const Notification notification = code == LBN_SELCHANGE ? Notification::SelectionChanged
                                               : code == LBN_DBLCLK  ? Notification::DoubleClick
                                                                     : Notification::None;
@@ -211,10 +216,21 @@ void MainWindow::OnCommand(int id, int code) {
             application_->DeviceChosen(device);
             return;
         }
+        case ids::kMenuFind:
+            Find();
+            return;
         default:
             application_->Command(id);
             return;
     }
+}
+
+void MainWindow::Find() {
+    const bool inSet = focusedListId_ == ids::kSetList;
+    const std::optional<std::string> text = RunFindDialog(instance_, window_, inSet);
+    if (text && !destroyed_)
+        application_->FindEntries(inSet ? Application::FindIn::Set : Application::FindIn::Available,
+                                  *text);
 }
 
 void MainWindow::OnDrop(HDROP drop) {

@@ -8,6 +8,7 @@
 #include <shellapi.h>
 
 #include "app/application.h"
+#include "app/ids.h"
 #include "app/platform/platform.h"
 #include "app/platform/win32/edit_output_pane.h"
 #include "app/platform/win32/list_box_patch_list.h"
@@ -52,6 +53,7 @@ class MainWindow final : public Platform {
     void SetDeviceEntries(const std::vector<DeviceEntry>& devices) override;
     void DestroyMainWindow() override;
     void ShowSetModified(bool modified) override;
+    int FocusedListId() const override { return focusedListId_; }
 
   private:
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -62,6 +64,7 @@ class MainWindow final : public Platform {
     void OnCommand(int id, int code);
     void OnDrop(HDROP drop);
     void ShowTitle();
+    void Find();
     // A key press of the message loop that only repeats Enter or Space held down on a button
     // (or Enter on its way to the default button): it is dropped.
     bool IsRepeatedClick(const MSG& message) const;
@@ -78,6 +81,7 @@ class MainWindow final : public Platform {
     EditOutputPane pane_;
     std::wstring title_;     // as the application gave it
     bool modified_ = false;  // the set has changes not yet saved: the title is marked
+    int focusedListId_ = ids::kAvailableList;  // the list that has, or last had, the focus
     bool destroyed_ = false;
     bool devicesPending_ = false;  // the device list waits for the first idle moment
 };

@@ -209,6 +209,40 @@ INT_PTR CALLBACK SettingsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
     }
 }
 
+// --- Find ---
+
+struct FindData {
+    bool inSet = false;
+    std::wstring chosen;  // what OK took
+};
+
+INT_PTR CALLBACK FindProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    FindData* data = DialogData<FindData>(dialog, message, lParam);
+    switch (message) {
+        case WM_INITDIALOG:
+            SetDlgItemTextW(dialog, ids::kFindLabel,
+                            data->inSet ? L"Select the set's patches whose name contains:"
+                                        : L"Select the available patches whose name contains:");
+            // A name is found by a part of it: no longer than a whole one.
+            SendDlgItemMessageW(dialog, ids::kFindEdit, EM_LIMITTEXT, kRenameMaxLength, 0);
+            return TRUE;  // the focus goes to the edit field, the first that takes it
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case ids::kOk:
+                    data->chosen = WindowText(GetDlgItem(dialog, ids::kFindEdit));
+                    EndDialog(dialog, ids::kOk);
+                    return TRUE;
+                case ids::kCancel:
+                    EndDialog(dialog, ids::kCancel);
+                    return TRUE;
+                default:
+                    return FALSE;
+            }
+        default:
+            return FALSE;
+    }
+}
+
 // --- About ---
 
 INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
@@ -261,6 +295,15 @@ std::optional<std::string> RunRenameDialog(HINSTANCE instance, HWND owner, std::
     if (!data.chosen)
         return std::nullopt;
     return ToUtf8(*data.chosen);
+}
+
+std::optional<std::string> RunFindDialog(HINSTANCE instance, HWND owner, bool inSet) {
+    FindData data{inSet, {}};
+    DialogBoxParamW(instance, MAKEINTRESOURCEW(kFindTemplate), owner, FindProc,
+                    reinterpret_cast<LPARAM>(&data));
+    if (data.chosen.empty())
+        return std::nullopt;
+    return ToUtf8(data.chosen);
 }
 
 std::optional<Settings> RunSettingsDialog(HINSTANCE instance, HWND owner,

@@ -1,4 +1,4 @@
-// The program's modal dialogs from their templates (104, 136, 138), the system's file dialogs
+// The program's modal dialogs from their templates (104, 136, 138, 140), the system's file dialogs
 // and message boxes. Each dialog is one function: it takes what the dialog shows and gives
 // what the user chose.
 #pragma once
@@ -21,6 +21,7 @@ inline constexpr int kMainWindowTemplate = 106;
 inline constexpr int kAboutTemplate = 104;
 inline constexpr int kRenameTemplate = 136;
 inline constexpr int kSettingsTemplate = 138;
+inline constexpr int kFindTemplate = 140;
 inline constexpr int kMenuResource = 122;
 inline constexpr int kAcceleratorResource = 122;
 inline constexpr int kIconResource = 1;
@@ -33,6 +34,11 @@ std::optional<std::string> RunRenameDialog(HINSTANCE instance, HWND owner, std::
 // "Korvane Settings" (138): the settings as OK left them, nothing for Cancel, Esc or the
 // close box.
 std::optional<Settings> RunSettingsDialog(HINSTANCE instance, HWND owner, const Settings& settings);
+
+// "Find" (140) over the available list or, with `inSet`, the set: the text to look for
+// (at most 10 characters) for OK or Enter; nothing for an empty text, Cancel, Esc or the
+// close box.
+std::optional<std::string> RunFindDialog(HINSTANCE instance, HWND owner, bool inSet);
 
 // The About box (104): OK, Enter, Esc and the close box end it.
 void ShowAboutBox(HINSTANCE instance, HWND owner);
