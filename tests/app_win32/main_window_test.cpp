@@ -661,5 +661,53 @@ TEST(ListBoxPatchListTest, KeepsLabelsAndSelectionsInTheListBox) {
     DestroyWindow(box);
 }
 
+TEST(ListBoxPatchListTest, ShowsControlCharactersVisiblyAndKeepsTheLabel) {
+    HWND box = CreateWindowExW(0, L"ListBox", L"", LBS_EXTENDEDSEL, 0, 0, 100, 100, nullptr,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(box, nullptr);
+    ListBoxPatchList list;
+    list.Attach(box);
+    const std::string label = "[001] A\x01" "B\x7F" "C  ";
+    list.Append(label);
+    list.Insert(0, "[002] \x1F");
+    wchar_t shown[32] = {};
+    SendMessageW(box, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(shown));
+    EXPECT_STREQ(shown, L"[001] A\u2401B\x7F" L"C  ");
+    EXPECT_EQ(list.Label(1), label);
+    EXPECT_EQ(list.Label(0), "[002] \x1F");
+    list.Delete(0);
+    EXPECT_EQ(list.Label(0), label);
+    DestroyWindow(box);
+}
+
+TEST(ListBoxPatchListTest, ShowEntryScrollsOnlyAsFarAsNeeded) {
+    HWND box = CreateWindowExW(0, L"ListBox", L"", LBS_EXTENDEDSEL | WS_VSCROLL, 0, 0, 100, 100,
+                               nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(box, nullptr);
+    ListBoxPatchList list;
+    list.Attach(box);
+    for (int i = 0; i < 50; ++i)
+        list.Append("[" + std::to_string(i) + "]");
+    RECT client;
+    GetClientRect(box, &client);
+    const int shown = client.bottom / static_cast<int>(SendMessageW(box, LB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(shown, 1);
+    struct {
+        int position;
+        int top;  // the first entry in view afterwards
+    } const steps[] = {
+        {40, 40 - shown + 1},  // below the view: it becomes the last one in view
+        {40 - shown + 2, 40 - shown + 1},  // in view: nothing moves
+        {3, 3},  // above the view: it becomes the first
+        {99, 3},  // no such entry
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.position);
+        list.ShowEntry(step.position);
+        EXPECT_EQ(SendMessageW(box, LB_GETTOPINDEX, 0, 0), step.top);
+    }
+    DestroyWindow(box);
+}
+
 }  // namespace
 }  // namespace korvane::win32

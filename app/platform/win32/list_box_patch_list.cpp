@@ -1,8 +1,10 @@
 #include "app/platform/win32/list_box_patch_list.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "app/platform/win32/wide_text.h"
+#include "report/text.h"
 
 namespace korvane::win32 {
 
@@ -16,38 +18,37 @@ int ListBoxPatchList::Count() const {
 }
 
 std::optional<int> ListBoxPatchList::Append(std::string_view label) {
-    const std::wstring text = ToWide(label);
+    const std::wstring text = ToWide(WithVisibleControlCharacters(label));
     const LRESULT position = Send(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     if (position == LB_ERR || position == LB_ERRSPACE)
         return std::nullopt;
+    labels_.insert(labels_.begin() + static_cast<std::ptrdiff_t>(position), std::string(label));
     return static_cast<int>(position);
 }
 
 std::string ListBoxPatchList::Label(int position) const {
-    const LRESULT length = Send(LB_GETTEXTLEN, static_cast<WPARAM>(position));
-    if (position < 0 || length == LB_ERR)
+    if (position < 0 || static_cast<std::size_t>(position) >= labels_.size())
         return {};
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const LRESULT copied =
-        Send(LB_GETTEXT, static_cast<WPARAM>(position), reinterpret_cast<LPARAM>(text.data()));
-    if (copied == LB_ERR)
-        return {};
-    text.resize(static_cast<std::size_t>(copied));
-    return ToUtf8(text);
+    return labels_[static_cast<std::size_t>(position)];
 }
 
 void ListBoxPatchList::Delete(int position) {
-    if (position >= 0)
-        Send(LB_DELETESTRING, static_cast<WPARAM>(position));
+    if (position < 0 || static_cast<std::size_t>(position) >= labels_.size())
+        return;
+    if (Send(LB_DELETESTRING, static_cast<WPARAM>(position)) != LB_ERR)
+        labels_.erase(labels_.begin() + position);
 }
 
 bool ListBoxPatchList::Insert(int position, std::string_view label) {
     if (position < 0 || position > Count())
         return false;
-    const std::wstring text = ToWide(label);
+    const std::wstring text = ToWide(WithVisibleControlCharacters(label));
     const LRESULT inserted = Send(LB_INSERTSTRING, static_cast<WPARAM>(position),
                                   reinterpret_cast<LPARAM>(text.c_str()));
-    return inserted != LB_ERR && inserted != LB_ERRSPACE;
+    if (inserted == LB_ERR || inserted == LB_ERRSPACE)
+        return false;
+    labels_.insert(labels_.begin() + position, std::string(label));
+    return true;
 }
 
 std::vector<int> ListBoxPatchList::SelectedPositions() const {
@@ -82,6 +83,21 @@ void ListBoxPatchList::Select(int position) {
 
 void ListBoxPatchList::RemoveAll() {
     Send(LB_RESETCONTENT);
+    labels_.clear();
+}
+
+void ListBoxPatchList::ShowEntry(int position) {
+    if (list_ == nullptr || position < 0 || position >= Count())
+        return;
+    RECT client;
+    GetClientRect(list_, &client);
+    const LRESULT itemHeight = Send(LB_GETITEMHEIGHT);
+    const int shown = itemHeight > 0 ? std::max(1, static_cast<int>(client.bottom / itemHeight)) : 1;
+    const int top = static_cast<int>(Send(LB_GETTOPINDEX));
+    if (position < top)
+        Send(LB_SETTOPINDEX, static_cast<WPARAM>(position));
+    else if (position >= top + shown)
+        Send(LB_SETTOPINDEX, static_cast<WPARAM>(position - shown + 1));
 }
 
 }  // namespace korvane::win32
