@@ -109,7 +109,8 @@ void MainWindowTest::ImportDx9Bank(const std::string& kinds) {
     dump.push_back(kSysExEnd);
     const std::filesystem::path path = folder.path / "dx9.syx";
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(dump.data()), static_cast<std::streamsize>(dump.size()));
+        .write(reinterpret_cast<const char*>(dump.data()),
+               static_cast<std::streamsize>(dump.size()));
     application->ImportDroppedFiles({path});
     ASSERT_EQ(window->AvailableList().Count(), static_cast<int>(kinds.size()));
 }
@@ -596,22 +597,21 @@ TEST_P(FindTest, SelectsWhatTheUserLookedForInTheFocusedList) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FindTest,
-    ::testing::Values(
-        FindCase{"OkFindsInTheAvailableList",
-                 kAvailableList,
-                 {{Step::SetText, kFindEdit, L"rvoice"}, {Step::Click, kOk}},
-                 {1, 3},
-                 {}},
-        FindCase{"EnterFindsInTheSetList",
-                 kSetList,
-                 {{Step::Type, kFindEdit, L"voice 3"}, {Step::Key, VK_RETURN}},
-                 {},
-                 {2}},
-        FindCase{"EscFindsNothing",
-                 kSetList,
-                 {{Step::SetText, kFindEdit, L"voice"}, {Step::Key, VK_ESCAPE}},
-                 {},
-                 {}}),
+    ::testing::Values(FindCase{"OkFindsInTheAvailableList",
+                               kAvailableList,
+                               {{Step::SetText, kFindEdit, L"rvoice"}, {Step::Click, kOk}},
+                               {1, 3},
+                               {}},
+                      FindCase{"EnterFindsInTheSetList",
+                               kSetList,
+                               {{Step::Type, kFindEdit, L"voice 3"}, {Step::Key, VK_RETURN}},
+                               {},
+                               {2}},
+                      FindCase{"EscFindsNothing",
+                               kSetList,
+                               {{Step::SetText, kFindEdit, L"voice"}, {Step::Key, VK_ESCAPE}},
+                               {},
+                               {}}),
     [](const ::testing::TestParamInfo<FindCase>& info) { return info.param.name; });
 
 TEST(EditOutputPaneTest, BreaksLinesOnlyAtCrLfAndAppendsAtTheEnd) {
@@ -667,12 +667,12 @@ TEST(ListBoxPatchListTest, ShowsControlCharactersVisiblyAndKeepsTheLabel) {
     ASSERT_NE(box, nullptr);
     ListBoxPatchList list;
     list.Attach(box);
-    const std::string label = "[001] A\x01" "B\x7F" "C  ";
+    const std::string label = "[001] A\001B\177C  ";
     list.Append(label);
     list.Insert(0, "[002] \x1F");
     wchar_t shown[32] = {};
     SendMessageW(box, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(shown));
-    EXPECT_STREQ(shown, L"[001] A\u2401B\x7F" L"C  ");
+    EXPECT_STREQ(shown, L"[001] A\u2401B\177C  ");
     EXPECT_EQ(list.Label(1), label);
     EXPECT_EQ(list.Label(0), "[002] \x1F");
     list.Delete(0);
@@ -696,10 +696,10 @@ TEST(ListBoxPatchListTest, ShowEntryScrollsOnlyAsFarAsNeeded) {
         int position;
         int top;  // the first entry in view afterwards
     } const steps[] = {
-        {40, 40 - shown + 1},  // below the view: it becomes the last one in view
+        {40, 40 - shown + 1},              // below the view: it becomes the last one in view
         {40 - shown + 2, 40 - shown + 1},  // in view: nothing moves
-        {3, 3},  // above the view: it becomes the first
-        {99, 3},  // no such entry
+        {3, 3},                            // above the view: it becomes the first
+        {99, 3},                           // no such entry
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.position);

@@ -92,7 +92,8 @@ void ListBoxPatchList::ShowEntry(int position) {
     RECT client;
     GetClientRect(list_, &client);
     const LRESULT itemHeight = Send(LB_GETITEMHEIGHT);
-    const int shown = itemHeight > 0 ? std::max(1, static_cast<int>(client.bottom / itemHeight)) : 1;
+    const int shown =
+        itemHeight > 0 ? std::max(1, static_cast<int>(client.bottom / itemHeight)) : 1;
     const int top = static_cast<int>(Send(LB_GETTOPINDEX));
     if (position < top)
         Send(LB_SETTOPINDEX, static_cast<WPARAM>(position));

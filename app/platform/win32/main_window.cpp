@@ -99,9 +99,8 @@ bool MainWindow::IsRepeatedClick(const MSG& message) const {
     // Enter elsewhere goes to the window's default button, unless the control takes it.
     if (message.wParam != VK_RETURN)
         return false;
-    const LRESULT wanted =
-        SendMessageW(message.hwnd, WM_GETDLGCODE, message.wParam,
-                     reinterpret_cast<LPARAM>(const_cast<MSG*>(&message)));
+    const LRESULT wanted = SendMessageW(message.hwnd, WM_GETDLGCODE, message.wParam,
+                                        reinterpret_cast<LPARAM>(const_cast<MSG*>(&message)));
     return (wanted & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) == 0;
 }
 
@@ -300,8 +299,8 @@ void MainWindow::ShowTitle() {
     if (modified_) {
         // The mark follows the file's name: "myset.syx* - Korvane" while the set has changes.
         constexpr std::wstring_view kProgramPart = L" - Korvane";
-        const std::size_t end = shown.ends_with(kProgramPart) ? shown.size() - kProgramPart.size()
-                                                              : shown.size();
+        const std::size_t end =
+            shown.ends_with(kProgramPart) ? shown.size() - kProgramPart.size() : shown.size();
         shown.insert(end, L"*");
     }
     SetWindowTextW(window_, shown.c_str());
