@@ -614,6 +614,64 @@ INSTANTIATE_TEST_SUITE_P(
                                {}}),
     [](const ::testing::TestParamInfo<FindCase>& info) { return info.param.name; });
 
+// The colour one row of an owner-drawn list shows where its mark goes: inside the disc,
+// above its bar.
+COLORREF MarkColour(const ListBoxPatchList& list, int position) {
+    const int height = static_cast<int>(SendMessageW(list.Handle(), LB_GETITEMHEIGHT, 0, 0));
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, height);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_LISTBOX;
+    item.itemID = static_cast<UINT>(position);
+    item.itemAction = ODA_DRAWENTIRE;
+    item.hwndItem = list.Handle();
+    item.hDC = dc;
+    item.rcItem = RECT{0, 0, 200, height};
+    list.Draw(item);
+    const COLORREF colour = GetPixel(dc, 1 + height / 2, height * 3 / 10 + 1);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return colour;
+}
+
+TEST_F(MainWindowTest, BothListsMarkWhatTheDx9RefusesAndTellWhatItMakesOfEachEntry) {
+    ImportDx9Bank("LRC");
+    window->AvailableList().SetAllSelected(true);
+    Command(kTransfer);
+    const std::string refusal = "Algorithm 18: the DX9 cannot load this voice";
+    for (const int id : {kAvailableList, kSetList}) {
+        SCOPED_TRACE(id);
+        const auto& list = static_cast<const ListBoxPatchList&>(
+            id == kSetList ? window->SetList() : window->AvailableList());
+        EXPECT_TRUE(GetWindowLongPtrW(list.Handle(), GWL_STYLE) & LBS_OWNERDRAWFIXED);
+        EXPECT_EQ(list.Label(1), "[002] RVOICE 2  ");
+        EXPECT_EQ(list.Mark(0), (EntryMark{false,
+                                           "Loads as DX9 algorithm 5; the DX9 keeps it "
+                                           "unchanged"}));
+        EXPECT_EQ(list.Mark(1), (EntryMark{true, refusal}));
+        EXPECT_EQ(list.Mark(2).tooltip,
+                  "Loads as DX9 algorithm 5. The DX9 changes it:\n- pitch envelope is ignored");
+        EXPECT_EQ(MarkColour(list, 0), GetSysColor(COLOR_WINDOW));
+        EXPECT_EQ(MarkColour(list, 1), RGB(0xD0, 0x20, 0x20));
+    }
+
+    // Renaming replaces the set's entry: the new one keeps the mark, under its new label.
+    window->SetList().SetAllSelected(false);
+    window->SetList().Select(1);
+    Command(kSetList, LBN_SELCHANGE);
+    DialogScript script(L"Rename Patch",
+                        {{Step::SetText, kRenameEdit, L"BAD ALG"}, {Step::Click, kRenameOk}});
+    Command(kRename);
+    EXPECT_TRUE(script.Finished());
+    const auto& set = static_cast<const ListBoxPatchList&>(window->SetList());
+    EXPECT_EQ(set.Label(1), "[002] BAD ALG");
+    EXPECT_EQ(set.Mark(1), (EntryMark{true, refusal}));
+}
+
 TEST(EditOutputPaneTest, BreaksLinesOnlyAtCrLfAndAppendsAtTheEnd) {
     HWND edit = CreateWindowExW(0, L"Edit", L"", ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL, 0,
                                 0, 100, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);

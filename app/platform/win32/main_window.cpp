@@ -176,12 +176,22 @@ INT_PTR MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_NCDESTROY:
             window_ = nullptr;
             return FALSE;
+        case WM_DRAWITEM: {
+            // The lists draw their own rows, each with its DX9 mark.
+            const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            if (wParam == ids::kAvailableList)
+                available_.Draw(item);
+            else if (wParam == ids::kSetList)
+                set_.Draw(item);
+            else
+                return FALSE;
+            return TRUE;
+        }
         case kSendDoneMessage:
             if (!destroyed_)
                 application_->SendDone();
             return TRUE;
         default:
-            (void)lParam;
             return FALSE;
     }
 }
@@ -344,6 +354,10 @@ void MainWindow::SetDeviceEntries(const std::vector<DeviceEntry>& devices) {
                          static_cast<LPARAM>(device.deviceNumber));
     }
     SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+}
+
+void MainWindow::ShowEntryMarks(int listId, const std::vector<EntryMark>& marks) {
+    (listId == ids::kSetList ? set_ : available_).ShowMarks(marks);
 }
 
 void MainWindow::DestroyMainWindow() {

@@ -54,6 +54,7 @@ class MainWindow final : public Platform {
     void DestroyMainWindow() override;
     void ShowSetModified(bool modified) override;
     int FocusedListId() const override { return focusedListId_; }
+    void ShowEntryMarks(int listId, const std::vector<EntryMark>& marks) override;
 
   private:
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
