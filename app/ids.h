@@ -71,4 +71,11 @@ inline constexpr int kAboutSecondLine = 130;
 inline constexpr int kFindLabel = 1040;
 inline constexpr int kFindEdit = 1041;
 
+// "Receive from DX9" dialog (142); Cancel is 2.
+inline constexpr int kReceiveDevice = 1042;
+inline constexpr int kReceiveSteps = 1043;
+inline constexpr int kReceiveProgress = 1044;
+inline constexpr int kReceiveBytes = 1045;
+inline constexpr int kReceiveStatus = 1046;
+
 }  // namespace korvane::ids

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -11,9 +12,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +28,7 @@
 #include "app/platform/win32/win32_dialogs.h"
 #include "app/temp_folder.h"
 #include "midi/backends/scripted/scripted_midi_backend.h"
+#include "midi/backends/scripted/scripted_midi_input_backend.h"
 #include "voice/dump.h"
 #include "voice/dx9.h"
 #include "voice/voice.h"
@@ -86,7 +90,8 @@ class MainWindowTest : public ::testing::Test {
     std::unique_ptr<Application> application;
 };
 
-void MainWindowTest::ImportDx9Bank(const std::string& kinds) {
+// A bulk dump of one voice per letter of `kinds` (see ImportDx9Bank).
+std::vector<std::uint8_t> Dx9Bank(const std::string& kinds) {
     std::vector<std::uint8_t> dump(kBulkHeader.begin(), kBulkHeader.end());
     PackedVoice ready = Dx9RoundTrip(PackedVoice{}, 1);
     ready[packed::kAlgorithm] = 4;
@@ -107,6 +112,11 @@ void MainWindowTest::ImportDx9Bank(const std::string& kinds) {
     }
     dump.push_back(DumpChecksum(std::span<const std::uint8_t>(dump).subspan(kDumpPayloadOffset)));
     dump.push_back(kSysExEnd);
+    return dump;
+}
+
+void MainWindowTest::ImportDx9Bank(const std::string& kinds) {
+    const std::vector<std::uint8_t> dump = Dx9Bank(kinds);
     const std::filesystem::path path = folder.path / "dx9.syx";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(dump.data()),
@@ -188,8 +198,11 @@ TEST_F(MainWindowTest, StartsWithTheTemplatesControlsTitleAndGreyedSave) {
     ASSERT_NE(menu, nullptr);
     for (int item : {kMenuSave, kMenuSaveAs})
         EXPECT_TRUE(GetMenuState(menu, static_cast<UINT>(item), MF_BYCOMMAND) & MF_GRAYED);
-    for (int item : {kMenuNew, kMenuOpen, kMenuSettings, kMenuExit, kMenuAbout})
+    for (int item : {kMenuNew, kMenuOpen, kMenuReceive, kMenuSettings, kMenuExit, kMenuAbout})
         EXPECT_FALSE(GetMenuState(menu, static_cast<UINT>(item), MF_BYCOMMAND) & MF_GRAYED);
+    wchar_t receive[64] = {};
+    GetMenuStringW(menu, kMenuReceive, receive, 64, MF_BYCOMMAND);
+    EXPECT_STREQ(receive, L"Receive from DX9...\t\t\tCtrl+R");
     EXPECT_TRUE(application->output().LogIsOpen());
 }
 
@@ -389,10 +402,11 @@ TEST_F(MainWindowTest, DroppedFilesAreImportedInOrderAndAMissedPointImportsNothi
 
 // One step a test takes in a modal dialog, from a timer that the dialog's own loop runs.
 struct Step {
-    enum Kind { SetText, Type, Check, Choose, Click, Key, Close } kind;
+    enum Kind { SetText, Type, Check, Choose, Click, Key, Close, Run } kind;
     int id = 0;  // control, or the key's virtual-key code
     const wchar_t* text = L"";
-    int value = 0;  // check state or list index
+    int value = 0;                    // check state or list index
+    std::function<void(HWND)> run{};  // what Run does in the dialog
 };
 
 // The dialog with this title on the calling thread: tests run side by side in other
@@ -468,6 +482,9 @@ class DialogScript {
                 break;
             case Step::Close:
                 PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+                break;
+            case Step::Run:
+                step.run(dialog);
                 break;
         }
     }
@@ -670,6 +687,60 @@ TEST_F(MainWindowTest, BothListsMarkWhatTheDx9RefusesAndTellWhatItMakesOfEachEnt
     const auto& set = static_cast<const ListBoxPatchList&>(window->SetList());
     EXPECT_EQ(set.Label(1), "[002] BAD ALG");
     EXPECT_EQ(set.Mark(1), (EntryMark{true, refusal}));
+}
+
+TEST_F(MainWindowTest, ReceiveFromDx9BringsTheDumpInAndEndsByItself) {
+    ScriptedMidiInputBackend input;
+    input.devices = {{"Serial MIDI In", true}, {"DX9 In", true}};
+    application->SetMidiInput(&input);
+    application->library().settings.receiveMidiDevice = "DX9 In";
+    std::vector<std::uint8_t> sent = Dx9Bank("LRC");
+    sent.pop_back();  // the DX9 sends no final 0xF7
+    // The poll is the dialog's timer, here sent at once after each delivery.
+    const auto deliver = [&](HWND dialog, std::span<const std::uint8_t> bytes) {
+        ASSERT_TRUE(input.DeliverFromThread(bytes, 100));
+        SendMessageW(dialog, WM_TIMER, 1, 0);
+    };
+    DialogScript script(
+        L"Receive from DX9",
+        {{.kind = Step::Run,
+          .run =
+              [&](HWND dialog) {
+                  EXPECT_EQ(Text(GetDlgItem(dialog, kReceiveDevice)), L"DX9 In");
+                  EXPECT_NE(Text(GetDlgItem(dialog, kReceiveSteps)).find(L"\"MIDI TRANSMIT ?\""),
+                            std::wstring::npos);
+                  EXPECT_EQ(Text(GetDlgItem(dialog, kReceiveStatus)), L"Waiting for the DX9...");
+                  EXPECT_EQ(input.opened, std::vector<int>{1});
+                  deliver(dialog, std::span<const std::uint8_t>(sent).first(2000));
+                  HWND bar = GetDlgItem(dialog, kReceiveProgress);
+                  EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 2000);
+                  EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 4104);
+                  EXPECT_EQ(Text(GetDlgItem(dialog, kReceiveBytes)), L"2000 of 4104 bytes");
+              }},
+         {.kind = Step::Run, .run = [&](HWND dialog) {
+              deliver(dialog, std::span<const std::uint8_t>(sent).subspan(2000));
+          }}});
+    Command(kMenuReceive);  // Ctrl+R
+    EXPECT_TRUE(script.Finished());
+    EXPECT_FALSE(input.IsOpen());
+    EXPECT_EQ(window->AvailableList().Count(), 3);
+    EXPECT_EQ(window->AvailableList().Label(2), "[003] CVOICE 3  ");
+    EXPECT_EQ(application->settings().receiveMidiDevice, "DX9 In");
+}
+
+TEST_F(MainWindowTest, ReceiveFromDx9WithoutInputSaysSo) {
+    ScriptedMidiInputBackend input;
+    application->SetMidiInput(&input);
+    const auto saysSo = [](HWND dialog) {
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, kReceiveDevice)));
+        EXPECT_EQ(Text(GetDlgItem(dialog, kReceiveStatus)).rfind(L"There is no MIDI input", 0), 0u);
+    };
+    DialogScript script(L"Receive from DX9",
+                        {{.kind = Step::Run, .run = saysSo}, {Step::Click, kCancel}});
+    Command(kMenuReceive);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_TRUE(input.opened.empty());
+    EXPECT_EQ(window->AvailableList().Count(), 0);
 }
 
 TEST(EditOutputPaneTest, BreaksLinesOnlyAtCrLfAndAppendsAtTheEnd) {

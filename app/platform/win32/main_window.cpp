@@ -292,6 +292,10 @@ void MainWindow::ShowAboutBox() {
     win32::ShowAboutBox(instance_, window_);
 }
 
+void MainWindow::RunReceiveDialog(ReceiveSession& session, std::optional<std::size_t> chosen) {
+    win32::RunReceiveDialog(instance_, window_, session, chosen);
+}
+
 void MainWindow::SetWindowTitle(std::string_view title) {
     title_ = ToWide(title);
     ShowTitle();

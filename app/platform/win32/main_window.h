@@ -48,6 +48,7 @@ class MainWindow final : public Platform {
     std::vector<std::filesystem::path> RunOpenDialog() override;
     bool RunSettingsDialog(Settings& settings) override;
     void ShowAboutBox() override;
+    void RunReceiveDialog(ReceiveSession& session, std::optional<std::size_t> chosen) override;
     void SetWindowTitle(std::string_view title) override;
     void SetControlEnabled(int id, bool enabled) override;
     void SetDeviceEntries(const std::vector<DeviceEntry>& devices) override;

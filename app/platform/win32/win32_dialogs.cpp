@@ -1,5 +1,6 @@
 #include "app/platform/win32/win32_dialogs.h"
 
+#include <commctrl.h>
 #include <objbase.h>
 #include <shobjidl.h>
 
@@ -243,6 +244,102 @@ INT_PTR CALLBACK FindProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
     }
 }
 
+// --- Receive from DX9 ---
+
+struct ReceiveData {
+    ReceiveSession& session;
+    std::optional<std::size_t> chosen;
+};
+
+// Posted once the dialog is up: the wait starts then.
+constexpr UINT kReceiveStartMessage = WM_APP + 1;
+constexpr UINT_PTR kReceivePollTimer = 1;
+constexpr UINT kReceivePollMilliseconds = 100;
+
+void ShowReceiveProgress(HWND dialog, const ReceiveSession& session) {
+    const ReceiveProgress progress = session.Progress();
+    HWND bar = GetDlgItem(dialog, ids::kReceiveProgress);
+    SendMessageW(bar, PBM_SETRANGE32, 0, static_cast<LPARAM>(progress.total));
+    SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(progress.received), 0);
+    const std::wstring bytes =
+        std::to_wstring(progress.received) + L" of " + std::to_wstring(progress.total) + L" bytes";
+    SetDlgItemTextW(dialog, ids::kReceiveBytes, bytes.c_str());
+}
+
+void StartReceiving(HWND dialog, ReceiveSession& session) {
+    const LRESULT position = SendDlgItemMessageW(dialog, ids::kReceiveDevice, CB_GETCURSEL, 0, 0);
+    if (position == CB_ERR)
+        return;
+    // Arrivals are found by the poll: the input's thread is left alone.
+    const ReceiveState state = session.Start(static_cast<std::size_t>(position), {});
+    SetDlgItemTextW(dialog, ids::kReceiveStatus,
+                    state == ReceiveState::Waiting
+                        ? L"Waiting for the DX9..."
+                        : L"This device cannot be opened (see the output); choose another or "
+                          L"Cancel.");
+    ShowReceiveProgress(dialog, session);
+}
+
+INT_PTR CALLBACK ReceiveProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    ReceiveData* data = DialogData<ReceiveData>(dialog, message, lParam);
+    switch (message) {
+        case WM_INITDIALOG: {
+            ReceiveSession& session = data->session;
+            HWND devices = GetDlgItem(dialog, ids::kReceiveDevice);
+            for (const DeviceEntry& device : session.Devices())
+                SendMessageW(devices, CB_ADDSTRING, 0,
+                             reinterpret_cast<LPARAM>(ToWide(device.name).c_str()));
+            const std::size_t chosen = data->chosen.value_or(0);
+            SendMessageW(devices, CB_SETCURSEL,
+                         chosen < session.Devices().size() ? static_cast<WPARAM>(chosen) : 0, 0);
+            SetDlgItemTextW(dialog, ids::kReceiveSteps, ToWide(kDx9SendSteps).c_str());
+            if (session.Devices().empty()) {
+                EnableWindow(devices, FALSE);
+                EnableWindow(GetDlgItem(dialog, ids::kReceiveProgress), FALSE);
+                SetDlgItemTextW(dialog, ids::kReceiveStatus,
+                                L"There is no MIDI input device: connect the DX9's MIDI OUT to a "
+                                L"MIDI input of this computer, then open this dialog again.");
+            } else {
+                PostMessageW(dialog, kReceiveStartMessage, 0, 0);
+            }
+            ShowReceiveProgress(dialog, session);
+            SetTimer(dialog, kReceivePollTimer, kReceivePollMilliseconds, nullptr);
+            return TRUE;
+        }
+        case kReceiveStartMessage:
+            StartReceiving(dialog, data->session);
+            return TRUE;
+        case WM_TIMER: {
+            if (wParam != kReceivePollTimer)
+                return FALSE;
+            const ReceiveState state = data->session.Poll();
+            ShowReceiveProgress(dialog, data->session);
+            // Whatever became of the dump, the output pane tells; the wait is over.
+            if (state != ReceiveState::Waiting && state != ReceiveState::Idle) {
+                KillTimer(dialog, kReceivePollTimer);
+                EndDialog(dialog, ids::kOk);
+            }
+            return TRUE;
+        }
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case ids::kReceiveDevice:
+                    if (HIWORD(wParam) == CBN_SELCHANGE)
+                        StartReceiving(dialog, data->session);
+                    return TRUE;
+                case ids::kCancel:  // Cancel, Esc and the close box
+                    KillTimer(dialog, kReceivePollTimer);
+                    data->session.Cancel();
+                    EndDialog(dialog, ids::kCancel);
+                    return TRUE;
+                default:
+                    return FALSE;
+            }
+        default:
+            return FALSE;
+    }
+}
+
 // --- About ---
 
 INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
@@ -314,6 +411,13 @@ std::optional<Settings> RunSettingsDialog(HINSTANCE instance, HWND owner,
     if (!data.accepted)
         return std::nullopt;
     return data.settings;
+}
+
+void RunReceiveDialog(HINSTANCE instance, HWND owner, ReceiveSession& session,
+                      std::optional<std::size_t> chosen) {
+    ReceiveData data{session, chosen};
+    DialogBoxParamW(instance, MAKEINTRESOURCEW(kReceiveTemplate), owner, ReceiveProc,
+                    reinterpret_cast<LPARAM>(&data));
 }
 
 void ShowAboutBox(HINSTANCE instance, HWND owner) {
