@@ -78,4 +78,8 @@ inline constexpr int kReceiveProgress = 1044;
 inline constexpr int kReceiveBytes = 1045;
 inline constexpr int kReceiveStatus = 1046;
 
+// The main window's send progress bar, beside the device list; shown only while a send is
+// on the wire.
+inline constexpr int kSendProgress = 1047;
+
 }  // namespace korvane::ids

@@ -267,6 +267,40 @@ TEST_F(MainWindowTest, WithoutAnOutputDeviceTheGreyedDeviceBoxSaysSo) {
     EXPECT_EQ(SendMessageW(devices, CB_GETCURSEL, 0, 0), CB_ERR);
 }
 
+TEST_F(MainWindowTest, ABulkSendShowsItsProgressUntilDone) {
+    HWND bar = Control(kSendProgress);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(GetWindowLongPtrW(bar, GWL_STYLE) & WS_VISIBLE);
+    midi.devices = {{"Zeta Port", true, true}};
+    for (const char* label : {"[001] BRASS   1 ", "[002] STRINGS 1 ", "[003] PIANO   2 "})
+        window->AvailableList().Append(label);
+    window->AvailableList().SelectRange(0, 2);
+    application->DeviceChosen(0);
+    application->library().settings.confirmSend = false;
+
+    Command(kAvailableSend);
+    ASSERT_EQ(midi.sent.size(), 1u);
+    EXPECT_EQ(midi.sent.back().size(), 4104u);
+    EXPECT_FALSE(GetWindowLongPtrW(bar, GWL_STYLE) & WS_VISIBLE) << "nothing before the first poll";
+
+    // The backend reports a quarter of the dump on the wire; the poll shows it.
+    midi.bytesSent = 1026;
+    SendMessageW(window->Handle(), WM_TIMER, MainWindow::kSendProgressTimer, 0);
+    EXPECT_TRUE(GetWindowLongPtrW(bar, GWL_STYLE) & WS_VISIBLE);
+    EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 25);
+
+    // The end of the send, reported from the backend's thread, hides the bar.
+    midi.FireCompletionFromThread();
+    MSG message;
+    for (int i = 0; i < 100 && midi.IsOpen(); ++i) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+        Sleep(10);
+    }
+    EXPECT_FALSE(midi.IsOpen());
+    EXPECT_FALSE(GetWindowLongPtrW(bar, GWL_STYLE) & WS_VISIBLE);
+}
+
 TEST_F(MainWindowTest, TheLoopListsDevicesWhenIdleAndEndsWithTheWindow) {
     midi.devices = {{"Zeta Port", true, true}, {"Alpha Synth", false, true}};
     EXPECT_EQ(SendMessageW(Control(kDeviceList), CB_GETCOUNT, 0, 0), 0);

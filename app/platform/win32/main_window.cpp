@@ -19,6 +19,7 @@ using Notification = Application::Notification;
 
 // Posted by the MIDI backend's thread when a send has been played out.
 constexpr UINT kSendDoneMessage = WM_APP + 1;
+constexpr UINT kSendProgressPollMilliseconds = 100;
 
 // A dropped file's path: at most 1023 characters, as the drop buffer holds. An empty path
 // stands for one that could not be had.
@@ -190,6 +191,12 @@ INT_PTR MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case kSendDoneMessage:
             if (!destroyed_)
                 application_->SendDone();
+            RefreshSendProgress();
+            return TRUE;
+        case WM_TIMER:
+            if (wParam != kSendProgressTimer)
+                return FALSE;
+            RefreshSendProgress();
             return TRUE;
         default:
             return FALSE;
@@ -230,8 +237,26 @@ void MainWindow::OnCommand(int id, int code) {
             return;
         default:
             application_->Command(id);
+            WatchSendProgress();
             return;
     }
+}
+
+void MainWindow::WatchSendProgress() {
+    if (!destroyed_ && application_->sendPercent())
+        SetTimer(window_, kSendProgressTimer, kSendProgressPollMilliseconds, nullptr);
+}
+
+void MainWindow::RefreshSendProgress() {
+    HWND bar = GetDlgItem(window_, ids::kSendProgress);
+    const std::optional<int> percent = destroyed_ ? std::nullopt : application_->sendPercent();
+    if (!percent) {
+        KillTimer(window_, kSendProgressTimer);
+        ShowWindow(bar, SW_HIDE);
+        return;
+    }
+    SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(*percent), 0);
+    ShowWindow(bar, SW_SHOWNA);
 }
 
 void MainWindow::Find() {

@@ -40,6 +40,9 @@ class MainWindow final : public Platform {
     // From any thread: asks for Application::SendDone on the UI thread.
     void PostSendDone();
 
+    // The timer (WM_TIMER id) that polls a send in flight for the progress bar (1047).
+    static constexpr UINT_PTR kSendProgressTimer = 1;
+
     // Platform.
     BoxAnswer ShowMessageBox(BoxOwner owner, std::string_view text, std::string_view title,
                              BoxIcon icon, BoxButtons buttons) override;
@@ -67,6 +70,10 @@ class MainWindow final : public Platform {
     void OnDrop(HDROP drop);
     void ShowTitle();
     void Find();
+    // Polls the send in flight while it lasts: the bar shows from the first poll (a note is
+    // done before it) and hides with the send.
+    void WatchSendProgress();
+    void RefreshSendProgress();
     // A key press of the message loop that only repeats Enter or Space held down on a button
     // (or Enter on its way to the default button): it is dropped.
     bool IsRepeatedClick(const MSG& message) const;
