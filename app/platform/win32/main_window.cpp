@@ -71,10 +71,10 @@ int MainWindow::RunMessageLoop() {
             return 0;
         if (got == -1)
             return -1;
-        // The menu's keys first (Ctrl+A is Save As, Ctrl+X is Exit, wherever the focus is
-        // in the window), then the dialog keys (Tab, arrows, Enter on a focused button).
         if (IsRepeatedClick(message))
             continue;
+        // The menu's keys first (Ctrl+A is Save As, Ctrl+X is Exit, wherever the focus is
+        // in the window), then the dialog keys (Tab, arrows, Enter on a focused button).
         if (window_ != nullptr && accelerators_ != nullptr &&
             TranslateAcceleratorW(window_, accelerators_, &message))
             continue;
