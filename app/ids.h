@@ -42,6 +42,8 @@ enum class MainWindowId : int {
     Rename = 1017,
     PlayNote = 1018,
     DeviceList = 1028,
+    // The send progress bar beside the device list; shown only while a send is on the wire.
+    SendProgress = 1047,
 
     // Menu 122 and its accelerators.
     MenuAbout = 105,
@@ -86,9 +88,28 @@ enum class AboutId : int {
     Version = 131,
 };
 
+// "Find" (140). OK and Cancel are the system's, so Enter and Esc give them too.
+enum class FindId : int {
+    Ok = 1,
+    Cancel = 2,
+    Label = 1040,
+    Edit = 1041,
+};
+
+// "Receive from DX9" (142). Esc gives Cancel.
+enum class ReceiveId : int {
+    Cancel = 2,
+    Device = 1042,
+    Steps = 1043,
+    Progress = 1044,
+    Bytes = 1045,
+    Status = 1046,
+};
+
 template <typename Id>
-concept WindowId = std::same_as<Id, MainWindowId> || std::same_as<Id, RenameId> ||
-    std::same_as<Id, SettingsId> || std::same_as<Id, AboutId>;
+concept WindowId =
+    std::same_as<Id, MainWindowId> || std::same_as<Id, RenameId> || std::same_as<Id, SettingsId> ||
+    std::same_as<Id, AboutId> || std::same_as<Id, FindId> || std::same_as<Id, ReceiveId>;
 
 // What an id stands for: a control of the window's layout, an item of its menu, or what a key
 // gives (no control of its own).
@@ -130,6 +151,7 @@ inline constexpr NamedId<MainWindowId> kMainWindowIds[] = {
     {MainWindowId::Rename, "renameButton"},
     {MainWindowId::PlayNote, "playNoteButton"},
     {MainWindowId::DeviceList, "deviceList"},
+    {MainWindowId::SendProgress, "sendProgress"},
     {MainWindowId::MenuAbout, "aboutAction", IdKind::MenuItem},
     {MainWindowId::MenuOpen, "openAction", IdKind::MenuItem},
     {MainWindowId::MenuExit, "exitAction", IdKind::MenuItem},
@@ -167,6 +189,19 @@ inline constexpr NamedId<AboutId> kAboutIds[] = {
     {AboutId::Version, "aboutVersion"},
 };
 
+inline constexpr NamedId<FindId> kFindIds[] = {
+    {FindId::Ok, "findOkButton"},
+    {FindId::Cancel, "findCancelButton"},
+    {FindId::Label, "findLabel"},
+    {FindId::Edit, "findEdit"},
+};
+
+inline constexpr NamedId<ReceiveId> kReceiveIds[] = {
+    {ReceiveId::Cancel, "receiveCancel"}, {ReceiveId::Device, "receiveDevice"},
+    {ReceiveId::Steps, "receiveSteps"},   {ReceiveId::Progress, "receiveProgress"},
+    {ReceiveId::Bytes, "receiveBytes"},   {ReceiveId::Status, "receiveStatus"},
+};
+
 // The table of every id of the window that `Id` belongs to.
 constexpr std::span<const NamedId<MainWindowId>> IdsOf(MainWindowId) {
     return kMainWindowIds;
@@ -179,6 +214,12 @@ constexpr std::span<const NamedId<SettingsId>> IdsOf(SettingsId) {
 }
 constexpr std::span<const NamedId<AboutId>> IdsOf(AboutId) {
     return kAboutIds;
+}
+constexpr std::span<const NamedId<FindId>> IdsOf(FindId) {
+    return kFindIds;
+}
+constexpr std::span<const NamedId<ReceiveId>> IdsOf(ReceiveId) {
+    return kReceiveIds;
 }
 
 template <WindowId Id>

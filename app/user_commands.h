@@ -35,6 +35,10 @@ void ShowSetFullBox(DialogHost& dialogs, int taken);
 void RemoveSelectedEntries(PatchLibrary& lib, StoreRef store, DialogHost& dialogs);
 void RemoveSelectedSetEntries(PatchLibrary& lib, DialogHost& dialogs);
 
+// The rename field takes at most this many characters: a whole voice name. (The find
+// field takes as many: it looks for part of one.)
+inline constexpr int kRenameMaxLength = 10;
+
 // Renames the one selected set entry through the "Rename Patch" dialog; a label that cannot
 // be read gets the "Invalid Name" box instead.
 void RenameSetEntry(PatchLibrary& lib, DialogHost& dialogs);

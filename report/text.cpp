@@ -40,4 +40,20 @@ std::string_view Utf8Prefix(std::string_view text, std::size_t count) {
     return text.substr(0, end);
 }
 
+std::string WithVisibleControlCharacters(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char byte : text) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (code < 0x20) {
+            // U+2400 + code in UTF-8: E2 90 80+code.
+            shown += "\xE2\x90";
+            shown += static_cast<char>(0x80 + code);
+        } else {
+            shown += byte;
+        }
+    }
+    return shown;
+}
+
 }  // namespace korvane

@@ -22,4 +22,9 @@ std::size_t Utf8CharacterCount(std::string_view text);
 // character is never split.
 std::string_view Utf8Prefix(std::string_view text, std::size_t count);
 
+// UTF-8 text as a list shows it: each control character (below U+0020, as a voice name byte
+// may be) becomes its control picture (U+2400 + n), which fonts draw, where the character
+// itself would show as nothing or an empty box. Everything else is left as it is.
+std::string WithVisibleControlCharacters(std::string_view text);
+
 }  // namespace korvane

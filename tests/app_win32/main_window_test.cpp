@@ -4,15 +4,20 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +29,10 @@
 #include "app/platform/win32/win32_dialogs.h"
 #include "app/temp_folder.h"
 #include "midi/backends/scripted/scripted_midi_backend.h"
+#include "midi/backends/scripted/scripted_midi_input_backend.h"
+#include "voice/dump.h"
+#include "voice/dx9.h"
+#include "voice/voice.h"
 
 namespace korvane::win32 {
 namespace {
@@ -69,12 +78,51 @@ class MainWindowTest : public ::testing::Test {
                      reinterpret_cast<LPARAM>(Control(id)));
     }
     std::string PaneText() const { return ToUtf8(Text(Control(MainWindowId::OutputPane))); }
+    // Imports a bank of one voice per letter of `kinds`, named after it ("LVOICE 1"...): L
+    // loads on the DX9 as it is, R is refused (algorithm 18), C loads with changes, and D
+    // is the L voice under another name.
+    void ImportDx9Bank(const std::string& kinds);
 
     testing::TempFolder folder;
     ScriptedMidiBackend midi;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<Application> application;
 };
+
+// A bulk dump of one voice per letter of `kinds` (see ImportDx9Bank).
+std::vector<std::uint8_t> Dx9Bank(const std::string& kinds) {
+    std::vector<std::uint8_t> dump(kBulkHeader.begin(), kBulkHeader.end());
+    PackedVoice ready = Dx9RoundTrip(PackedVoice{}, 1);
+    ready[packed::kAlgorithm] = 4;
+    ready[packed::kOutputLevel] = 90;
+    for (std::size_t slot = 0; slot < 32; ++slot) {
+        PackedVoice voice = ready;
+        const char kind = slot < kinds.size() ? kinds[slot] : '-';
+        if (kind == 'R')
+            voice[packed::kAlgorithm] = 17;
+        if (kind == 'C')
+            voice[packed::kPitchEgRate1] = 0;
+        const std::string name = std::string(1, kind) + "VOICE " + std::to_string(slot + 1);
+        std::fill(voice.begin() + packed::kName, voice.end(), std::uint8_t{' '});
+        std::copy(name.begin(), name.end(), voice.begin() + packed::kName);
+        if (kind == '-')
+            voice.fill(0x2E);  // an empty slot, skipped by the import
+        dump.insert(dump.end(), voice.begin(), voice.end());
+    }
+    dump.push_back(DumpChecksum(std::span<const std::uint8_t>(dump).subspan(kDumpPayloadOffset)));
+    dump.push_back(kSysExEnd);
+    return dump;
+}
+
+void MainWindowTest::ImportDx9Bank(const std::string& kinds) {
+    const std::vector<std::uint8_t> dump = Dx9Bank(kinds);
+    const std::filesystem::path path = folder.path / "dx9.syx";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(dump.data()),
+               static_cast<std::streamsize>(dump.size()));
+    application->ImportDroppedFiles({path});
+    ASSERT_EQ(window->AvailableList().Count(), static_cast<int>(kinds.size()));
+}
 
 struct TemplateControl {
     MainWindowId id;
@@ -154,9 +202,12 @@ TEST_F(MainWindowTest, StartsWithTheTemplatesControlsTitleAndGreyedSave) {
     for (MainWindowId item : {MainWindowId::MenuSave, MainWindowId::MenuSaveAs})
         EXPECT_TRUE(GetMenuState(menu, static_cast<UINT>(ToInt(item)), MF_BYCOMMAND) & MF_GRAYED);
     for (MainWindowId item :
-         {MainWindowId::MenuNew, MainWindowId::MenuOpen, MainWindowId::MenuSettings,
-          MainWindowId::MenuExit, MainWindowId::MenuAbout})
+         {MainWindowId::MenuNew, MainWindowId::MenuOpen, MainWindowId::MenuReceive,
+          MainWindowId::MenuSettings, MainWindowId::MenuExit, MainWindowId::MenuAbout})
         EXPECT_FALSE(GetMenuState(menu, static_cast<UINT>(ToInt(item)), MF_BYCOMMAND) & MF_GRAYED);
+    wchar_t receive[64] = {};
+    GetMenuStringW(menu, ToInt(MainWindowId::MenuReceive), receive, 64, MF_BYCOMMAND);
+    EXPECT_STREQ(receive, L"Receive from DX9...\t\t\tCtrl+R");
     EXPECT_TRUE(application->output().LogIsOpen());
 }
 
@@ -203,6 +254,19 @@ TEST_F(MainWindowTest, SelectingAndTransferringThroughTheControlsUpdatesButtonsA
     EXPECT_EQ(window->SetList().Count(), 2);
 }
 
+TEST_F(MainWindowTest, TheTitleMarksUnsavedChangesAfterTheFilesName) {
+    window->AvailableList().Append("[001] BRASS   1 ");
+    window->AvailableList().Select(0);
+    Command(MainWindowId::AvailableList, LBN_SELCHANGE);
+    Command(MainWindowId::Transfer);
+    EXPECT_EQ(Text(window->Handle()), L"Untitled* - Korvane");
+    // A new title keeps the mark while the changes stay unsaved.
+    window->SetWindowTitle("My Set.syx - Korvane");
+    EXPECT_EQ(Text(window->Handle()), L"My Set.syx* - Korvane");
+    window->ShowSetModified(false);
+    EXPECT_EQ(Text(window->Handle()), L"My Set.syx - Korvane");
+}
+
 TEST_F(MainWindowTest, ChoosingADeviceGivesItsNumberWhateverTheSortedOrder) {
     midi.devices = {{"Zeta Port", true, true}, {"Alpha Synth", false, true}};
     window->SetDeviceEntries({{"Zeta Port", 0}, {"Alpha Synth", 1}});
@@ -213,6 +277,54 @@ TEST_F(MainWindowTest, ChoosingADeviceGivesItsNumberWhateverTheSortedOrder) {
     Command(MainWindowId::DeviceList, CBN_SELCHANGE);
     EXPECT_EQ(application->selectedDevice(), 1);
     EXPECT_TRUE(IsWindowEnabled(Control(MainWindowId::PlayNote)));
+}
+
+TEST_F(MainWindowTest, WithoutAnOutputDeviceTheGreyedDeviceBoxSaysSo) {
+    application->ListDevices();
+    HWND devices = Control(MainWindowId::DeviceList);
+    EXPECT_FALSE(IsWindowEnabled(devices));
+    EXPECT_EQ(Text(devices), L"No MIDI output device");
+    EXPECT_NE(PaneText().find("No MIDI output device was found"), std::string::npos);
+
+    // Devices listed later make the box usable again, with none of them chosen.
+    window->SetDeviceEntries({{"Zeta Port", 0}});
+    EXPECT_TRUE(IsWindowEnabled(devices));
+    EXPECT_EQ(SendMessageW(devices, CB_GETCOUNT, 0, 0), 1);
+    EXPECT_EQ(SendMessageW(devices, CB_GETCURSEL, 0, 0), CB_ERR);
+}
+
+TEST_F(MainWindowTest, ABulkSendShowsItsProgressUntilDone) {
+    HWND bar = Control(MainWindowId::SendProgress);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(GetWindowLongPtrW(bar, GWL_STYLE) & WS_VISIBLE);
+    midi.devices = {{"Zeta Port", true, true}};
+    for (const char* label : {"[001] BRASS   1 ", "[002] STRINGS 1 ", "[003] PIANO   2 "})
+        window->AvailableList().Append(label);
+    window->AvailableList().SelectRange(0, 2);
+    application->DeviceChosen(0);
+    application->library().settings.confirmSend = false;
+
+    Command(MainWindowId::AvailableSend);
+    ASSERT_EQ(midi.sent.size(), 1u);
+    EXPECT_EQ(midi.sent.back().size(), 4104u);
+    EXPECT_FALSE(GetWindowLongPtrW(bar, GWL_STYLE) & WS_VISIBLE) << "nothing before the first poll";
+
+    // The backend reports a quarter of the dump on the wire; the poll shows it.
+    midi.bytesSent = 1026;
+    SendMessageW(window->Handle(), WM_TIMER, MainWindow::kSendProgressTimer, 0);
+    EXPECT_TRUE(GetWindowLongPtrW(bar, GWL_STYLE) & WS_VISIBLE);
+    EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 25);
+
+    // The end of the send, reported from the backend's thread, hides the bar.
+    midi.FireCompletionFromThread();
+    MSG message;
+    for (int i = 0; i < 100 && midi.IsOpen(); ++i) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+        Sleep(10);
+    }
+    EXPECT_FALSE(midi.IsOpen());
+    EXPECT_FALSE(GetWindowLongPtrW(bar, GWL_STYLE) & WS_VISIBLE);
 }
 
 TEST_F(MainWindowTest, TheLoopListsDevicesWhenIdleAndEndsWithTheWindow) {
@@ -240,6 +352,85 @@ TEST_F(MainWindowTest, TheLoopListsDevicesWhenIdleAndEndsWithTheWindow) {
     // The window's end wrote the settings and closed the log.
     EXPECT_TRUE(std::filesystem::exists(folder.path / "Korvane.ini"));
     EXPECT_FALSE(application->output().LogIsOpen());
+}
+
+struct HeldKeyCase {
+    const char* name;
+    WPARAM key;
+    std::vector<bool> repeats;  // each press of the key: whether it is the keyboard's repeat
+    int clicks;
+    friend void PrintTo(const HeldKeyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class HeldKeyTest : public MainWindowTest, public ::testing::WithParamInterface<HeldKeyCase> {};
+
+// The presses reach the focused "-->" through the message loop; each click transfers the
+// selected entry once more.
+TEST_P(HeldKeyTest, ClicksTheFocusedButtonOncePerPress) {
+    window->AvailableList().Append("[001] BRASS   1 ");
+    window->AvailableList().Select(0);
+    Command(MainWindowId::AvailableList, LBN_SELCHANGE);
+    ShowWindow(window->Handle(), SW_SHOW);
+    SendMessageW(window->Handle(), WM_NEXTDLGCTL,
+                 reinterpret_cast<WPARAM>(Control(MainWindowId::Transfer)), TRUE);
+    ASSERT_EQ(GetFocus(), Control(MainWindowId::Transfer));
+    for (const bool repeat : GetParam().repeats)
+        PostMessageW(Control(MainWindowId::Transfer), WM_KEYDOWN, GetParam().key,
+                     repeat ? 1 | (1 << 30) : 1);
+    PostMessageW(Control(MainWindowId::Transfer), WM_KEYUP, GetParam().key, 1 | (3u << 30));
+    // A timer fires once the keys have been handled: it counts the set's entries and ends
+    // the window, and with it the loop.
+    static MainWindow* ending = nullptr;
+    static int transferred = -1;
+    ending = window.get();
+    transferred = -1;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
+        transferred = ending->SetList().Count();
+        ending->DestroyMainWindow();
+    });
+    EXPECT_EQ(window->RunMessageLoop(), 0);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(transferred, GetParam().clicks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeldKeyTest,
+    ::testing::Values(HeldKeyCase{"EnterHeldDown", VK_RETURN, {false, true, true}, 1},
+                      HeldKeyCase{"SpaceHeldDown", VK_SPACE, {false, true, true}, 1},
+                      HeldKeyCase{"EnterPressedTwice", VK_RETURN, {false, false}, 2}),
+    [](const ::testing::TestParamInfo<HeldKeyCase>& info) { return info.param.name; });
+
+TEST_F(MainWindowTest, TheEditMenuSelectsInTheListThatHadTheFocusLast) {
+    HMENU menu = GetMenu(window->Handle());
+    ASSERT_EQ(GetMenuItemCount(menu), 3);
+    wchar_t text[64] = {};
+    GetMenuStringW(menu, 1, text, 64, MF_BYPOSITION);
+    EXPECT_STREQ(text, L"&Edit");
+    for (const auto& [id, expected] :
+         {std::pair{MainWindowId::MenuSelectDx9Ready, L"Select DX9-Ready"},
+          std::pair{MainWindowId::MenuSelectDuplicates, L"Select Duplicates"},
+          std::pair{MainWindowId::MenuFind, L"Find...\t\t\tCtrl+F"}}) {
+        GetMenuStringW(menu, static_cast<UINT>(id), text, 64, MF_BYCOMMAND);
+        EXPECT_STREQ(text, expected);
+    }
+
+    ImportDx9Bank("LRDRC");
+    window->AvailableList().SetAllSelected(true);
+    Command(MainWindowId::Transfer);
+    window->AvailableList().SetAllSelected(false);
+
+    Command(MainWindowId::AvailableList, LBN_SETFOCUS);
+    Command(MainWindowId::MenuSelectDx9Ready);
+    EXPECT_EQ(window->AvailableList().SelectedPositions(), (std::vector<int>{0, 2, 4}));
+    EXPECT_TRUE(IsWindowEnabled(Control(MainWindowId::Transfer)));
+    EXPECT_TRUE(window->SetList().SelectedPositions().empty());
+
+    // The focus left the set list (for the menu bar): the set list still counts.
+    Command(MainWindowId::SetList, LBN_SETFOCUS);
+    Command(MainWindowId::SetList, LBN_KILLFOCUS);
+    Command(MainWindowId::MenuSelectDuplicates);
+    EXPECT_EQ(window->SetList().SelectedPositions(), (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(window->AvailableList().SelectedPositions(), (std::vector<int>{0, 2, 4}));
 }
 
 // A drop handle as the shell makes one: the point, whether it lies outside the client area,
@@ -279,10 +470,11 @@ TEST_F(MainWindowTest, DroppedFilesAreImportedInOrderAndAMissedPointImportsNothi
 
 // One step a test takes in a modal dialog, from a timer that the dialog's own loop runs.
 struct Step {
-    enum Kind { SetText, Check, Choose, Click, Key, Close } kind;
+    enum Kind { SetText, Type, Check, Choose, Click, Key, Close, Run } kind;
     int id = 0;  // control, or the key's virtual-key code
     const wchar_t* text = L"";
-    int value = 0;  // check state or list index
+    int value = 0;                    // check state or list index
+    std::function<void(HWND)> run{};  // what Run does in the dialog
 };
 
 // The dialog with this title on the calling thread: tests run side by side in other
@@ -336,6 +528,11 @@ class DialogScript {
             case Step::SetText:
                 SetWindowTextW(control, step.text);
                 break;
+            case Step::Type:
+                // Character by character, as typed: the field's limit applies.
+                for (const wchar_t* c = step.text; *c != L'\0'; ++c)
+                    SendMessageW(control, WM_CHAR, static_cast<WPARAM>(*c), 1);
+                break;
             case Step::Check:
                 CheckDlgButton(dialog, step.id, static_cast<UINT>(step.value));
                 break;
@@ -353,6 +550,9 @@ class DialogScript {
                 break;
             case Step::Close:
                 PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+                break;
+            case Step::Run:
+                step.run(dialog);
                 break;
         }
     }
@@ -387,6 +587,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {{Step::SetText, ToInt(RenameId::Edit), L"Набор €12345"},
                     {Step::Click, ToInt(RenameId::Ok)}},
                    "Набор €12345"},
+        RenameCase{"TypingStopsAtTenCharacters",
+                   {{Step::SetText, ToInt(RenameId::Edit), L""},
+                    {Step::Type, ToInt(RenameId::Edit), L"ABCDEFGHIJKL"},
+                    {Step::Click, ToInt(RenameId::Ok)}},
+                   "ABCDEFGHIJ"},
         RenameCase{"EnterIsOk",
                    {{Step::SetText, ToInt(RenameId::Edit), L"HORN"}, {Step::Key, VK_RETURN}},
                    "HORN"},
@@ -404,9 +609,10 @@ struct SettingsCase {
     friend void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
 };
 
-// The four check boxes, then the channel; the rest as a new Settings has it.
-Settings Chosen(bool listClear, bool remove, bool send, bool autoSelect, int channel) {
+// The check boxes, then the channel; the rest as a new Settings has it.
+Settings Chosen(bool listClear, bool remove, bool send, bool autoSelect, bool warn, int channel) {
     Settings settings;
+    settings.warnDx9Refusals = warn;
     settings.confirmListClear = listClear;
     settings.confirmRemove = remove;
     settings.confirmSend = send;
@@ -431,6 +637,7 @@ TEST_P(SettingsDialogTest, GivesWhatTheUserChose) {
     EXPECT_EQ(chosen->confirmRemove, GetParam().expected->confirmRemove);
     EXPECT_EQ(chosen->confirmSend, GetParam().expected->confirmSend);
     EXPECT_EQ(chosen->autoSelectLoaded, GetParam().expected->autoSelectLoaded);
+    EXPECT_EQ(chosen->warnDx9Refusals, GetParam().expected->warnDx9Refusals);
     EXPECT_EQ(chosen->sendMidiChannel.Number(), GetParam().expected->sendMidiChannel.Number());
 }
 
@@ -438,16 +645,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsDialogTest,
     ::testing::Values(SettingsCase{"OkKeepsChannel16",
                                    {{Step::Click, ToInt(SettingsId::Ok)}},
-                                   Chosen(true, true, true, false, 16)},
+                                   Chosen(true, true, true, false, true, 16)},
                       SettingsCase{
                           "OkTakesEveryBoxAndTheChannel",
                           {{Step::Check, ToInt(SettingsId::ConfirmListClear), L"", BST_UNCHECKED},
                            {Step::Check, ToInt(SettingsId::ConfirmRemove), L"", BST_UNCHECKED},
                            {Step::Check, ToInt(SettingsId::ConfirmSend), L"", BST_UNCHECKED},
                            {Step::Check, ToInt(SettingsId::AutoSelect), L"", BST_CHECKED},
+                           {Step::Check, ToInt(SettingsId::WarnDx9Refusals), L"", BST_UNCHECKED},
                            {Step::Choose, ToInt(SettingsId::Channel), L"", 2},
                            {Step::Click, ToInt(SettingsId::Ok)}},
-                          Chosen(false, false, false, true, 3)},
+                          Chosen(false, false, false, true, false, 3)},
                       SettingsCase{"CancelChangesNothing",
                                    {{Step::Check, ToInt(SettingsId::AutoSelect), L"", BST_CHECKED},
                                     {Step::Click, ToInt(SettingsId::Cancel)}},
@@ -455,6 +663,169 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingsCase{"EscCancels", {{Step::Key, VK_ESCAPE}}, std::nullopt},
                       SettingsCase{"CloseBoxCancels", {{Step::Close}}, std::nullopt}),
     [](const ::testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });
+
+struct FindCase {
+    const char* name;
+    MainWindowId focusedList;
+    std::vector<Step> steps;
+    std::vector<int> availableFound;
+    std::vector<int> setFound;
+    friend void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FindTest : public MainWindowTest, public ::testing::WithParamInterface<FindCase> {};
+
+TEST_P(FindTest, SelectsWhatTheUserLookedForInTheFocusedList) {
+    ImportDx9Bank("LRLR");
+    window->AvailableList().SetAllSelected(true);
+    Command(MainWindowId::Transfer);
+    window->AvailableList().SetAllSelected(false);
+    Command(GetParam().focusedList, LBN_SETFOCUS);
+
+    DialogScript script(L"Find", GetParam().steps);
+    Command(MainWindowId::MenuFind);  // Ctrl+F
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(window->AvailableList().SelectedPositions(), GetParam().availableFound);
+    EXPECT_EQ(window->SetList().SelectedPositions(), GetParam().setFound);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindTest,
+    ::testing::Values(
+        FindCase{
+            "OkFindsInTheAvailableList",
+            MainWindowId::AvailableList,
+            {{Step::SetText, ToInt(FindId::Edit), L"rvoice"}, {Step::Click, ToInt(FindId::Ok)}},
+            {1, 3},
+            {}},
+        FindCase{"EnterFindsInTheSetList",
+                 MainWindowId::SetList,
+                 {{Step::Type, ToInt(FindId::Edit), L"voice 3"}, {Step::Key, VK_RETURN}},
+                 {},
+                 {2}},
+        FindCase{"EscFindsNothing",
+                 MainWindowId::SetList,
+                 {{Step::SetText, ToInt(FindId::Edit), L"voice"}, {Step::Key, VK_ESCAPE}},
+                 {},
+                 {}}),
+    [](const ::testing::TestParamInfo<FindCase>& info) { return info.param.name; });
+
+// The colour one row of an owner-drawn list shows where its mark goes: inside the disc,
+// above its bar.
+COLORREF MarkColour(const ListBoxPatchList& list, int position) {
+    const int height = static_cast<int>(SendMessageW(list.Handle(), LB_GETITEMHEIGHT, 0, 0));
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, height);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_LISTBOX;
+    item.itemID = static_cast<UINT>(position);
+    item.itemAction = ODA_DRAWENTIRE;
+    item.hwndItem = list.Handle();
+    item.hDC = dc;
+    item.rcItem = RECT{0, 0, 200, height};
+    list.Draw(item);
+    const COLORREF colour = GetPixel(dc, 1 + height / 2, height * 3 / 10 + 1);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return colour;
+}
+
+TEST_F(MainWindowTest, BothListsMarkWhatTheDx9RefusesAndTellWhatItMakesOfEachEntry) {
+    ImportDx9Bank("LRC");
+    window->AvailableList().SetAllSelected(true);
+    Command(MainWindowId::Transfer);
+    const std::string refusal = "Algorithm 18: the DX9 cannot load this voice";
+    for (const MainWindowId id : {MainWindowId::AvailableList, MainWindowId::SetList}) {
+        SCOPED_TRACE(NameOf(id));
+        const auto& list = static_cast<const ListBoxPatchList&>(
+            id == MainWindowId::SetList ? window->SetList() : window->AvailableList());
+        EXPECT_TRUE(GetWindowLongPtrW(list.Handle(), GWL_STYLE) & LBS_OWNERDRAWFIXED);
+        EXPECT_EQ(list.Label(1), "[002] RVOICE 2  ");
+        EXPECT_EQ(list.Mark(0), (EntryMark{false,
+                                           "Loads as DX9 algorithm 5; the DX9 keeps it "
+                                           "unchanged"}));
+        EXPECT_EQ(list.Mark(1), (EntryMark{true, refusal}));
+        EXPECT_EQ(list.Mark(2).tooltip,
+                  "Loads as DX9 algorithm 5. The DX9 changes it:\n- pitch envelope is ignored");
+        EXPECT_EQ(MarkColour(list, 0), GetSysColor(COLOR_WINDOW));
+        EXPECT_EQ(MarkColour(list, 1), RGB(0xD0, 0x20, 0x20));
+    }
+
+    // Renaming replaces the set's entry: the new one keeps the mark, under its new label.
+    window->SetList().SetAllSelected(false);
+    window->SetList().Select(1);
+    Command(MainWindowId::SetList, LBN_SELCHANGE);
+    DialogScript script(L"Rename Patch", {{Step::SetText, ToInt(RenameId::Edit), L"BAD ALG"},
+                                          {Step::Click, ToInt(RenameId::Ok)}});
+    Command(MainWindowId::Rename);
+    EXPECT_TRUE(script.Finished());
+    const auto& set = static_cast<const ListBoxPatchList&>(window->SetList());
+    EXPECT_EQ(set.Label(1), "[002] BAD ALG");
+    EXPECT_EQ(set.Mark(1), (EntryMark{true, refusal}));
+}
+
+TEST_F(MainWindowTest, ReceiveFromDx9BringsTheDumpInAndEndsByItself) {
+    ScriptedMidiInputBackend input;
+    input.devices = {{"Serial MIDI In", true}, {"DX9 In", true}};
+    application->SetMidiInput(&input);
+    application->library().settings.receiveMidiDevice = "DX9 In";
+    std::vector<std::uint8_t> sent = Dx9Bank("LRC");
+    sent.pop_back();  // the DX9 sends no final 0xF7
+    // The poll is the dialog's timer, here sent at once after each delivery.
+    const auto deliver = [&](HWND dialog, std::span<const std::uint8_t> bytes) {
+        ASSERT_TRUE(input.DeliverFromThread(bytes, 100));
+        SendMessageW(dialog, WM_TIMER, 1, 0);
+    };
+    DialogScript script(L"Receive from DX9",
+                        {{.kind = Step::Run,
+                          .run =
+                              [&](HWND dialog) {
+                                  EXPECT_EQ(Text(GetDlgItem(dialog, ToInt(ReceiveId::Device))),
+                                            L"DX9 In");
+                                  EXPECT_NE(Text(GetDlgItem(dialog, ToInt(ReceiveId::Steps)))
+                                                .find(L"\"MIDI TRANSMIT ?\""),
+                                            std::wstring::npos);
+                                  EXPECT_EQ(Text(GetDlgItem(dialog, ToInt(ReceiveId::Status))),
+                                            L"Waiting for the DX9...");
+                                  EXPECT_EQ(input.opened, std::vector<int>{1});
+                                  deliver(dialog, std::span<const std::uint8_t>(sent).first(2000));
+                                  HWND bar = GetDlgItem(dialog, ToInt(ReceiveId::Progress));
+                                  EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 2000);
+                                  EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 4104);
+                                  EXPECT_EQ(Text(GetDlgItem(dialog, ToInt(ReceiveId::Bytes))),
+                                            L"2000 of 4104 bytes");
+                              }},
+                         {.kind = Step::Run, .run = [&](HWND dialog) {
+                              deliver(dialog, std::span<const std::uint8_t>(sent).subspan(2000));
+                          }}});
+    Command(MainWindowId::MenuReceive);  // Ctrl+R
+    EXPECT_TRUE(script.Finished());
+    EXPECT_FALSE(input.IsOpen());
+    EXPECT_EQ(window->AvailableList().Count(), 3);
+    EXPECT_EQ(window->AvailableList().Label(2), "[003] CVOICE 3  ");
+    EXPECT_EQ(application->settings().receiveMidiDevice, "DX9 In");
+}
+
+TEST_F(MainWindowTest, ReceiveFromDx9WithoutInputSaysSo) {
+    ScriptedMidiInputBackend input;
+    application->SetMidiInput(&input);
+    const auto saysSo = [](HWND dialog) {
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, ToInt(ReceiveId::Device))));
+        EXPECT_EQ(
+            Text(GetDlgItem(dialog, ToInt(ReceiveId::Status))).rfind(L"There is no MIDI input", 0),
+            0u);
+    };
+    DialogScript script(L"Receive from DX9", {{.kind = Step::Run, .run = saysSo},
+                                              {Step::Click, ToInt(ReceiveId::Cancel)}});
+    Command(MainWindowId::MenuReceive);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_TRUE(input.opened.empty());
+    EXPECT_EQ(window->AvailableList().Count(), 0);
+}
 
 TEST(EditOutputPaneTest, BreaksLinesOnlyAtCrLfAndAppendsAtTheEnd) {
     HWND edit = CreateWindowExW(0, L"Edit", L"", ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL, 0,
@@ -500,6 +871,54 @@ TEST(ListBoxPatchListTest, KeepsLabelsAndSelectionsInTheListBox) {
     EXPECT_EQ(list.Count(), 2);
     list.RemoveAll();
     EXPECT_EQ(list.Count(), 0);
+    DestroyWindow(box);
+}
+
+TEST(ListBoxPatchListTest, ShowsControlCharactersVisiblyAndKeepsTheLabel) {
+    HWND box = CreateWindowExW(0, L"ListBox", L"", LBS_EXTENDEDSEL, 0, 0, 100, 100, nullptr,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(box, nullptr);
+    ListBoxPatchList list;
+    list.Attach(box);
+    const std::string label = "[001] A\001B\177C  ";
+    list.Append(label);
+    list.Insert(0, "[002] \x1F");
+    wchar_t shown[32] = {};
+    SendMessageW(box, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(shown));
+    EXPECT_STREQ(shown, L"[001] A\u2401B\177C  ");
+    EXPECT_EQ(list.Label(1), label);
+    EXPECT_EQ(list.Label(0), "[002] \x1F");
+    list.Delete(0);
+    EXPECT_EQ(list.Label(0), label);
+    DestroyWindow(box);
+}
+
+TEST(ListBoxPatchListTest, ShowEntryScrollsOnlyAsFarAsNeeded) {
+    HWND box = CreateWindowExW(0, L"ListBox", L"", LBS_EXTENDEDSEL | WS_VSCROLL, 0, 0, 100, 100,
+                               nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(box, nullptr);
+    ListBoxPatchList list;
+    list.Attach(box);
+    for (int i = 0; i < 50; ++i)
+        list.Append("[" + std::to_string(i) + "]");
+    RECT client;
+    GetClientRect(box, &client);
+    const int shown = client.bottom / static_cast<int>(SendMessageW(box, LB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(shown, 1);
+    struct {
+        int position;
+        int top;  // the first entry in view afterwards
+    } const steps[] = {
+        {40, 40 - shown + 1},              // below the view: it becomes the last one in view
+        {40 - shown + 2, 40 - shown + 1},  // in view: nothing moves
+        {3, 3},                            // above the view: it becomes the first
+        {99, 3},                           // no such entry
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.position);
+        list.ShowEntry(step.position);
+        EXPECT_EQ(SendMessageW(box, LB_GETTOPINDEX, 0, 0), step.top);
+    }
     DestroyWindow(box);
 }
 

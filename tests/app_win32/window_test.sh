@@ -100,6 +100,8 @@ type_text "$save" "$(unix_to_wine "$work/My Set")"
 keys "$save" Return
 wait_gone "$save"
 wait_window "My Set(\.syx)? - Korvane" >/dev/null || fail "the title did not show the saved file"
+# The mouse leaves the list, and with it the entry's tooltip, for the picture.
+xdotool mousemove --window "$main" 380 240
 sleep 1 # the last repaint
 
 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/screenshot-windows.png" ||

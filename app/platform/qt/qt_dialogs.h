@@ -12,6 +12,7 @@
 #include <QIcon>
 
 #include "app/platform/dialogs.h"
+#include "app/user_commands.h"
 #include "library/settings.h"
 
 class QCheckBox;
@@ -19,9 +20,6 @@ class QComboBox;
 class QLineEdit;
 
 namespace korvane::qt {
-
-// The rename field takes at most this many characters: a whole voice name.
-inline constexpr int kRenameMaxLength = 10;
 
 // "Rename Patch" (136). OK (1026) and Enter accept, Cancel (1027) and the close box cancel;
 // Esc does nothing.

@@ -5,6 +5,8 @@
 #include <QItemSelection>
 #include <QItemSelectionModel>
 
+#include "report/text.h"
+
 namespace korvane::qt {
 
 class QtPatchList::ChangeGuard {
@@ -24,24 +26,11 @@ QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The label as the list shows it: a control character (below U+0020, as a voice name byte
-// may be) becomes its Unicode control picture (U+2400 + n), which fonts draw, where the
-// character itself would show as nothing or an empty box.
-QString Shown(const QString& label) {
-    QString shown = label;
-    for (QChar& c : shown) {
-        if (c.unicode() < 0x20)
-            c = QChar(static_cast<char16_t>(0x2400 + c.unicode()));
-    }
-    return shown;
-}
-
 // The list item for a label: shown with visible control characters, the label itself kept
 // as the item's data.
 QListWidgetItem* MakeItem(std::string_view label) {
-    const QString text = ToQString(label);
-    auto* item = new QListWidgetItem(Shown(text));
-    item->setData(Qt::UserRole, text);
+    auto* item = new QListWidgetItem(ToQString(WithVisibleControlCharacters(label)));
+    item->setData(Qt::UserRole, ToQString(label));
     return item;
 }
 

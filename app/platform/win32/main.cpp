@@ -15,15 +15,19 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     std::error_code error;
     const std::filesystem::path startDirectory = std::filesystem::current_path(error);
 
-    // Declared in this order so that the application goes first and the backend last. The
+    // Declared in this order so that the application goes first and the backends last. The
     // settings are loaded as the application is made, before the window exists.
     const auto midi = korvane::CreateSystemMidiBackend();
+    const auto midiInput = korvane::CreateSystemMidiInputBackend();
     korvane::win32::MainWindow window(instance);
     korvane::Application application(window, window.AvailableList(), window.SetList(),
                                      window.Pane(), *midi, startDirectory,
                                      [&window] { window.PostSendDone(); });
+    application.SetMidiInput(midiInput.get());
 
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
+    // The standard controls, the lists' tooltips and the progress bars.
+    INITCOMMONCONTROLSEX controls{sizeof(controls),
+                                  ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
     if (!window.Create(application))
         return -1;

@@ -4,6 +4,8 @@
 #include <shellapi.h>
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "app/ids.h"
 #include "app/platform/win32/wide_text.h"
@@ -17,6 +19,7 @@ using Notification = Application::Notification;
 
 // Posted by the MIDI backend's thread when a send has been played out.
 constexpr UINT kSendDoneMessage = WM_APP + 1;
+constexpr UINT kSendProgressPollMilliseconds = 100;
 
 // A dropped file's path: at most 1023 characters, as the drop buffer holds. An empty path
 // stands for one that could not be had.
@@ -68,6 +71,8 @@ int MainWindow::RunMessageLoop() {
             return 0;
         if (got == -1)
             return -1;
+        if (IsRepeatedClick(message))
+            continue;
         // The menu's keys first (Ctrl+A is Save As, Ctrl+X is Exit, wherever the focus is
         // in the window), then the dialog keys (Tab, arrows, Enter on a focused button).
         if (window_ != nullptr && accelerators_ != nullptr &&
@@ -78,6 +83,26 @@ int MainWindow::RunMessageLoop() {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+}
+
+bool MainWindow::IsRepeatedClick(const MSG& message) const {
+    // Bit 30 of a key press: the key was already down, the press is the keyboard's repeat.
+    constexpr LPARAM kRepeatBit = LPARAM{1} << 30;
+    if (message.message != WM_KEYDOWN || (message.lParam & kRepeatBit) == 0 ||
+        (message.wParam != VK_RETURN && message.wParam != VK_SPACE) || window_ == nullptr ||
+        (message.hwnd != window_ && !IsChild(window_, message.hwnd)))
+        return false;
+    // A held key repeats its press; a button is clicked once per press all the same.
+    wchar_t className[16] = {};
+    GetClassNameW(message.hwnd, className, 16);
+    if (lstrcmpiW(className, L"Button") == 0)
+        return true;
+    // Enter elsewhere goes to the window's default button, unless the control takes it.
+    if (message.wParam != VK_RETURN)
+        return false;
+    const LRESULT wanted = SendMessageW(message.hwnd, WM_GETDLGCODE, message.wParam,
+                                        reinterpret_cast<LPARAM>(const_cast<MSG*>(&message)));
+    return (wanted & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) == 0;
 }
 
 void MainWindow::PostSendDone() {
@@ -152,12 +177,30 @@ INT_PTR MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_NCDESTROY:
             window_ = nullptr;
             return FALSE;
+        case WM_DRAWITEM: {
+            // The lists draw their own rows, each with its DX9 mark.
+            const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            const std::optional<MainWindowId> list =
+                IdFrom<MainWindowId>(static_cast<int>(item.CtlID));
+            if (list == MainWindowId::AvailableList)
+                available_.Draw(item);
+            else if (list == MainWindowId::SetList)
+                set_.Draw(item);
+            else
+                return FALSE;
+            return TRUE;
+        }
         case kSendDoneMessage:
             if (!destroyed_)
                 application_->SendDone();
+            RefreshSendProgress();
+            return TRUE;
+        case WM_TIMER:
+            if (wParam != kSendProgressTimer)
+                return FALSE;
+            RefreshSendProgress();
             return TRUE;
         default:
-            (void)lParam;
             return FALSE;
     }
 }
@@ -169,6 +212,11 @@ void MainWindow::OnCommand(int number, int code) {
     switch (*id) {
         case MainWindowId::AvailableList:
         case MainWindowId::SetList: {
+            if (code == LBN_SETFOCUS) {
+                // The Edit menu acts on the list that had the focus last.
+                focusedListId_ = *id;
+                return;
+            }
             const Notification notification = code == LBN_SELCHANGE ? Notification::SelectionChanged
                                               : code == LBN_DBLCLK  ? Notification::DoubleClick
                                                                     : Notification::None;
@@ -187,10 +235,39 @@ void MainWindow::OnCommand(int number, int code) {
             application_->DeviceChosen(device);
             return;
         }
+        case MainWindowId::MenuFind:
+            Find();
+            return;
         default:
             application_->Command(*id);
+            WatchSendProgress();
             return;
     }
+}
+
+void MainWindow::WatchSendProgress() {
+    if (!destroyed_ && application_->sendPercent())
+        SetTimer(window_, kSendProgressTimer, kSendProgressPollMilliseconds, nullptr);
+}
+
+void MainWindow::RefreshSendProgress() {
+    HWND bar = GetDlgItem(window_, ToInt(MainWindowId::SendProgress));
+    const std::optional<int> percent = destroyed_ ? std::nullopt : application_->sendPercent();
+    if (!percent) {
+        KillTimer(window_, kSendProgressTimer);
+        ShowWindow(bar, SW_HIDE);
+        return;
+    }
+    SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(*percent), 0);
+    ShowWindow(bar, SW_SHOWNA);
+}
+
+void MainWindow::Find() {
+    const bool inSet = focusedListId_ == MainWindowId::SetList;
+    const std::optional<std::string> text = RunFindDialog(instance_, window_, inSet);
+    if (text && !destroyed_)
+        application_->FindEntries(inSet ? Application::FindIn::Set : Application::FindIn::Available,
+                                  *text);
 }
 
 void MainWindow::OnDrop(HDROP drop) {
@@ -243,8 +320,32 @@ void MainWindow::ShowAboutBox() {
     win32::ShowAboutBox(instance_, window_);
 }
 
+void MainWindow::RunReceiveDialog(ReceiveSession& session, std::optional<std::size_t> chosen) {
+    win32::RunReceiveDialog(instance_, window_, session, chosen);
+}
+
 void MainWindow::SetWindowTitle(std::string_view title) {
-    SetWindowTextW(window_, ToWide(title).c_str());
+    title_ = ToWide(title);
+    ShowTitle();
+}
+
+void MainWindow::ShowSetModified(bool modified) {
+    if (modified == modified_)
+        return;
+    modified_ = modified;
+    ShowTitle();
+}
+
+void MainWindow::ShowTitle() {
+    std::wstring shown = title_;
+    if (modified_) {
+        // The mark follows the file's name: "myset.syx* - Korvane" while the set has changes.
+        constexpr std::wstring_view kProgramPart = L" - Korvane";
+        const std::size_t end =
+            shown.ends_with(kProgramPart) ? shown.size() - kProgramPart.size() : shown.size();
+        shown.insert(end, L"*");
+    }
+    SetWindowTextW(window_, shown.c_str());
 }
 
 void MainWindow::SetControlEnabled(MainWindowId id, bool enabled) {
@@ -267,6 +368,14 @@ void MainWindow::SetControlEnabled(MainWindowId id, bool enabled) {
 void MainWindow::SetDeviceEntries(const std::vector<DeviceEntry>& devices) {
     HWND box = GetDlgItem(window_, ToInt(MainWindowId::DeviceList));
     SendMessageW(box, CB_RESETCONTENT, 0, 0);
+    SetControlEnabled(MainWindowId::DeviceList, !devices.empty());
+    if (devices.empty()) {
+        // With nothing to choose, the greyed box says why: its one entry, which the disabled
+        // box never lets anyone choose.
+        SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"No MIDI output device"));
+        SendMessageW(box, CB_SETCURSEL, 0, 0);
+        return;
+    }
     // The box sorts its entries by name; each keeps its device number.
     for (const DeviceEntry& device : devices) {
         const std::wstring name = ToWide(device.name);
@@ -277,6 +386,10 @@ void MainWindow::SetDeviceEntries(const std::vector<DeviceEntry>& devices) {
                          static_cast<LPARAM>(device.deviceNumber));
     }
     SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+}
+
+void MainWindow::ShowEntryMarks(MainWindowId listId, const std::vector<EntryMark>& marks) {
+    (listId == MainWindowId::SetList ? set_ : available_).ShowMarks(marks);
 }
 
 void MainWindow::DestroyMainWindow() {

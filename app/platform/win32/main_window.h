@@ -8,6 +8,7 @@
 #include <shellapi.h>
 
 #include "app/application.h"
+#include "app/ids.h"
 #include "app/platform/platform.h"
 #include "app/platform/win32/edit_output_pane.h"
 #include "app/platform/win32/list_box_patch_list.h"
@@ -39,6 +40,9 @@ class MainWindow final : public Platform {
     // From any thread: asks for Application::SendDone on the UI thread.
     void PostSendDone();
 
+    // The timer (WM_TIMER id) that polls a send in flight for the progress bar (1047).
+    static constexpr UINT_PTR kSendProgressTimer = 1;
+
     // Platform.
     BoxAnswer ShowMessageBox(BoxOwner owner, std::string_view text, std::string_view title,
                              BoxIcon icon, BoxButtons buttons) override;
@@ -47,10 +51,14 @@ class MainWindow final : public Platform {
     std::vector<std::filesystem::path> RunOpenDialog() override;
     bool RunSettingsDialog(Settings& settings) override;
     void ShowAboutBox() override;
+    void RunReceiveDialog(ReceiveSession& session, std::optional<std::size_t> chosen) override;
     void SetWindowTitle(std::string_view title) override;
     void SetControlEnabled(MainWindowId id, bool enabled) override;
     void SetDeviceEntries(const std::vector<DeviceEntry>& devices) override;
     void DestroyMainWindow() override;
+    void ShowSetModified(bool modified) override;
+    MainWindowId FocusedListId() const override { return focusedListId_; }
+    void ShowEntryMarks(MainWindowId listId, const std::vector<EntryMark>& marks) override;
 
   private:
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -61,6 +69,15 @@ class MainWindow final : public Platform {
     // A WM_COMMAND: the control or menu item by its number, and its notification code.
     void OnCommand(int number, int code);
     void OnDrop(HDROP drop);
+    void ShowTitle();
+    void Find();
+    // Polls the send in flight while it lasts: the bar shows from the first poll (a note is
+    // done before it) and hides with the send.
+    void WatchSendProgress();
+    void RefreshSendProgress();
+    // A key press of the message loop that only repeats Enter or Space held down on a button
+    // (or Enter on its way to the default button): it is dropped.
+    bool IsRepeatedClick(const MSG& message) const;
 
     HINSTANCE instance_;
     HWND window_ = nullptr;
@@ -72,6 +89,10 @@ class MainWindow final : public Platform {
     ListBoxPatchList available_;
     ListBoxPatchList set_;
     EditOutputPane pane_;
+    std::wstring title_;     // as the application gave it
+    bool modified_ = false;  // the set has changes not yet saved: the title is marked
+    MainWindowId focusedListId_ =
+        MainWindowId::AvailableList;  // the list that has, or last had, the focus
     bool destroyed_ = false;
     bool devicesPending_ = false;  // the device list waits for the first idle moment
 };

@@ -1,5 +1,6 @@
 #include "app/platform/win32/win32_dialogs.h"
 
+#include <commctrl.h>
 #include <objbase.h>
 #include <shobjidl.h>
 
@@ -7,6 +8,7 @@
 
 #include "app/ids.h"
 #include "app/platform/win32/wide_text.h"
+#include "app/user_commands.h"
 
 namespace korvane::win32 {
 
@@ -116,6 +118,7 @@ INT_PTR CALLBACK RenameProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
                              SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             }
             SendMessageW(dialog, DM_SETDEFID, ToInt(RenameId::Ok), 0);
+            SendDlgItemMessageW(dialog, ToInt(RenameId::Edit), EM_LIMITTEXT, kRenameMaxLength, 0);
             SetDlgItemTextW(dialog, ToInt(RenameId::Edit), data->name.c_str());
             return TRUE;
         }
@@ -163,6 +166,7 @@ constexpr CheckBox kCheckBoxes[] = {
     {SettingsId::ConfirmRemove, &Settings::confirmRemove},
     {SettingsId::ConfirmSend, &Settings::confirmSend},
     {SettingsId::AutoSelect, &Settings::autoSelectLoaded},
+    {SettingsId::WarnDx9Refusals, &Settings::warnDx9Refusals},
 };
 
 INT_PTR CALLBACK SettingsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -205,6 +209,145 @@ INT_PTR CALLBACK SettingsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
                 }
                 case SettingsId::Cancel:
                     EndDialog(dialog, ToInt(SettingsId::Cancel));
+                    return TRUE;
+                default:
+                    return FALSE;
+            }
+        }
+        default:
+            return FALSE;
+    }
+}
+
+// --- Find ---
+
+struct FindData {
+    bool inSet = false;
+    std::wstring chosen;  // what OK took
+};
+
+INT_PTR CALLBACK FindProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    FindData* data = DialogData<FindData>(dialog, message, lParam);
+    switch (message) {
+        case WM_INITDIALOG:
+            SetDlgItemTextW(dialog, ToInt(FindId::Label),
+                            data->inSet ? L"Select the set's patches whose name contains:"
+                                        : L"Select the available patches whose name contains:");
+            // A name is found by a part of it: no longer than a whole one.
+            SendDlgItemMessageW(dialog, ToInt(FindId::Edit), EM_LIMITTEXT, kRenameMaxLength, 0);
+            return TRUE;  // the focus goes to the edit field, the first that takes it
+        case WM_COMMAND: {
+            const std::optional<FindId> id = IdFrom<FindId>(LOWORD(wParam));
+            if (!id)
+                return FALSE;
+            switch (*id) {
+                case FindId::Ok:
+                    data->chosen = WindowText(GetDlgItem(dialog, ToInt(FindId::Edit)));
+                    EndDialog(dialog, ToInt(FindId::Ok));
+                    return TRUE;
+                case FindId::Cancel:
+                    EndDialog(dialog, ToInt(FindId::Cancel));
+                    return TRUE;
+                default:
+                    return FALSE;
+            }
+        }
+        default:
+            return FALSE;
+    }
+}
+
+// --- Receive from DX9 ---
+
+struct ReceiveData {
+    ReceiveSession& session;
+    std::optional<std::size_t> chosen;
+};
+
+// Posted once the dialog is up: the wait starts then.
+constexpr UINT kReceiveStartMessage = WM_APP + 1;
+constexpr UINT_PTR kReceivePollTimer = 1;
+constexpr UINT kReceivePollMilliseconds = 100;
+
+void ShowReceiveProgress(HWND dialog, const ReceiveSession& session) {
+    const ReceiveProgress progress = session.Progress();
+    HWND bar = GetDlgItem(dialog, ToInt(ReceiveId::Progress));
+    SendMessageW(bar, PBM_SETRANGE32, 0, static_cast<LPARAM>(progress.total));
+    SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(progress.received), 0);
+    const std::wstring bytes =
+        std::to_wstring(progress.received) + L" of " + std::to_wstring(progress.total) + L" bytes";
+    SetDlgItemTextW(dialog, ToInt(ReceiveId::Bytes), bytes.c_str());
+}
+
+void StartReceiving(HWND dialog, ReceiveSession& session) {
+    const LRESULT position =
+        SendDlgItemMessageW(dialog, ToInt(ReceiveId::Device), CB_GETCURSEL, 0, 0);
+    if (position == CB_ERR)
+        return;
+    // Arrivals are found by the poll: the input's thread is left alone.
+    const ReceiveState state = session.Start(static_cast<std::size_t>(position), {});
+    SetDlgItemTextW(dialog, ToInt(ReceiveId::Status),
+                    state == ReceiveState::Waiting
+                        ? L"Waiting for the DX9..."
+                        : L"This device cannot be opened (see the output); choose another or "
+                          L"Cancel.");
+    ShowReceiveProgress(dialog, session);
+}
+
+INT_PTR CALLBACK ReceiveProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    ReceiveData* data = DialogData<ReceiveData>(dialog, message, lParam);
+    switch (message) {
+        case WM_INITDIALOG: {
+            ReceiveSession& session = data->session;
+            HWND devices = GetDlgItem(dialog, ToInt(ReceiveId::Device));
+            for (const DeviceEntry& device : session.Devices())
+                SendMessageW(devices, CB_ADDSTRING, 0,
+                             reinterpret_cast<LPARAM>(ToWide(device.name).c_str()));
+            const std::size_t chosen = data->chosen.value_or(0);
+            SendMessageW(devices, CB_SETCURSEL,
+                         chosen < session.Devices().size() ? static_cast<WPARAM>(chosen) : 0, 0);
+            SetDlgItemTextW(dialog, ToInt(ReceiveId::Steps), ToWide(kDx9SendSteps).c_str());
+            if (session.Devices().empty()) {
+                EnableWindow(devices, FALSE);
+                EnableWindow(GetDlgItem(dialog, ToInt(ReceiveId::Progress)), FALSE);
+                SetDlgItemTextW(dialog, ToInt(ReceiveId::Status),
+                                L"There is no MIDI input device: connect the DX9's MIDI OUT to a "
+                                L"MIDI input of this computer, then open this dialog again.");
+            } else {
+                PostMessageW(dialog, kReceiveStartMessage, 0, 0);
+            }
+            ShowReceiveProgress(dialog, session);
+            SetTimer(dialog, kReceivePollTimer, kReceivePollMilliseconds, nullptr);
+            return TRUE;
+        }
+        case kReceiveStartMessage:
+            StartReceiving(dialog, data->session);
+            return TRUE;
+        case WM_TIMER: {
+            if (wParam != kReceivePollTimer)
+                return FALSE;
+            const ReceiveState state = data->session.Poll();
+            ShowReceiveProgress(dialog, data->session);
+            // Whatever became of the dump, the output pane tells; the wait is over.
+            if (state != ReceiveState::Waiting && state != ReceiveState::Idle) {
+                KillTimer(dialog, kReceivePollTimer);
+                EndDialog(dialog, 0);
+            }
+            return TRUE;
+        }
+        case WM_COMMAND: {
+            const std::optional<ReceiveId> id = IdFrom<ReceiveId>(LOWORD(wParam));
+            if (!id)
+                return FALSE;
+            switch (*id) {
+                case ReceiveId::Device:
+                    if (HIWORD(wParam) == CBN_SELCHANGE)
+                        StartReceiving(dialog, data->session);
+                    return TRUE;
+                case ReceiveId::Cancel:  // Cancel, Esc and the close box
+                    KillTimer(dialog, kReceivePollTimer);
+                    data->session.Cancel();
+                    EndDialog(dialog, ToInt(ReceiveId::Cancel));
                     return TRUE;
                 default:
                     return FALSE;
@@ -270,6 +413,15 @@ std::optional<std::string> RunRenameDialog(HINSTANCE instance, HWND owner, std::
     return ToUtf8(*data.chosen);
 }
 
+std::optional<std::string> RunFindDialog(HINSTANCE instance, HWND owner, bool inSet) {
+    FindData data{inSet, {}};
+    DialogBoxParamW(instance, MAKEINTRESOURCEW(kFindTemplate), owner, FindProc,
+                    reinterpret_cast<LPARAM>(&data));
+    if (data.chosen.empty())
+        return std::nullopt;
+    return ToUtf8(data.chosen);
+}
+
 std::optional<Settings> RunSettingsDialog(HINSTANCE instance, HWND owner,
                                           const Settings& settings) {
     SettingsData data{settings, false};
@@ -278,6 +430,13 @@ std::optional<Settings> RunSettingsDialog(HINSTANCE instance, HWND owner,
     if (!data.accepted)
         return std::nullopt;
     return data.settings;
+}
+
+void RunReceiveDialog(HINSTANCE instance, HWND owner, ReceiveSession& session,
+                      std::optional<std::size_t> chosen) {
+    ReceiveData data{session, chosen};
+    DialogBoxParamW(instance, MAKEINTRESOURCEW(kReceiveTemplate), owner, ReceiveProc,
+                    reinterpret_cast<LPARAM>(&data));
 }
 
 void ShowAboutBox(HINSTANCE instance, HWND owner) {

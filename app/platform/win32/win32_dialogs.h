@@ -1,10 +1,11 @@
-// The program's modal dialogs from their templates (104, 136, 138), the system's file dialogs
-// and message boxes. Each dialog is one function: it takes what the dialog shows and gives
+// The program's modal dialogs from their templates (104, 136, 138, 140, 142), the system's file
+// dialogs and message boxes. Each dialog is one function: it takes what the dialog shows and gives
 // what the user chose.
 #pragma once
 
 #include <windows.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/platform/dialogs.h"
+#include "app/receive_session.h"
 #include "library/settings.h"
 
 namespace korvane::win32 {
@@ -21,6 +23,8 @@ inline constexpr int kMainWindowTemplate = 106;
 inline constexpr int kAboutTemplate = 104;
 inline constexpr int kRenameTemplate = 136;
 inline constexpr int kSettingsTemplate = 138;
+inline constexpr int kFindTemplate = 140;
+inline constexpr int kReceiveTemplate = 142;
 inline constexpr int kMenuResource = 122;
 inline constexpr int kAcceleratorResource = 122;
 inline constexpr int kIconResource = 1;
@@ -33,6 +37,19 @@ std::optional<std::string> RunRenameDialog(HINSTANCE instance, HWND owner, std::
 // "Korvane Settings" (138): the settings as OK left them, nothing for Cancel, Esc or the
 // close box.
 std::optional<Settings> RunSettingsDialog(HINSTANCE instance, HWND owner, const Settings& settings);
+
+// "Find" (140) over the available list or, with `inSet`, the set: the text to look for
+// (at most 10 characters) for OK or Enter; nothing for an empty text, Cancel, Esc or the
+// close box.
+std::optional<std::string> RunFindDialog(HINSTANCE instance, HWND owner, bool inSet);
+
+// "Receive from DX9" (142) over the session: its input devices (position `chosen` first,
+// when given), the DX9's panel steps, the dump's progress in bytes and Cancel. The wait starts
+// once the dialog shows and again on each other device chosen; the session is polled on a
+// timer, and the dialog ends by itself once the wait is over. Cancel, Esc and the close box
+// stop the wait. Without input devices it says so instead of waiting.
+void RunReceiveDialog(HINSTANCE instance, HWND owner, ReceiveSession& session,
+                      std::optional<std::size_t> chosen);
 
 // The About box (104): OK, Enter, Esc and the close box end it.
 void ShowAboutBox(HINSTANCE instance, HWND owner);
