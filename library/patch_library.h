@@ -2,10 +2,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
+#include <type_traits>
 
 #include "library/patch_list.h"
 #include "library/settings.h"
@@ -37,6 +40,33 @@ struct StoreRef {
     std::span<PackedVoice> records;
 };
 
+// N records, all zero at first, in memory that the system hands over page by page as it is
+// first used: calloc of a block this large takes fresh pages, which are zero without being
+// written, so the available store's 128 KiB cost nothing until voices are imported.
+template <typename T, std::size_t N>
+class ZeroedRecords {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>);
+
+  public:
+    ZeroedRecords() : data_(static_cast<T*>(std::calloc(N, sizeof(T)))) {}
+    ~ZeroedRecords() { std::free(data_); }
+    ZeroedRecords(const ZeroedRecords&) = delete;
+    ZeroedRecords& operator=(const ZeroedRecords&) = delete;
+
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    T* begin() { return data_; }
+    const T* begin() const { return data_; }
+    T* end() { return data_ + N; }
+    const T* end() const { return data_ + N; }
+    static constexpr std::size_t size() { return N; }
+
+  private:
+    T* data_;
+};
+
 // Owned by the application for the whole run (large: allocate it on the heap).
 struct PatchLibrary {
     PatchLibrary(PatchList& availableList, PatchList& setList, OutputSink& output)
@@ -44,7 +74,7 @@ struct PatchLibrary {
 
     PatchList& available;
     PatchList& set;
-    std::array<PackedVoice, kAvailableCapacity> availableRecords{};
+    ZeroedRecords<PackedVoice, kAvailableCapacity> availableRecords;
     std::array<PackedVoice, kSetCapacity> setRecords{};
 
     Settings settings;

@@ -12,8 +12,10 @@
 # /usr/bin/time (Debian packages xvfb and time).
 #
 # The programs honour KORVANE_EXIT_WHEN_SHOWN=1: they print "shown-at-ns <wall-clock ns>" and
-# "cpu-at-shown-us <processor time used so far>" at the first show event and close once
-# painted. The processor time is reported too because it is far less disturbed than the wall
+# "cpu-at-shown-us <processor time used so far>" at the first show event, "peak-at-paint-kb
+# <VmHWM>" once the first paint is done, and then close. The peak at the first paint leaves
+# out what a window puts off until it is on the screen (Korvane's MIDI device listing); the
+# peak over the whole run includes it. The processor time is reported too because it is far less disturbed than the wall
 # clock when other work shares the machine. The launch time is taken just before the
 # program is started, so a figure includes starting timeout and time (well under 1 ms).
 set -eu
@@ -35,6 +37,7 @@ if [ "${1:-}" = "--inner" ]; then
         : >"$scratch/$label.ms"
         : >"$scratch/$label.cpu"
         : >"$scratch/$label.kb"
+        : >"$scratch/$label.paintkb"
         i=0
         while [ $i -le "$runs" ]; do
             # A fresh current folder each run: Korvane reads and writes its settings and log there.
@@ -48,8 +51,9 @@ if [ "${1:-}" = "--inner" ]; then
             started=$(echo "$output" | head -n 1)
             shown=$(echo "$output" | sed -n 's/^shown-at-ns //p')
             cpu=$(echo "$output" | sed -n 's/^cpu-at-shown-us //p')
+            paintkb=$(echo "$output" | sed -n 's/^peak-at-paint-kb //p')
             kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$scratch/time.txt")
-            if [ -z "$shown" ] || [ -z "$cpu" ] || [ -z "$kb" ]; then
+            if [ -z "$shown" ] || [ -z "$cpu" ] || [ -z "$kb" ] || [ -z "$paintkb" ]; then
                 echo "$label gave no figure (run $i)" >&2
                 exit 1
             fi
@@ -57,22 +61,26 @@ if [ "${1:-}" = "--inner" ]; then
                 echo "$started $shown" | awk '{ printf "%.1f\n", ($2 - $1) / 1e6 }' >>"$scratch/$label.ms"
                 echo "$cpu" | awk '{ printf "%.1f\n", $1 / 1e3 }' >>"$scratch/$label.cpu"
                 echo "$kb" >>"$scratch/$label.kb"
+                echo "$paintkb" >>"$scratch/$label.paintkb"
             fi
             i=$((i + 1))
         done
         ms=$(median <"$scratch/$label.ms")
         cpu=$(median <"$scratch/$label.cpu")
         kb=$(median <"$scratch/$label.kb")
+        paintkb=$(median <"$scratch/$label.paintkb")
         all=$(sort -n "$scratch/$label.ms" | tr '\n' ' ')
-        printf '%-8s start-up %7.1f ms   CPU %6.1f ms   peak RSS %7.1f MiB   (runs, ms: %s)\n' \
-            "$label" "$ms" "$cpu" "$(echo "$kb" | awk '{ print $1 / 1024 }')" "$all"
-        echo "$ms $kb $cpu" >"$scratch/$label.median"
+        printf '%-8s start-up %7.1f ms   CPU %6.1f ms   peak RSS %5.1f MiB, at first paint %5.1f MiB   (runs, ms: %s)\n' \
+            "$label" "$ms" "$cpu" "$(echo "$kb" | awk '{ print $1 / 1024 }')" \
+            "$(echo "$paintkb" | awk '{ print $1 / 1024 }')" "$all"
+        echo "$ms $kb $cpu $paintkb" >"$scratch/$label.median"
     done
-    read -r kms kkb kcpu <"$scratch/korvane.median"
-    read -r fms fkb fcpu <"$scratch/floor.median"
-    awk -v a="$kms" -v b="$fms" -v c="$kkb" -v d="$fkb" -v e="$kcpu" -v f="$fcpu" 'BEGIN {
-        printf "ratio    start-up %.2f x floor   CPU %.2f x floor   peak RSS %.2f x floor (+%.1f MiB)\n",
-            a / b, e / f, c / d, (c - d) / 1024 }'
+    read -r kms kkb kcpu kpaint <"$scratch/korvane.median"
+    read -r fms fkb fcpu fpaint <"$scratch/floor.median"
+    awk -v a="$kms" -v b="$fms" -v c="$kkb" -v d="$fkb" -v e="$kcpu" -v f="$fcpu" \
+        -v g="$kpaint" -v h="$fpaint" 'BEGIN {
+        printf "ratio    start-up %.2f x floor   CPU %.2f x floor   peak RSS %.2f x floor (%+.1f MiB), at first paint %.2f x floor (%+.1f MiB)\n",
+            a / b, e / f, c / d, (c - d) / 1024, g / h, (g - h) / 1024 }'
     exit 0
 fi
 

@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -40,6 +41,7 @@
 #include <QWindow>
 
 #include "app/ids.h"
+#include "app/platform/qt/deferred_icon_style.h"
 #include "app/platform/qt/program.h"
 #include "app/platform/qt/qt_dialogs.h"
 #include "app/platform/qt/qt_output_pane.h"
@@ -138,6 +140,7 @@ class MainWindowTest : public QObject {
     void cleanup();
 
     void initialWindow();
+    void deferredStandardIconsDrawAsTheStylesOwn();
     void windowFitsTheScreenAndGivesExtraRoomToTheListsAndPane();
     void noDeviceIsSaidOnceAndGreysTheDeviceBox();
     void deviceListIsSortedByNameAndChoosesByNumber();
@@ -305,6 +308,24 @@ void MainWindowTest::ImportDx9Bank(const std::string& kinds) {
 void MainWindowTest::AnswerNextModal(std::function<void(QWidget*)> answer) {
     pending_ = std::move(answer);
     answerTimer_.start(0);
+}
+
+// The menu bar's overflow icon is read only when drawn; drawn, it is the style's own, as is
+// every icon the style passes on.
+void MainWindowTest::deferredStandardIconsDrawAsTheStylesOwn() {
+    const QString kind = QApplication::style()->name();
+    korvane::qt::DeferredIconStyle deferred(kind);
+    const std::unique_ptr<QStyle> plain(QStyleFactory::create(kind));
+    QVERIFY(plain != nullptr);
+    for (const QStyle::StandardPixmap which :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ArrowBack}) {
+        const QIcon icon = deferred.standardIcon(which);
+        const QIcon expected = plain->standardIcon(which);
+        QVERIFY(!expected.availableSizes().isEmpty());
+        QCOMPARE(icon.availableSizes(), expected.availableSizes());
+        for (const int size : {16, 32})
+            QCOMPARE(icon.pixmap(size).toImage(), expected.pixmap(size).toImage());
+    }
 }
 
 void MainWindowTest::initialWindow() {

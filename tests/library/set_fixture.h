@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,7 @@ struct TestLibrary {
     int refreshes = 0;
 
   private:
-    template <std::size_t N>
-    static void Add(MemoryPatchList& list, std::array<PackedVoice, N>& records, int count,
+    static void Add(MemoryPatchList& list, std::span<PackedVoice> records, int count,
                     int numberBase) {
         for (int i = 0; i < count; ++i) {
             const int number = numberBase + list.Count() + 1;

@@ -1,5 +1,6 @@
 // What of the ALSA backend runs without a sound driver: error mapping, the paced pieces of a
-// long message and the send loop over them, port classification, and a missing sequencer.
+// long message and the send loop over them, port classification, a missing sequencer and an
+// alsa-lib that cannot be loaded.
 // The real sequencer is exercised by the virtual machine test (tests/vm/).
 #ifdef __linux__
 
@@ -9,7 +10,9 @@
 #include <cerrno>
 #include <numeric>
 
+#include "midi/backends/alsa/alsa_library.h"
 #include "midi/backends/alsa/alsa_midi_backend.h"
+#include "midi/backends/alsa/alsa_midi_input_backend.h"
 #include "midi/backends/alsa/alsa_plan.h"
 #include "midi/backends/system_backend.h"
 
@@ -200,6 +203,48 @@ TEST(AlsaMidiBackend, WithoutASequencerListsNothingAndPrintsNothing) {
     backend.Reset();
     backend.Close();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(AlsaLibrary, LoadsEveryFunctionTheBackendsCall) {
+    const alsa::Library* library = alsa::Load();
+    ASSERT_NE(library, nullptr) << alsa::LoadFailureText();
+    EXPECT_EQ(alsa::LoadFailureText(), "");
+    EXPECT_GT(library->seq_port_info_sizeof(), 0u);
+}
+
+// Without a usable alsa-lib both directions are a system without MIDI devices, and say why
+// where a text is asked for.
+TEST(AlsaLibrary, WhenItCannotBeLoadedThereAreNoDevicesAndTheTextSaysWhy) {
+    const struct {
+        const char* name;
+        const char* file;
+        const char* why;
+    } cases[] = {
+        {"NoSuchFile", "libkorvane-no-such-alsa.so.2", "libkorvane-no-such-alsa.so.2: cannot open"},
+        {"NotAlsa", "libm.so.6", "libm.so.6 has no snd_lib_error_set_handler"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(alsa::Load(c.file), nullptr);
+        const std::string text = alsa::LoadFailureText(c.file);
+        EXPECT_EQ(text.rfind("MIDI is not available: the ALSA library could not be loaded (", 0),
+                  0u)
+            << text;
+        EXPECT_NE(text.find(c.why), std::string::npos) << text;
+
+        AlsaMidiBackend output("default", c.file);
+        EXPECT_EQ(output.DeviceCount(), 0);
+        EXPECT_EQ(output.Open(0, [] {}).result, MidiResult::BadDeviceId);
+        EXPECT_EQ(output.ErrorText({MidiResult::SystemError, EIO}), text);
+
+        AlsaMidiInputBackend input("default", c.file);
+        EXPECT_EQ(input.DeviceCount(), 0);
+        const InputOpenResult opened = input.Open(0, [](std::span<const std::uint8_t>) {});
+        EXPECT_EQ(opened.status, InputOpenStatus::NoSuchDevice);
+        EXPECT_EQ(opened.text, text);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    }
 }
 
 TEST(AlsaMidiBackend, IsTheSystemBackendOnLinux) {

@@ -77,6 +77,14 @@ vm_make_initramfs() {
     cp "$steps" "$image/steps.sh"
     vm_add_program "$VM_CACHE/root/usr/bin/aconnect" "$image" /usr/bin/aconnect || return 1
     vm_add_program "$cli" "$image" /usr/bin/korvane-cli || return 1
+    # korvane-cli loads alsa-lib when MIDI is first used, so ldd does not name it.
+    alsa=$(/sbin/ldconfig -p | sed -n 's/^[[:space:]]*libasound\.so\.2 (libc6,x86-64) => //p' |
+        head -n 1)
+    [ -n "$alsa" ] || { vm_log "libasound.so.2 not found"; return 1; }
+    if [ ! -e "$image$alsa" ]; then
+        mkdir -p "$image$(dirname "$alsa")"
+        cp -L "$alsa" "$image$alsa" || return 1
+    fi
     cp -r /usr/share/alsa "$image/usr/share/alsa"
     for pair in "$@"; do
         cp "${pair%%=*}" "$image${pair#*=}" || return 1

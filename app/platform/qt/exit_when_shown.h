@@ -2,14 +2,21 @@
 // window prints the wall-clock time of its first show event, in nanoseconds since the epoch,
 // and the processor time the process has used by then (all its threads; less disturbed than
 // the wall clock when the machine is busy), and closes itself once it has been painted, as
-// the user would. Korvane and the floor program
-// it is measured against share it, so both report the same moment.
+// the user would. On Linux it also prints the peak resident memory (VmHWM) reached by the end
+// of that first paint, before anything the window has put off until then has run. Korvane
+// and the floor program it is measured against share it, so both report the same moments.
 #pragma once
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#ifdef __linux__
+#include <fstream>
+#include <string>
+#endif
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMetaObject>
 #include <QObject>
@@ -37,12 +44,36 @@ class ExitWhenShown : public QObject {
             std::fflush(stdout);
         } else if (event->type() == QEvent::Paint && shown_ && !closing_) {
             closing_ = true;
+            // At a higher priority than what the window itself queues from its first paint,
+            // so the peak is read once the paint is done and before that work runs.
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
             QMetaObject::invokeMethod(watched, "close", Qt::QueuedConnection);
         }
         return false;
     }
 
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        PrintPeakAtPaint();
+        return true;
+    }
+
   private:
+    static void PrintPeakAtPaint() {
+#ifdef __linux__
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.compare(0, 6, "VmHWM:") == 0) {
+                std::printf("peak-at-paint-kb %lld\n", std::atoll(line.c_str() + 6));
+                std::fflush(stdout);
+                return;
+            }
+        }
+#endif
+    }
+
     bool shown_ = false;
     bool closing_ = false;
 };

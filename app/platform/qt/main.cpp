@@ -3,7 +3,9 @@
 #include <system_error>
 
 #include <QApplication>
+#include <QStyle>
 
+#include "app/platform/qt/deferred_icon_style.h"
 #include "app/platform/qt/exit_when_shown.h"
 #include "app/platform/qt/program.h"
 #include "midi/backends/system_backend.h"
@@ -15,6 +17,8 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("korvane"));
     // Only the main window's destruction ends the program, after its closing steps.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The same kind of style the platform chose (the application deletes the one it made).
+    QApplication::setStyle(new korvane::qt::DeferredIconStyle(QApplication::style()->name()));
 
     std::error_code error;
     const std::filesystem::path startDirectory = std::filesystem::current_path(error);

@@ -1,7 +1,5 @@
 #include "midi/backends/alsa/alsa_midi_backend.h"
 
-#include <alsa/asoundlib.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -24,16 +22,9 @@ namespace {
 constexpr const char* kClientName = "Korvane";
 constexpr const char* kPortName = "Korvane out";
 
-void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
-
 using Port = AlsaPort;
 
 }  // namespace
-
-void SilenceAlsaErrors() {
-    static std::once_flag once;
-    std::call_once(once, [] { snd_lib_error_set_handler(IgnoreAlsaError); });
-}
 
 bool IsHardwarePortType(unsigned type) {
     if (type & SND_SEQ_PORT_TYPE_SOFTWARE)
@@ -45,7 +36,9 @@ bool IsHardwarePortType(unsigned type) {
 
 struct AlsaMidiBackend::State {
     std::string sequencer;
-    std::vector<Port> ports;  // the device table, fixed for the run once listed
+    std::string libraryFile;
+    const alsa::Library* alsa = nullptr;  // loaded at the listing; null when it cannot be
+    std::vector<Port> ports;              // the device table, fixed for the run once listed
     bool listed = false;
 
     // The open device and the message being sent.
@@ -93,17 +86,16 @@ void AlsaMidiBackend::State::Play() {
 // Our subscription is gone when someone removed it (aconnect -d) or when the port or its
 // whole client went away (an unplugged USB interface).
 bool AlsaMidiBackend::State::Connected() {
-    snd_seq_port_subscribe_t* subscription = nullptr;
-    snd_seq_port_subscribe_alloca(&subscription);
-    const snd_seq_addr_t sender{static_cast<unsigned char>(snd_seq_client_id(seq)),
+    alsa::Record subscription(alsa->seq_port_subscribe_sizeof());
+    const snd_seq_addr_t sender{static_cast<unsigned char>(alsa->seq_client_id(seq)),
                                 static_cast<unsigned char>(ownPort)};
-    snd_seq_port_subscribe_set_sender(subscription, &sender);
-    snd_seq_port_subscribe_set_dest(subscription, &target);
-    if (snd_seq_get_port_subscription(seq, subscription) < 0)
+    alsa->seq_port_subscribe_set_sender(subscription.As<snd_seq_port_subscribe_t>(), &sender);
+    alsa->seq_port_subscribe_set_dest(subscription.As<snd_seq_port_subscribe_t>(), &target);
+    if (alsa->seq_get_port_subscription(seq, subscription.As<snd_seq_port_subscribe_t>()) < 0)
         return false;
-    snd_seq_port_info_t* info = nullptr;
-    snd_seq_port_info_alloca(&info);
-    return snd_seq_get_any_port_info(seq, target.client, target.port, info) >= 0;
+    alsa::Record info(alsa->seq_port_info_sizeof());
+    return alsa->seq_get_any_port_info(seq, target.client, target.port,
+                                       info.As<snd_seq_port_info_t>()) >= 0;
 }
 
 int AlsaMidiBackend::State::WritePiece(const alsa::Piece& piece) {
@@ -112,7 +104,7 @@ int AlsaMidiBackend::State::WritePiece(const alsa::Piece& piece) {
     while (left > 0) {
         snd_seq_event_t event;
         snd_seq_ev_clear(&event);
-        const long used = snd_midi_event_encode(encoder, bytes, left, &event);
+        const long used = alsa->midi_event_encode(encoder, bytes, left, &event);
         // An encoder that takes no bytes would never get through the piece.
         if (used <= 0)
             return used < 0 ? static_cast<int>(used) : -EIO;
@@ -123,12 +115,12 @@ int AlsaMidiBackend::State::WritePiece(const alsa::Piece& piece) {
         snd_seq_ev_set_source(&event, ownPort);
         snd_seq_ev_set_subs(&event);
         snd_seq_ev_set_direct(&event);
-        if (const int result = snd_seq_event_output(seq, &event); result < 0)
+        if (const int result = alsa->seq_event_output(seq, &event); result < 0)
             return result;
     }
-    if (const int result = snd_seq_drain_output(seq); result < 0)
+    if (const int result = alsa->seq_drain_output(seq); result < 0)
         return result;
-    snd_seq_sync_output_queue(seq);
+    alsa->seq_sync_output_queue(seq);
     return 0;
 }
 
@@ -152,13 +144,14 @@ void AlsaMidiBackend::State::StopWorker() {
 
 void AlsaMidiBackend::State::FreeEncoder() {
     if (encoder)
-        snd_midi_event_free(encoder);
+        alsa->midi_event_free(encoder);
     encoder = nullptr;
 }
 
-AlsaMidiBackend::AlsaMidiBackend(std::string sequencer) : state_(std::make_unique<State>()) {
-    SilenceAlsaErrors();
+AlsaMidiBackend::AlsaMidiBackend(std::string sequencer, std::string library)
+    : state_(std::make_unique<State>()) {
     state_->sequencer = std::move(sequencer);
+    state_->libraryFile = std::move(library);
 }
 
 AlsaMidiBackend::~AlsaMidiBackend() {
@@ -166,13 +159,16 @@ AlsaMidiBackend::~AlsaMidiBackend() {
 }
 
 int AlsaMidiBackend::DeviceCount() {
-    // Listed on first use: opening the sequencer reads the ALSA configuration, which the
-    // program does not wait for before its window shows.
-    if (!state_->listed) {
-        state_->ports = ListAlsaPorts(state_->sequencer, PortDirection::WritableByUs);
-        state_->listed = true;
+    // Listed on first use: loading alsa-lib and opening the sequencer (which reads the ALSA
+    // configuration) are not waited for before the program's window shows.
+    State& s = *state_;
+    if (!s.listed) {
+        s.alsa = alsa::Load(s.libraryFile);
+        if (s.alsa)
+            s.ports = ListAlsaPorts(*s.alsa, s.sequencer, PortDirection::WritableByUs);
+        s.listed = true;
     }
-    return static_cast<int>(state_->ports.size());
+    return static_cast<int>(s.ports.size());
 }
 
 std::optional<MidiDeviceInfo> AlsaMidiBackend::DeviceInfo(int device) {
@@ -189,39 +185,41 @@ MidiStatus AlsaMidiBackend::Open(int device, DoneCallback done) {
     if (s.seq)
         return {MidiResult::Allocated};
     const Port& target = s.ports[static_cast<std::size_t>(device)];
+    // There are devices only when alsa-lib has been loaded.
+    const alsa::Library& alsa = *s.alsa;
 
     snd_seq_t* seq = nullptr;
-    int result = snd_seq_open(&seq, s.sequencer.c_str(), SND_SEQ_OPEN_OUTPUT, 0);
+    int result = alsa.seq_open(&seq, s.sequencer.c_str(), SND_SEQ_OPEN_OUTPUT, 0);
     if (result < 0)
         return alsa::StatusOfErrno(result);
-    snd_seq_set_client_name(seq, kClientName);
+    alsa.seq_set_client_name(seq, kClientName);
     // Subscribing to a port that has gone since the listing fails with EINVAL; asking for
     // the port first gives ENXIO or ENOENT, which say what happened.
-    snd_seq_port_info_t* info = nullptr;
-    snd_seq_port_info_alloca(&info);
-    result = snd_seq_get_any_port_info(seq, target.client, target.port, info);
+    alsa::Record info(alsa.seq_port_info_sizeof());
+    result =
+        alsa.seq_get_any_port_info(seq, target.client, target.port, info.As<snd_seq_port_info_t>());
     if (result < 0) {
-        snd_seq_close(seq);
+        alsa.seq_close(seq);
         return alsa::StatusOfErrno(result);
     }
-    const int ownPort = snd_seq_create_simple_port(
+    const int ownPort = alsa.seq_create_simple_port(
         seq, kPortName, SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
         SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
-    const snd_seq_addr_t sender{static_cast<unsigned char>(snd_seq_client_id(seq)),
+    const snd_seq_addr_t sender{static_cast<unsigned char>(alsa.seq_client_id(seq)),
                                 static_cast<unsigned char>(ownPort)};
     const snd_seq_addr_t dest{static_cast<unsigned char>(target.client),
                               static_cast<unsigned char>(target.port)};
     // An exclusive connection: the kernel refuses it (EBUSY) while any other client is
     // connected to the port, and refuses every other connection while it stands, so two
     // senders, in this process or another, never mix their bytes on the wire.
-    snd_seq_port_subscribe_t* subscription = nullptr;
-    snd_seq_port_subscribe_alloca(&subscription);
-    snd_seq_port_subscribe_set_sender(subscription, &sender);
-    snd_seq_port_subscribe_set_dest(subscription, &dest);
-    snd_seq_port_subscribe_set_exclusive(subscription, 1);
-    result = ownPort < 0 ? ownPort : snd_seq_subscribe_port(seq, subscription);
+    alsa::Record record(alsa.seq_port_subscribe_sizeof());
+    auto* subscription = record.As<snd_seq_port_subscribe_t>();
+    alsa.seq_port_subscribe_set_sender(subscription, &sender);
+    alsa.seq_port_subscribe_set_dest(subscription, &dest);
+    alsa.seq_port_subscribe_set_exclusive(subscription, 1);
+    result = ownPort < 0 ? ownPort : alsa.seq_subscribe_port(seq, subscription);
     if (result < 0) {
-        snd_seq_close(seq);
+        alsa.seq_close(seq);
         return alsa::StatusOfErrno(result);
     }
     s.seq = seq;
@@ -238,10 +236,10 @@ MidiStatus AlsaMidiBackend::Prepare(std::span<const std::uint8_t> message) {
     if (s.worker.joinable())
         return {MidiResult::StillPlaying};
     // Sysex longer than a piece leaves the encoder as several events, one per piece.
-    if (!s.encoder && snd_midi_event_new(alsa::kMaxPieceBytes, &s.encoder) < 0) {
+    if (!s.encoder && s.alsa->midi_event_new(alsa::kMaxPieceBytes, &s.encoder) < 0) {
         return {MidiResult::NoMemory};
     }
-    snd_midi_event_reset_encode(s.encoder);
+    s.alsa->midi_event_reset_encode(s.encoder);
     s.message = message;
     s.prepared = true;
     return {};
@@ -285,7 +283,7 @@ void AlsaMidiBackend::Close() {
     s.StopWorker();
     s.FreeEncoder();
     if (s.seq)
-        snd_seq_close(s.seq);
+        s.alsa->seq_close(s.seq);
     s.seq = nullptr;
     s.ownPort = -1;
     s.done = nullptr;
@@ -297,7 +295,7 @@ void AlsaMidiBackend::Reset() {
     State& s = *state_;
     s.StopWorker();
     if (s.seq)
-        snd_seq_drop_output(s.seq);
+        s.alsa->seq_drop_output(s.seq);
 }
 
 std::size_t AlsaMidiBackend::BytesSent() {
@@ -305,8 +303,11 @@ std::size_t AlsaMidiBackend::BytesSent() {
 }
 
 std::string AlsaMidiBackend::ErrorText(MidiStatus status) {
-    if (status.result == MidiResult::SystemError)
-        return snd_strerror(-status.code);
+    if (status.result == MidiResult::SystemError) {
+        if (state_->alsa == nullptr)
+            return alsa::LoadFailureText(state_->libraryFile);
+        return state_->alsa->strerror(-status.code);
+    }
     return std::string(MidiResultText(status.result));
 }
 

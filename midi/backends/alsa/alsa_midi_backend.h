@@ -7,12 +7,14 @@
 // refused as Allocated. SendLong hands the message over in paced pieces on a worker thread,
 // checking the connection before each piece and after the last, and reports completion
 // from there; a connection lost on the way makes Unprepare give ConnectionLost. Without a
-// sequencer (no sound driver) there are no devices and nothing is printed.
+// sequencer (no sound driver), or when alsa-lib itself cannot be loaded (it is loaded at the
+// listing), there are no devices and nothing is printed.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "midi/backends/alsa/alsa_library.h"
 #include "midi/midi_backend.h"
 
 namespace korvane {
@@ -21,14 +23,12 @@ namespace korvane {
 // connection rather than to software.
 bool IsHardwarePortType(unsigned type);
 
-// alsa-lib prints its errors to stderr by default; a missing sequencer is an ordinary state
-// here, reported as an empty device list. Every backend calls this before using alsa-lib.
-void SilenceAlsaErrors();
-
 class AlsaMidiBackend : public MidiBackend {
   public:
-    // `sequencer` is the ALSA sequencer name to open ("default" as a rule).
-    explicit AlsaMidiBackend(std::string sequencer = "default");
+    // `sequencer` is the ALSA sequencer name to open ("default" as a rule); `library` the
+    // alsa-lib file to load.
+    explicit AlsaMidiBackend(std::string sequencer = "default",
+                             std::string library = alsa::kLibraryFile);
     ~AlsaMidiBackend() override;
     AlsaMidiBackend(const AlsaMidiBackend&) = delete;
     AlsaMidiBackend& operator=(const AlsaMidiBackend&) = delete;
@@ -42,7 +42,8 @@ class AlsaMidiBackend : public MidiBackend {
     void Close() override;
     void Reset() override;
     std::size_t BytesSent() override;
-    // The program's text for a failure kind; the sequencer's text for a SystemError.
+    // The program's text for a failure kind; the sequencer's text for a SystemError, or why
+    // alsa-lib could not be loaded.
     std::string ErrorText(MidiStatus status) override;
 
   private:

@@ -1,6 +1,5 @@
 #include "midi/backends/alsa/alsa_midi_input_backend.h"
 
-#include <alsa/asoundlib.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -11,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "midi/backends/alsa/alsa_midi_backend.h"
 #include "midi/backends/alsa/alsa_ports.h"
 #include "report/text.h"
 
@@ -29,20 +27,23 @@ constexpr int kPortsPerRawDevice = 32;
 
 using Port = AlsaPort;
 
-InputOpenResult Refusal(int negativeErrno) {
+InputOpenResult Refusal(const alsa::Library& alsa, int negativeErrno) {
     InputOpenStatus status = InputOpenStatus::SystemError;
     if (negativeErrno == -EBUSY)
         status = InputOpenStatus::Busy;
     else if (negativeErrno == -ENOENT || negativeErrno == -ENXIO || negativeErrno == -ENODEV)
         status = InputOpenStatus::NoSuchDevice;
-    return {status, snd_strerror(negativeErrno)};
+    return {status, alsa.strerror(negativeErrno)};
 }
 
 }  // namespace
 
 struct AlsaMidiInputBackend::State {
     std::string sequencer;
-    std::vector<Port> ports;  // the device table, fixed for the run
+    std::string libraryFile;
+    const alsa::Library* alsa = nullptr;  // loaded at the listing; null when it cannot be
+    std::vector<Port> ports;              // the device table, fixed for the run once listed
+    bool listed = false;
 
     // The open device: a raw MIDI input, or a sequencer client of our own.
     snd_rawmidi_t* raw = nullptr;
@@ -62,45 +63,45 @@ struct AlsaMidiInputBackend::State {
 InputOpenResult AlsaMidiInputBackend::State::OpenRaw(const Port& port) {
     const std::string name = Format("hw:%d,%d,%d", port.card, port.port / kPortsPerRawDevice,
                                     port.port % kPortsPerRawDevice);
-    const int result = snd_rawmidi_open(&raw, nullptr, name.c_str(), SND_RAWMIDI_NONBLOCK);
+    const int result = alsa->rawmidi_open(&raw, nullptr, name.c_str(), SND_RAWMIDI_NONBLOCK);
     if (result < 0) {
         raw = nullptr;
-        return Refusal(result);
+        return Refusal(*alsa, result);
     }
     return {};
 }
 
 InputOpenResult AlsaMidiInputBackend::State::OpenSequencer(const Port& port) {
-    int result = snd_seq_open(&seq, sequencer.c_str(), SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK);
+    int result = alsa->seq_open(&seq, sequencer.c_str(), SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK);
     if (result < 0) {
         seq = nullptr;
-        return Refusal(result);
+        return Refusal(*alsa, result);
     }
-    snd_seq_set_client_name(seq, kClientName);
-    const int own = snd_seq_create_simple_port(
+    alsa->seq_set_client_name(seq, kClientName);
+    const int own = alsa->seq_create_simple_port(
         seq, kPortName, SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
         SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
-    result = own < 0 ? own : snd_seq_connect_from(seq, own, port.client, port.port);
+    result = own < 0 ? own : alsa->seq_connect_from(seq, own, port.client, port.port);
     if (result == 0)
-        result = snd_midi_event_new(kReadBytes, &decoder);
+        result = alsa->midi_event_new(kReadBytes, &decoder);
     if (result < 0) {
         Release();
-        return Refusal(result);
+        return Refusal(*alsa, result);
     }
     // Events carry no running status: each decoded message starts with its status byte.
-    snd_midi_event_no_status(decoder, 1);
+    alsa->midi_event_no_status(decoder, 1);
     return {};
 }
 
 void AlsaMidiInputBackend::State::ReadRaw() {
-    std::vector<pollfd> fds(static_cast<std::size_t>(snd_rawmidi_poll_descriptors_count(raw)));
-    snd_rawmidi_poll_descriptors(raw, fds.data(), static_cast<unsigned>(fds.size()));
+    std::vector<pollfd> fds(static_cast<std::size_t>(alsa->rawmidi_poll_descriptors_count(raw)));
+    alsa->rawmidi_poll_descriptors(raw, fds.data(), static_cast<unsigned>(fds.size()));
     std::uint8_t buffer[kReadBytes];
     while (!stop) {
         if (poll(fds.data(), fds.size(), kPollMilliseconds) <= 0)
             continue;
         ssize_t count = 0;
-        while ((count = snd_rawmidi_read(raw, buffer, sizeof buffer)) > 0)
+        while ((count = alsa->rawmidi_read(raw, buffer, sizeof buffer)) > 0)
             received(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(count)));
         if (count < 0 && count != -EAGAIN)
             break;  // the device went away
@@ -108,22 +109,23 @@ void AlsaMidiInputBackend::State::ReadRaw() {
 }
 
 void AlsaMidiInputBackend::State::ReadSequencer() {
-    std::vector<pollfd> fds(static_cast<std::size_t>(snd_seq_poll_descriptors_count(seq, POLLIN)));
-    snd_seq_poll_descriptors(seq, fds.data(), static_cast<unsigned>(fds.size()), POLLIN);
+    std::vector<pollfd> fds(
+        static_cast<std::size_t>(alsa->seq_poll_descriptors_count(seq, POLLIN)));
+    alsa->seq_poll_descriptors(seq, fds.data(), static_cast<unsigned>(fds.size()), POLLIN);
     std::uint8_t buffer[kReadBytes];
     while (!stop) {
         if (poll(fds.data(), fds.size(), kPollMilliseconds) <= 0)
             continue;
         snd_seq_event_t* event = nullptr;
         int result = 0;
-        while ((result = snd_seq_event_input(seq, &event)) >= 0 && event != nullptr) {
+        while ((result = alsa->seq_event_input(seq, &event)) >= 0 && event != nullptr) {
             if (event->type == SND_SEQ_EVENT_SYSEX) {
                 // A piece of SysEx, its bytes as they came.
                 received(std::span<const std::uint8_t>(
                     static_cast<const std::uint8_t*>(event->data.ext.ptr), event->data.ext.len));
                 continue;
             }
-            const long count = snd_midi_event_decode(decoder, buffer, sizeof buffer, event);
+            const long count = alsa->midi_event_decode(decoder, buffer, sizeof buffer, event);
             if (count > 0)
                 received(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(count)));
         }
@@ -135,21 +137,20 @@ void AlsaMidiInputBackend::State::ReadSequencer() {
 
 void AlsaMidiInputBackend::State::Release() {
     if (raw)
-        snd_rawmidi_close(raw);
+        alsa->rawmidi_close(raw);
     raw = nullptr;
     if (decoder)
-        snd_midi_event_free(decoder);
+        alsa->midi_event_free(decoder);
     decoder = nullptr;
     if (seq)
-        snd_seq_close(seq);
+        alsa->seq_close(seq);
     seq = nullptr;
 }
 
-AlsaMidiInputBackend::AlsaMidiInputBackend(std::string sequencer)
+AlsaMidiInputBackend::AlsaMidiInputBackend(std::string sequencer, std::string library)
     : state_(std::make_unique<State>()) {
-    SilenceAlsaErrors();
     state_->sequencer = std::move(sequencer);
-    state_->ports = ListAlsaPorts(state_->sequencer, PortDirection::ReadableByUs);
+    state_->libraryFile = std::move(library);
 }
 
 AlsaMidiInputBackend::~AlsaMidiInputBackend() {
@@ -157,7 +158,15 @@ AlsaMidiInputBackend::~AlsaMidiInputBackend() {
 }
 
 int AlsaMidiInputBackend::DeviceCount() {
-    return static_cast<int>(state_->ports.size());
+    // Listed on first use, as the output devices are: not before the window shows.
+    State& s = *state_;
+    if (!s.listed) {
+        s.alsa = alsa::Load(s.libraryFile);
+        if (s.alsa)
+            s.ports = ListAlsaPorts(*s.alsa, s.sequencer, PortDirection::ReadableByUs);
+        s.listed = true;
+    }
+    return static_cast<int>(s.ports.size());
 }
 
 std::optional<MidiDeviceInfo> AlsaMidiInputBackend::DeviceInfo(int device) {
@@ -169,8 +178,11 @@ std::optional<MidiDeviceInfo> AlsaMidiInputBackend::DeviceInfo(int device) {
 
 InputOpenResult AlsaMidiInputBackend::Open(int device, Received received) {
     State& s = *state_;
-    if (device < 0 || device >= DeviceCount())
+    if (device < 0 || device >= DeviceCount()) {
+        if (s.alsa == nullptr)
+            return {InputOpenStatus::NoSuchDevice, alsa::LoadFailureText(s.libraryFile)};
         return {InputOpenStatus::NoSuchDevice, "There is no such MIDI input device."};
+    }
     if (s.reader.joinable())
         return {InputOpenStatus::Busy, "A MIDI input device is already open."};
     const Port& port = s.ports[static_cast<std::size_t>(device)];

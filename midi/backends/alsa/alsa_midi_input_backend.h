@@ -1,9 +1,10 @@
 // MIDI input through ALSA.
 //
 // Devices are the ports other clients offer for reading (the system client excepted), listed
-// once when the backend is made, sorted by client and port, named "client:port" as the output
-// devices are. Opening a device subscribes a port of our own to it and turns the sequencer's
-// events back into bytes (SysEx arrives in pieces; its data is passed on as it is).
+// once when first asked for (DeviceCount, DeviceInfo or Open), sorted by client and port,
+// named "client:port" as the output devices are; none when alsa-lib cannot be loaded. Opening a
+// device subscribes a port of our own to it and turns the sequencer's events back into bytes (SysEx
+// arrives in pieces; its data is passed on as it is).
 //
 // A hardware port of a sound card is read from its raw MIDI device instead: the kernel's
 // sequencer MIDI parser hands SysEx on in pieces of 256 bytes and keeps the last, shorter piece
@@ -15,14 +16,17 @@
 #include <memory>
 #include <string>
 
+#include "midi/backends/alsa/alsa_library.h"
 #include "midi/midi_input.h"
 
 namespace korvane {
 
 class AlsaMidiInputBackend : public MidiInputBackend {
   public:
-    // `sequencer` is the ALSA sequencer name to open ("default" as a rule).
-    explicit AlsaMidiInputBackend(std::string sequencer = "default");
+    // `sequencer` is the ALSA sequencer name to open ("default" as a rule); `library` the
+    // alsa-lib file to load.
+    explicit AlsaMidiInputBackend(std::string sequencer = "default",
+                                  std::string library = alsa::kLibraryFile);
     ~AlsaMidiInputBackend() override;
     AlsaMidiInputBackend(const AlsaMidiInputBackend&) = delete;
     AlsaMidiInputBackend& operator=(const AlsaMidiInputBackend&) = delete;

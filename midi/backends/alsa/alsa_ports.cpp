@@ -1,7 +1,5 @@
 #include "midi/backends/alsa/alsa_ports.h"
 
-#include <alsa/asoundlib.h>
-
 #include <algorithm>
 #include <tuple>
 
@@ -9,45 +7,46 @@
 
 namespace korvane {
 
-std::vector<AlsaPort> ListAlsaPorts(const std::string& sequencer, PortDirection direction) {
+std::vector<AlsaPort> ListAlsaPorts(const alsa::Library& alsa, const std::string& sequencer,
+                                    PortDirection direction) {
     const bool writable = direction == PortDirection::WritableByUs;
     std::vector<AlsaPort> ports;
     snd_seq_t* seq = nullptr;
-    if (snd_seq_open(&seq, sequencer.c_str(), writable ? SND_SEQ_OPEN_OUTPUT : SND_SEQ_OPEN_INPUT,
-                     0) < 0) {
+    if (alsa.seq_open(&seq, sequencer.c_str(), writable ? SND_SEQ_OPEN_OUTPUT : SND_SEQ_OPEN_INPUT,
+                      0) < 0) {
         return ports;
     }
-    const int self = snd_seq_client_id(seq);
+    const int self = alsa.seq_client_id(seq);
     const unsigned wanted = writable ? SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE
                                      : SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
 
     snd_seq_client_info_t* client = nullptr;
     snd_seq_port_info_t* port = nullptr;
-    if (snd_seq_client_info_malloc(&client) == 0 && snd_seq_port_info_malloc(&port) == 0) {
-        snd_seq_client_info_set_client(client, -1);
-        while (snd_seq_query_next_client(seq, client) >= 0) {
-            const int clientId = snd_seq_client_info_get_client(client);
+    if (alsa.seq_client_info_malloc(&client) == 0 && alsa.seq_port_info_malloc(&port) == 0) {
+        alsa.seq_client_info_set_client(client, -1);
+        while (alsa.seq_query_next_client(seq, client) >= 0) {
+            const int clientId = alsa.seq_client_info_get_client(client);
             if (clientId == SND_SEQ_CLIENT_SYSTEM || clientId == self)
                 continue;
-            const std::string clientName = snd_seq_client_info_get_name(client);
-            const int card = snd_seq_client_info_get_type(client) == SND_SEQ_KERNEL_CLIENT
-                                 ? snd_seq_client_info_get_card(client)
+            const std::string clientName = alsa.seq_client_info_get_name(client);
+            const int card = alsa.seq_client_info_get_type(client) == SND_SEQ_KERNEL_CLIENT
+                                 ? alsa.seq_client_info_get_card(client)
                                  : -1;
-            snd_seq_port_info_set_client(port, clientId);
-            snd_seq_port_info_set_port(port, -1);
-            while (snd_seq_query_next_port(seq, port) >= 0) {
-                const unsigned caps = snd_seq_port_info_get_capability(port);
+            alsa.seq_port_info_set_client(port, clientId);
+            alsa.seq_port_info_set_port(port, -1);
+            while (alsa.seq_query_next_port(seq, port) >= 0) {
+                const unsigned caps = alsa.seq_port_info_get_capability(port);
                 if ((caps & wanted) != wanted || (caps & SND_SEQ_PORT_CAP_NO_EXPORT))
                     continue;
-                ports.push_back({clientId, snd_seq_port_info_get_port(port),
-                                 clientName + ":" + snd_seq_port_info_get_name(port),
-                                 IsHardwarePortType(snd_seq_port_info_get_type(port)), card});
+                ports.push_back({clientId, alsa.seq_port_info_get_port(port),
+                                 clientName + ":" + alsa.seq_port_info_get_name(port),
+                                 IsHardwarePortType(alsa.seq_port_info_get_type(port)), card});
             }
         }
     }
-    snd_seq_port_info_free(port);
-    snd_seq_client_info_free(client);
-    snd_seq_close(seq);
+    alsa.seq_port_info_free(port);
+    alsa.seq_client_info_free(client);
+    alsa.seq_close(seq);
 
     std::sort(ports.begin(), ports.end(), [](const AlsaPort& a, const AlsaPort& b) {
         return std::tie(a.client, a.port) < std::tie(b.client, b.port);

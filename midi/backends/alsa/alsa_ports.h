@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "midi/backends/alsa/alsa_library.h"
+
 namespace korvane {
 
 struct AlsaPort {
@@ -18,6 +20,7 @@ enum class PortDirection { WritableByUs, ReadableByUs };
 
 // The ports of every client but the system's and our own that can be subscribed to in that
 // direction, sorted by client and port; none when there is no sequencer.
-std::vector<AlsaPort> ListAlsaPorts(const std::string& sequencer, PortDirection direction);
+std::vector<AlsaPort> ListAlsaPorts(const alsa::Library& alsa, const std::string& sequencer,
+                                    PortDirection direction);
 
 }  // namespace korvane
