@@ -48,6 +48,7 @@
 #include "library/entry_label.h"
 #include "midi/backends/scripted/scripted_midi_backend.h"
 #include "midi/backends/scripted/scripted_midi_input_backend.h"
+#include "support/dx9_bank.h"
 #include "voice/dump.h"
 #include "voice/dump_builder.h"
 #include "voice/dx9.h"
@@ -273,29 +274,7 @@ void MainWindowTest::FillSet(int count) {
 }
 
 void MainWindowTest::ImportDx9Bank(const std::string& kinds) {
-    std::vector<std::uint8_t> dump(kBulkHeader.begin(), kBulkHeader.end());
-    const PackedVoice ready = [] {
-        PackedVoice voice = Dx9RoundTrip(PackedVoice{}, 1);
-        voice[packed::kAlgorithm] = 4;
-        voice[packed::kOutputLevel] = 90;
-        return voice;
-    }();
-    for (std::size_t slot = 0; slot < 32; ++slot) {
-        PackedVoice voice = ready;
-        const char kind = slot < kinds.size() ? kinds[slot] : '-';
-        if (kind == 'R')
-            voice[packed::kAlgorithm] = 17;
-        if (kind == 'C')
-            voice[packed::kPitchEgRate1] = 0;
-        const std::string name = std::string(1, kind) + "VOICE " + std::to_string(slot + 1);
-        std::fill(voice.begin() + packed::kName, voice.end(), std::uint8_t{' '});
-        std::copy(name.begin(), name.end(), voice.begin() + packed::kName);
-        if (kind == '-')
-            voice.fill(0x2E);  // an empty slot, skipped by the import
-        dump.insert(dump.end(), voice.begin(), voice.end());
-    }
-    dump.push_back(DumpChecksum(std::span<const std::uint8_t>(dump).subspan(kDumpPayloadOffset)));
-    dump.push_back(kSysExEnd);
+    const std::vector<std::uint8_t> dump = korvane::testing::Dx9KindsBank(kinds);
     const QString path = QDir(directory_->path()).filePath(QStringLiteral("dx9.syx"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));

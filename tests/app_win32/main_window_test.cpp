@@ -30,6 +30,7 @@
 #include "app/temp_folder.h"
 #include "midi/backends/scripted/scripted_midi_backend.h"
 #include "midi/backends/scripted/scripted_midi_input_backend.h"
+#include "support/dx9_bank.h"
 #include "voice/dump.h"
 #include "voice/dx9.h"
 #include "voice/voice.h"
@@ -89,33 +90,8 @@ class MainWindowTest : public ::testing::Test {
     std::unique_ptr<Application> application;
 };
 
-// A bulk dump of one voice per letter of `kinds` (see ImportDx9Bank).
-std::vector<std::uint8_t> Dx9Bank(const std::string& kinds) {
-    std::vector<std::uint8_t> dump(kBulkHeader.begin(), kBulkHeader.end());
-    PackedVoice ready = Dx9RoundTrip(PackedVoice{}, 1);
-    ready[packed::kAlgorithm] = 4;
-    ready[packed::kOutputLevel] = 90;
-    for (std::size_t slot = 0; slot < 32; ++slot) {
-        PackedVoice voice = ready;
-        const char kind = slot < kinds.size() ? kinds[slot] : '-';
-        if (kind == 'R')
-            voice[packed::kAlgorithm] = 17;
-        if (kind == 'C')
-            voice[packed::kPitchEgRate1] = 0;
-        const std::string name = std::string(1, kind) + "VOICE " + std::to_string(slot + 1);
-        std::fill(voice.begin() + packed::kName, voice.end(), std::uint8_t{' '});
-        std::copy(name.begin(), name.end(), voice.begin() + packed::kName);
-        if (kind == '-')
-            voice.fill(0x2E);  // an empty slot, skipped by the import
-        dump.insert(dump.end(), voice.begin(), voice.end());
-    }
-    dump.push_back(DumpChecksum(std::span<const std::uint8_t>(dump).subspan(kDumpPayloadOffset)));
-    dump.push_back(kSysExEnd);
-    return dump;
-}
-
 void MainWindowTest::ImportDx9Bank(const std::string& kinds) {
-    const std::vector<std::uint8_t> dump = Dx9Bank(kinds);
+    const std::vector<std::uint8_t> dump = testing::Dx9KindsBank(kinds);
     const std::filesystem::path path = folder.path / "dx9.syx";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(dump.data()),
