@@ -749,7 +749,7 @@ TEST_F(MainWindowTest, ReceiveFromDx9BringsTheDumpInAndEndsByItself) {
     input.devices = {{"Serial MIDI In", true}, {"DX9 In", true}};
     application->SetMidiInput(&input);
     application->library().settings.receiveMidiDevice = "DX9 In";
-    std::vector<std::uint8_t> sent = Dx9Bank("LRC");
+    std::vector<std::uint8_t> sent = testing::Dx9KindsBank("LRC");
     sent.pop_back();  // the DX9 sends no final 0xF7
     // The poll is the dialog's timer, here sent at once after each delivery.
     const auto deliver = [&](HWND dialog, std::span<const std::uint8_t> bytes) {
