@@ -3,7 +3,7 @@
 # window's first show event and the peak resident memory (RSS) of the process; the same for the
 # smallest Qt Widgets program built the same way (tools/startup-floor), and Korvane's figures
 # as multiples of the floor's. Each program runs once to warm the caches, then RUNS times
-# (default 7); the medians are reported.
+# (default 7), the two taken in turn; the medians are reported.
 #
 #   tools/measure-startup.sh [RUNS]
 #
@@ -31,40 +31,51 @@ if [ "${1:-}" = "--inner" ]; then
 
     median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
+    # One run of program $2 (label $1, run $3); run 0 only warms the caches.
+    measure() {
+        # A fresh current folder each run: Korvane reads and writes its settings and log there.
+        work="$scratch/run-$1-$3"
+        mkdir -p "$work"
+        output=$(cd "$work" && sh -c 'date +%s%N; exec timeout 60 /usr/bin/time -v -o "$1" "$2"' \
+            sh "$scratch/time.txt" "$2" 2>/dev/null) || {
+            echo "$1 did not start and quit on its own (run $3)" >&2
+            exit 1
+        }
+        started=$(echo "$output" | head -n 1)
+        shown=$(echo "$output" | sed -n 's/^shown-at-ns //p')
+        cpu=$(echo "$output" | sed -n 's/^cpu-at-shown-us //p')
+        paintkb=$(echo "$output" | sed -n 's/^peak-at-paint-kb //p')
+        kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$scratch/time.txt")
+        if [ -z "$shown" ] || [ -z "$cpu" ] || [ -z "$kb" ] || [ -z "$paintkb" ]; then
+            echo "$1 gave no figure (run $3)" >&2
+            exit 1
+        fi
+        [ "$3" -gt 0 ] || return 0
+        echo "$started $shown" | awk '{ printf "%.1f\n", ($2 - $1) / 1e6 }' >>"$scratch/$1.ms"
+        echo "$cpu" | awk '{ printf "%.1f\n", $1 / 1e3 }' >>"$scratch/$1.cpu"
+        echo "$kb" >>"$scratch/$1.kb"
+        echo "$paintkb" >>"$scratch/$1.paintkb"
+    }
+
     for entry in "$@"; do
         label=${entry%%=*}
-        program=${entry#*=}
         : >"$scratch/$label.ms"
         : >"$scratch/$label.cpu"
         : >"$scratch/$label.kb"
         : >"$scratch/$label.paintkb"
-        i=0
-        while [ $i -le "$runs" ]; do
-            # A fresh current folder each run: Korvane reads and writes its settings and log there.
-            work="$scratch/run-$label-$i"
-            mkdir -p "$work"
-            output=$(cd "$work" && sh -c 'date +%s%N; exec timeout 60 /usr/bin/time -v -o "$1" "$2"' \
-                sh "$scratch/time.txt" "$program" 2>/dev/null) || {
-                echo "$label did not start and quit on its own (run $i)" >&2
-                exit 1
-            }
-            started=$(echo "$output" | head -n 1)
-            shown=$(echo "$output" | sed -n 's/^shown-at-ns //p')
-            cpu=$(echo "$output" | sed -n 's/^cpu-at-shown-us //p')
-            paintkb=$(echo "$output" | sed -n 's/^peak-at-paint-kb //p')
-            kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$scratch/time.txt")
-            if [ -z "$shown" ] || [ -z "$cpu" ] || [ -z "$kb" ] || [ -z "$paintkb" ]; then
-                echo "$label gave no figure (run $i)" >&2
-                exit 1
-            fi
-            if [ $i -gt 0 ]; then # run 0 warms the caches
-                echo "$started $shown" | awk '{ printf "%.1f\n", ($2 - $1) / 1e6 }' >>"$scratch/$label.ms"
-                echo "$cpu" | awk '{ printf "%.1f\n", $1 / 1e3 }' >>"$scratch/$label.cpu"
-                echo "$kb" >>"$scratch/$label.kb"
-                echo "$paintkb" >>"$scratch/$label.paintkb"
-            fi
-            i=$((i + 1))
+    done
+    # The programs take turns, so that a change in the machine's load while the script runs
+    # falls on both alike.
+    i=0
+    while [ $i -le "$runs" ]; do
+        for entry in "$@"; do
+            measure "${entry%%=*}" "${entry#*=}" $i
         done
+        i=$((i + 1))
+    done
+
+    for entry in "$@"; do
+        label=${entry%%=*}
         ms=$(median <"$scratch/$label.ms")
         cpu=$(median <"$scratch/$label.cpu")
         kb=$(median <"$scratch/$label.kb")

@@ -7,10 +7,13 @@
 
 #include "app/platform/qt/deferred_icon_style.h"
 #include "app/platform/qt/exit_when_shown.h"
+#include "app/platform/qt/font_warm_up.h"
 #include "app/platform/qt/program.h"
 #include "midi/backends/system_backend.h"
 
 int main(int argc, char* argv[]) {
+    // Reads the font configuration while the display connection is made.
+    korvane::qt::FontConfigWarmUp fontWarmUp;
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
@@ -19,6 +22,9 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     // The same kind of style the platform chose (the application deletes the one it made).
     QApplication::setStyle(new korvane::qt::DeferredIconStyle(QApplication::style()->name()));
+
+    // The window measures its text as it is made.
+    fontWarmUp.Wait();
 
     std::error_code error;
     const std::filesystem::path startDirectory = std::filesystem::current_path(error);
