@@ -1,7 +1,7 @@
 # korvane_delay_load(<target> <scope> <dll>): links <target> to the system library <dll>
-# (shell32, ole32, winmm) so that the DLL is loaded at the first call of one of its functions,
-# not when the program starts: the start of the window does not wait for DLLs that only a
-# drop, a file dialog or the MIDI system need. The functions used are listed in
+# (shell32, ole32, comctl32, winmm) so that the DLL is loaded at the first call of one of its
+# functions, not when the program starts: the start of the window does not wait for DLLs that
+# only a drop, a file dialog, a tooltip, a progress bar or the MIDI system need. The functions used are listed in
 # cmake/delay-load/<dll>.def (a call missing there fails at link time).
 function(korvane_delay_load target scope dll)
   if(MSVC)

@@ -188,10 +188,11 @@ TEST_F(MainWindowTest, StartsWithTheTemplatesControlsTitleAndGreyedSave) {
 }
 
 // The ids the program knows and the template's controls cannot drift apart: each control id
-// has its control, and each numbered control of the template is known by its number.
+// has its control, and each numbered control of the template is known by its number. The send
+// progress bar alone is made when the first send is under way (see the bulk send test).
 TEST_F(MainWindowTest, EveryControlIdHasItsControlInTheTemplateAndNoOtherIsNumbered) {
     for (const NamedId<MainWindowId>& entry : kMainWindowIds) {
-        if (entry.kind == IdKind::Control) {
+        if (entry.kind == IdKind::Control && entry.id != MainWindowId::SendProgress) {
             EXPECT_NE(Control(entry.id), nullptr) << entry.name;
         }
     }
@@ -270,9 +271,7 @@ TEST_F(MainWindowTest, WithoutAnOutputDeviceTheGreyedDeviceBoxSaysSo) {
 }
 
 TEST_F(MainWindowTest, ABulkSendShowsItsProgressUntilDone) {
-    HWND bar = Control(MainWindowId::SendProgress);
-    ASSERT_NE(bar, nullptr);
-    EXPECT_FALSE(GetWindowLongPtrW(bar, GWL_STYLE) & WS_VISIBLE);
+    EXPECT_EQ(Control(MainWindowId::SendProgress), nullptr) << "made only for a send";
     midi.devices = {{"Zeta Port", true, true}};
     for (const char* label : {"[001] BRASS   1 ", "[002] STRINGS 1 ", "[003] PIANO   2 "})
         window->AvailableList().Append(label);
@@ -283,13 +282,26 @@ TEST_F(MainWindowTest, ABulkSendShowsItsProgressUntilDone) {
     Command(MainWindowId::AvailableSend);
     ASSERT_EQ(midi.sent.size(), 1u);
     EXPECT_EQ(midi.sent.back().size(), 4104u);
-    EXPECT_FALSE(GetWindowLongPtrW(bar, GWL_STYLE) & WS_VISIBLE) << "nothing before the first poll";
+    EXPECT_EQ(Control(MainWindowId::SendProgress), nullptr) << "nothing before the first poll";
 
-    // The backend reports a quarter of the dump on the wire; the poll shows it.
+    // The backend reports a quarter of the dump on the wire; the poll shows it, right of the
+    // device list.
     midi.bytesSent = 1026;
     SendMessageW(window->Handle(), WM_TIMER, MainWindow::kSendProgressTimer, 0);
+    HWND bar = Control(MainWindowId::SendProgress);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(ClassOf(bar), L"msctls_progress32");
     EXPECT_TRUE(GetWindowLongPtrW(bar, GWL_STYLE) & WS_VISIBLE);
     EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 25);
+    RECT expected{318, 253, 100, 10};
+    MapDialogRect(window->Handle(), &expected);
+    RECT actual;
+    GetWindowRect(bar, &actual);
+    MapWindowPoints(nullptr, window->Handle(), reinterpret_cast<POINT*>(&actual), 2);
+    EXPECT_EQ(actual.left, expected.left);
+    EXPECT_EQ(actual.top, expected.top);
+    EXPECT_EQ(actual.right - actual.left, expected.right);
+    EXPECT_EQ(actual.bottom - actual.top, expected.bottom);
 
     // The end of the send, reported from the backend's thread, hides the bar.
     midi.FireCompletionFromThread();
@@ -742,6 +754,43 @@ TEST_F(MainWindowTest, BothListsMarkWhatTheDx9RefusesAndTellWhatItMakesOfEachEnt
     const auto& set = static_cast<const ListBoxPatchList&>(window->SetList());
     EXPECT_EQ(set.Label(1), "[002] BAD ALG");
     EXPECT_EQ(set.Mark(1), (EntryMark{true, refusal}));
+}
+
+// The tooltips of the marks are made when the mouse first moves over a list, and give the
+// text of the entry under it.
+TEST_F(MainWindowTest, AListMakesItsTooltipWhenTheMouseFirstMovesOverIt) {
+    ImportDx9Bank("LRC");
+    const auto& list = static_cast<const ListBoxPatchList&>(window->AvailableList());
+    const auto tooltips = [this] {
+        std::vector<HWND> found;
+        const auto collect = [](HWND candidate, LPARAM data) -> BOOL {
+            auto& context = *reinterpret_cast<std::pair<HWND, std::vector<HWND>*>*>(data);
+            if (ClassOf(candidate) == L"tooltips_class32" &&
+                GetWindow(candidate, GW_OWNER) == context.first)
+                context.second->push_back(candidate);
+            return TRUE;
+        };
+        std::pair<HWND, std::vector<HWND>*> context{window->Handle(), &found};
+        EnumThreadWindows(GetCurrentThreadId(), collect, reinterpret_cast<LPARAM>(&context));
+        return found;
+    };
+    EXPECT_TRUE(tooltips().empty()) << "none before the mouse comes";
+
+    RECT entry;
+    SendMessageW(list.Handle(), LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&entry));
+    const LPARAM point = MAKELPARAM((entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2);
+    SendMessageW(list.Handle(), WM_MOUSEMOVE, 0, point);
+    SendMessageW(list.Handle(), WM_MOUSEMOVE, 0, point);
+    const std::vector<HWND> made = tooltips();
+    ASSERT_EQ(made.size(), 1u) << "one, however often the mouse moves";
+
+    NMTTDISPINFOW info{};
+    info.hdr.hwndFrom = made.front();
+    info.hdr.code = TTN_GETDISPINFOW;
+    SendMessageW(list.Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    ASSERT_NE(info.lpszText, nullptr);
+    EXPECT_STREQ(info.lpszText,
+                 L"Loads as DX9 algorithm 5. The DX9 changes it:\r\n- pitch envelope is ignored");
 }
 
 TEST_F(MainWindowTest, ReceiveFromDx9BringsTheDumpInAndEndsByItself) {

@@ -1,11 +1,13 @@
 #include "app/platform/win32/list_box_patch_list.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <utility>
 
+#include "app/platform/win32/common_controls.h"
 #include "app/platform/win32/wide_text.h"
 #include "report/text.h"
 
@@ -38,6 +40,9 @@ void DrawRefusalMark(HDC dc, const RECT& square) {
     DeleteObject(white);
 }
 
+// The window property that leads ListProc from a list box to its ListBoxPatchList.
+constexpr const wchar_t* kSelfProperty = L"KorvanePatchList";
+
 // Tooltip lines break at CR LF.
 std::wstring TooltipText(const std::string& tooltip) {
     std::wstring text;
@@ -56,13 +61,16 @@ ListBoxPatchList::~ListBoxPatchList() {
 }
 
 void ListBoxPatchList::Detach() {
-    if (tooltip_ != nullptr) {
-        if (IsWindow(list_))
-            RemoveWindowSubclass(list_, TooltipProc, 0);
-        if (IsWindow(tooltip_))
-            DestroyWindow(tooltip_);
-    }
+    if (tooltip_ != nullptr && IsWindow(tooltip_))
+        DestroyWindow(tooltip_);
     tooltip_ = nullptr;
+    // Only while no other procedure has been put before ours since.
+    if (list_ != nullptr && listProc_ != nullptr && IsWindow(list_) &&
+        GetWindowLongPtrW(list_, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&ListProc)) {
+        SetWindowLongPtrW(list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(listProc_));
+        RemovePropW(list_, kSelfProperty);
+    }
+    listProc_ = nullptr;
 }
 
 void ListBoxPatchList::Attach(HWND listBox) {
@@ -70,19 +78,29 @@ void ListBoxPatchList::Attach(HWND listBox) {
     list_ = listBox;
     entries_.clear();
     tipEntry_ = -1;
-    if (list_ == nullptr || (GetWindowLongPtrW(list_, GWL_STYLE) & LBS_OWNERDRAWFIXED) == 0)
+    if (list_ == nullptr)
         return;
-    // Rows as high as the font's, as the list box would make them for its own drawing.
-    HDC dc = GetDC(list_);
-    HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(Send(WM_GETFONT)));
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, oldFont);
-    ReleaseDC(list_, dc);
-    if (metrics.tmHeight > 0)
-        Send(LB_SETITEMHEIGHT, 0, MAKELPARAM(metrics.tmHeight, 0));
+    marksShown_ = (GetWindowLongPtrW(list_, GWL_STYLE) & LBS_OWNERDRAWFIXED) != 0;
+    if (marksShown_) {
+        // Rows as high as the font's, as the list box would make them for its own drawing.
+        HDC dc = GetDC(list_);
+        HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(Send(WM_GETFONT)));
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, oldFont);
+        ReleaseDC(list_, dc);
+        if (metrics.tmHeight > 0)
+            Send(LB_SETITEMHEIGHT, 0, MAKELPARAM(metrics.tmHeight, 0));
+    }
+    SetPropW(list_, kSelfProperty, this);
+    listProc_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListProc)));
+}
 
-    // One tool, the whole list box; its text is asked for when it shows (TooltipProc).
+void ListBoxPatchList::MakeTooltip() {
+    EnsureCommonControls();
+    // One tool, the whole list box; its text is asked for when it shows (ListProc). The list
+    // box passes it the mouse's messages (RelayToTooltip).
     tooltip_ = CreateWindowExW(
         0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
         CW_USEDEFAULT, CW_USEDEFAULT, list_, nullptr,
@@ -91,21 +109,44 @@ void ListBoxPatchList::Attach(HWND listBox) {
         return;
     TTTOOLINFOW tool{};
     tool.cbSize = sizeof(tool);
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.uFlags = TTF_IDISHWND;
     tool.hwnd = list_;
     tool.uId = reinterpret_cast<UINT_PTR>(list_);
     tool.lpszText = LPSTR_TEXTCALLBACKW;
     SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     // A width makes the tooltip break its lines.
     SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 400);
-    SetWindowSubclass(list_, TooltipProc, 0, reinterpret_cast<DWORD_PTR>(this));
 }
 
-LRESULT CALLBACK ListBoxPatchList::TooltipProc(HWND list, UINT message, WPARAM wParam,
-                                               LPARAM lParam, UINT_PTR, DWORD_PTR data) {
-    auto* self = reinterpret_cast<ListBoxPatchList*>(data);
+void ListBoxPatchList::RelayToTooltip(UINT message, WPARAM wParam, LPARAM lParam) const {
+    const DWORD position = GetMessagePos();
+    MSG relayed{list_,
+                message,
+                wParam,
+                lParam,
+                static_cast<DWORD>(GetMessageTime()),
+                {GET_X_LPARAM(position), GET_Y_LPARAM(position)}};
+    SendMessageW(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+}
+
+LRESULT CALLBACK ListBoxPatchList::ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = static_cast<ListBoxPatchList*>(GetPropW(list, kSelfProperty));
+    if (self == nullptr)
+        return DefWindowProcW(list, message, wParam, lParam);
     switch (message) {
+        case WM_DROPFILES:
+            if (self->onDrop_) {
+                self->onDrop_(reinterpret_cast<HDROP>(wParam));
+                return 0;
+            }
+            break;
         case WM_MOUSEMOVE: {
+            if (!self->marksShown_)
+                break;
+            if (self->tooltip_ == nullptr)
+                self->MakeTooltip();
+            if (self->tooltip_ == nullptr)
+                break;
             const LRESULT hit = SendMessageW(list, LB_ITEMFROMPOINT, 0, lParam);
             const int entry = HIWORD(hit) == 0 ? static_cast<int>(LOWORD(hit)) : -1;
             if (entry != self->tipEntry_) {
@@ -113,21 +154,41 @@ LRESULT CALLBACK ListBoxPatchList::TooltipProc(HWND list, UINT message, WPARAM w
                 self->tipEntry_ = entry;
                 SendMessageW(self->tooltip_, TTM_UPDATE, 0, 0);
             }
+            self->RelayToTooltip(message, wParam, lParam);
             break;
         }
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONUP:
+            if (self->tooltip_ != nullptr)
+                self->RelayToTooltip(message, wParam, lParam);
+            break;
         case WM_NOTIFY: {
             auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
-            if (info->hdr.hwndFrom == self->tooltip_ && info->hdr.code == TTN_GETDISPINFOW) {
+            if (self->tooltip_ != nullptr && info->hdr.hwndFrom == self->tooltip_ &&
+                info->hdr.code == TTN_GETDISPINFOW) {
                 self->tipText_ = TooltipText(self->Mark(self->tipEntry_).tooltip);
                 info->lpszText = self->tipText_.data();
                 return 0;
             }
             break;
         }
+        case WM_NCDESTROY: {
+            // The list box goes before its owner lets go of it: our procedure steps aside.
+            const WNDPROC own = self->listProc_;
+            SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
+            RemovePropW(list, kSelfProperty);
+            self->listProc_ = nullptr;
+            self->tooltip_ = nullptr;  // owned by the list box, gone with it
+            return CallWindowProcW(own, list, message, wParam, lParam);
+        }
         default:
             break;
     }
-    return DefSubclassProc(list, message, wParam, lParam);
+    return CallWindowProcW(self->listProc_, list, message, wParam, lParam);
 }
 
 LRESULT ListBoxPatchList::Send(UINT message, WPARAM wParam, LPARAM lParam) const {

@@ -1,13 +1,18 @@
 // PatchList over an extended-selection list box (109, 110). The labels are kept beside the
 // list box, which shows them with their control characters made visible. An owner-drawn list
 // box (as the window's are) also shows each entry's DX9 mark before its text, and the mark's
-// tooltip over the entry under the mouse. Selection changes made here send no notification:
-// the list box notifies only changes the user makes.
+// tooltip over the entry under the mouse (made when the mouse first moves over the list).
+// Selection changes made here send no notification: the list box notifies only changes the
+// user makes.
 #pragma once
 
 #include <windows.h>
 
+#include <shellapi.h>
+
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/dx9_marks.h"
@@ -26,6 +31,9 @@ class ListBoxPatchList final : public PatchList {
     // gets its rows' height from its font, and the tooltip of the marks.
     void Attach(HWND listBox);
     HWND Handle() const { return list_; }
+    // Files dropped on the list box (one with WS_EX_ACCEPTFILES) go to `onDrop`, which owns
+    // the drop and finishes it.
+    void TakeDrops(std::function<void(HDROP)> onDrop) { onDrop_ = std::move(onDrop); }
 
     int Count() const override;
     std::optional<int> Append(std::string_view label) override;
@@ -53,14 +61,19 @@ class ListBoxPatchList final : public PatchList {
         EntryMark mark;
     };
 
-    static LRESULT CALLBACK TooltipProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
-                                        UINT_PTR id, DWORD_PTR data);
+    // Stands before the list box's own procedure while it is attached.
+    static LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam);
+    void MakeTooltip();
+    void RelayToTooltip(UINT message, WPARAM wParam, LPARAM lParam) const;
     LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
     void RedrawEntry(int position) const;
     void Detach();
 
     HWND list_ = nullptr;
+    WNDPROC listProc_ = nullptr;  // the list box's own procedure, while ListProc stands before it
+    bool marksShown_ = false;     // an owner-drawn list box: its entries have marks and a tooltip
     HWND tooltip_ = nullptr;
+    std::function<void(HDROP)> onDrop_;
     int tipEntry_ = -1;           // the entry whose tooltip shows (-1: none)
     std::wstring tipText_;        // the text the tooltip was last given
     std::vector<Entry> entries_;  // in list order

@@ -1,8 +1,6 @@
 // Korvane: a patch librarian for the Yamaha DX9 (the native Windows program).
 #include <windows.h>
 
-#include <commctrl.h>
-
 #include <filesystem>
 #include <system_error>
 
@@ -25,10 +23,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
                                      [&window] { window.PostSendDone(); });
     application.SetMidiInput(midiInput.get());
 
-    // The standard controls, the lists' tooltips and the progress bars.
-    INITCOMMONCONTROLSEX controls{sizeof(controls),
-                                  ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
     if (!window.Create(application))
         return -1;
     ShowWindow(window.Handle(), showCommand);

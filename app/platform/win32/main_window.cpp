@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/ids.h"
+#include "app/platform/win32/common_controls.h"
 #include "app/platform/win32/wide_text.h"
 #include "app/platform/win32/win32_dialogs.h"
 
@@ -20,6 +21,9 @@ using Notification = Application::Notification;
 // Posted by the MIDI backend's thread when a send has been played out.
 constexpr UINT kSendDoneMessage = WM_APP + 1;
 constexpr UINT kSendProgressPollMilliseconds = 100;
+// The send's progress bar, made when the first send is under way: x, y, width and height in
+// dialog units, in free space to the right of the device list.
+constexpr RECT kSendProgressPlace{318, 253, 100, 10};
 
 // A dropped file's path: at most 1023 characters, as the drop buffer holds. An empty path
 // stands for one that could not be had.
@@ -59,12 +63,13 @@ bool MainWindow::Create(Application& application) {
 int MainWindow::RunMessageLoop() {
     MSG message;
     for (;;) {
-        // The device list is filled once the window has been shown and painted, when no
-        // message waits: the system's MIDI set-up does not hold up the first sight of it.
-        if (devicesPending_ && !PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
-            devicesPending_ = false;
+        // The device list and the icons come once the window has been shown and painted,
+        // when no message waits: the system's MIDI set-up does not hold up the first sight of
+        // the window.
+        if (afterShownPending_ && !PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+            afterShownPending_ = false;
             if (!destroyed_)
-                application_->ListDevices();
+                FinishAfterShown();
         }
         const BOOL got = GetMessageW(&message, nullptr, 0, 0);
         if (got == 0)
@@ -120,20 +125,25 @@ INT_PTR CALLBACK MainWindow::DialogProc(HWND window, UINT message, WPARAM wParam
     return self != nullptr ? self->OnMessage(message, wParam, lParam) : FALSE;
 }
 
-LRESULT CALLBACK MainWindow::AvailableListProc(HWND list, UINT message, WPARAM wParam,
-                                               LPARAM lParam, UINT_PTR, DWORD_PTR data) {
-    if (message == WM_DROPFILES) {
-        reinterpret_cast<MainWindow*>(data)->OnDrop(reinterpret_cast<HDROP>(wParam));
-        return 0;
-    }
-    return DefSubclassProc(list, message, wParam, lParam);
-}
-
 void MainWindow::Initialise(HWND window) {
     window_ = window;
     menu_ = LoadMenuW(instance_, MAKEINTRESOURCEW(kMenuResource));
     SetMenu(window_, menu_);
 
+    available_.Attach(GetDlgItem(window_, ToInt(MainWindowId::AvailableList)));
+    set_.Attach(GetDlgItem(window_, ToInt(MainWindowId::SetList)));
+    pane_.Attach(GetDlgItem(window_, ToInt(MainWindowId::OutputPane)));
+    // Only the available list takes dropped files (its template style says so); the drop
+    // arrives at the list itself.
+    available_.TakeDrops([this](HDROP drop) { OnDrop(drop); });
+
+    application_->Initialise();
+    afterShownPending_ = true;
+}
+
+void MainWindow::FinishAfterShown() {
+    // The icons: decoding them and handing them to the window system waits until the window
+    // is on the screen.
     bigIcon_ =
         static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
                                       GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
@@ -142,16 +152,8 @@ void MainWindow::Initialise(HWND window) {
                                                GetSystemMetrics(SM_CYSMICON), 0));
     SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
     SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
-
-    available_.Attach(GetDlgItem(window_, ToInt(MainWindowId::AvailableList)));
-    set_.Attach(GetDlgItem(window_, ToInt(MainWindowId::SetList)));
-    pane_.Attach(GetDlgItem(window_, ToInt(MainWindowId::OutputPane)));
-    // Only the available list takes dropped files (its template style says so); the drop
-    // arrives at the list itself.
-    SetWindowSubclass(available_.Handle(), AvailableListProc, 0, reinterpret_cast<DWORD_PTR>(this));
-
-    application_->Initialise();
-    devicesPending_ = true;
+    // The system's MIDI set-up.
+    application_->ListDevices();
 }
 
 INT_PTR MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -165,7 +167,7 @@ INT_PTR MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 application_->RequestClose();
             return TRUE;
         case WM_DESTROY:
-            RemoveWindowSubclass(available_.Handle(), AvailableListProc, 0);
+            available_.TakeDrops(nullptr);
             SetMenu(window_, nullptr);
             if (menu_ != nullptr)
                 DestroyMenu(menu_);
@@ -250,14 +252,28 @@ void MainWindow::WatchSendProgress() {
         SetTimer(window_, kSendProgressTimer, kSendProgressPollMilliseconds, nullptr);
 }
 
+HWND MainWindow::SendProgressBar() {
+    if (HWND bar = GetDlgItem(window_, ToInt(MainWindowId::SendProgress)))
+        return bar;
+    EnsureCommonControls();
+    RECT place = kSendProgressPlace;
+    MapDialogRect(window_, &place);
+    return CreateWindowExW(
+        0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_BORDER, place.left, place.top, place.right,
+        place.bottom, window_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(ToInt(MainWindowId::SendProgress))), instance_,
+        nullptr);
+}
+
 void MainWindow::RefreshSendProgress() {
-    HWND bar = GetDlgItem(window_, ToInt(MainWindowId::SendProgress));
     const std::optional<int> percent = destroyed_ ? std::nullopt : application_->sendPercent();
     if (!percent) {
         KillTimer(window_, kSendProgressTimer);
-        ShowWindow(bar, SW_HIDE);
+        if (HWND bar = GetDlgItem(window_, ToInt(MainWindowId::SendProgress)))
+            ShowWindow(bar, SW_HIDE);
         return;
     }
+    HWND bar = SendProgressBar();
     SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(*percent), 0);
     ShowWindow(bar, SW_SHOWNA);
 }

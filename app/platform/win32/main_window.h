@@ -62,10 +62,10 @@ class MainWindow final : public Platform {
 
   private:
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK AvailableListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
-                                              UINT_PTR id, DWORD_PTR data);
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Initialise(HWND window);
+    // What waits until the window has been shown and painted: its icons and the device list.
+    void FinishAfterShown();
     // A WM_COMMAND: the control or menu item by its number, and its notification code.
     void OnCommand(int number, int code);
     void OnDrop(HDROP drop);
@@ -75,6 +75,8 @@ class MainWindow final : public Platform {
     // done before it) and hides with the send.
     void WatchSendProgress();
     void RefreshSendProgress();
+    // The progress bar, made (hidden) the first time.
+    HWND SendProgressBar();
     // A key press of the message loop that only repeats Enter or Space held down on a button
     // (or Enter on its way to the default button): it is dropped.
     bool IsRepeatedClick(const MSG& message) const;
@@ -94,7 +96,7 @@ class MainWindow final : public Platform {
     MainWindowId focusedListId_ =
         MainWindowId::AvailableList;  // the list that has, or last had, the focus
     bool destroyed_ = false;
-    bool devicesPending_ = false;  // the device list waits for the first idle moment
+    bool afterShownPending_ = false;  // FinishAfterShown waits for the first idle moment
 };
 
 }  // namespace korvane::win32

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/ids.h"
+#include "app/platform/win32/common_controls.h"
 #include "app/platform/win32/wide_text.h"
 #include "app/user_commands.h"
 
@@ -435,6 +436,7 @@ std::optional<Settings> RunSettingsDialog(HINSTANCE instance, HWND owner,
 void RunReceiveDialog(HINSTANCE instance, HWND owner, ReceiveSession& session,
                       std::optional<std::size_t> chosen) {
     ReceiveData data{session, chosen};
+    EnsureCommonControls();  // its progress bar
     DialogBoxParamW(instance, MAKEINTRESOURCEW(kReceiveTemplate), owner, ReceiveProc,
                     reinterpret_cast<LPARAM>(&data));
 }
