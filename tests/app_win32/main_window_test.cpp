@@ -74,6 +74,20 @@ class MainWindowTest : public ::testing::Test {
     }
 
     HWND Control(MainWindowId id) const { return GetDlgItem(window->Handle(), ToInt(id)); }
+    // A control stands where `units` (x, y, width, height in dialog units, each scaled on its
+    // own as the dialog manager does) puts it; a list box's integral height is not checked.
+    void ExpectPlacedAt(HWND control, RECT units, bool checkHeight = true) const {
+        MapDialogRect(window->Handle(), &units);
+        RECT actual;
+        GetWindowRect(control, &actual);
+        MapWindowPoints(nullptr, window->Handle(), reinterpret_cast<POINT*>(&actual), 2);
+        EXPECT_EQ(actual.left, units.left);
+        EXPECT_EQ(actual.top, units.top);
+        EXPECT_EQ(actual.right - actual.left, units.right);
+        if (checkHeight) {
+            EXPECT_EQ(actual.bottom - actual.top, units.bottom);
+        }
+    }
     void Command(MainWindowId id, int code = 0) {
         SendMessageW(window->Handle(), WM_COMMAND, MAKEWPARAM(ToInt(id), code),
                      reinterpret_cast<LPARAM>(Control(id)));
@@ -152,18 +166,9 @@ TEST_F(MainWindowTest, StartsWithTheTemplatesControlsTitleAndGreyedSave) {
             EXPECT_EQ(Text(handle), control.text);
         }
         EXPECT_EQ(IsWindowEnabled(handle) != FALSE, control.enabled);
-        RECT expected = control.units;
-        MapDialogRect(window->Handle(), &expected);
-        RECT actual;
-        GetWindowRect(handle, &actual);
-        MapWindowPoints(nullptr, window->Handle(), reinterpret_cast<POINT*>(&actual), 2);
-        EXPECT_EQ(actual.left, expected.left);
-        EXPECT_EQ(actual.top, expected.top);
-        EXPECT_EQ(actual.right - actual.left, expected.right);
-        if (control.id != MainWindowId::AvailableList &&
-            control.id != MainWindowId::SetList) {  // integral height
-            EXPECT_EQ(actual.bottom - actual.top, expected.bottom);
-        }
+        ExpectPlacedAt(
+            handle, control.units,
+            control.id != MainWindowId::AvailableList && control.id != MainWindowId::SetList);
     }
     // Only the available list takes dropped files.
     EXPECT_TRUE(GetWindowLongPtrW(Control(MainWindowId::AvailableList), GWL_EXSTYLE) &
@@ -293,15 +298,7 @@ TEST_F(MainWindowTest, ABulkSendShowsItsProgressUntilDone) {
     EXPECT_EQ(ClassOf(bar), L"msctls_progress32");
     EXPECT_TRUE(GetWindowLongPtrW(bar, GWL_STYLE) & WS_VISIBLE);
     EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 25);
-    RECT expected{318, 253, 100, 10};
-    MapDialogRect(window->Handle(), &expected);
-    RECT actual;
-    GetWindowRect(bar, &actual);
-    MapWindowPoints(nullptr, window->Handle(), reinterpret_cast<POINT*>(&actual), 2);
-    EXPECT_EQ(actual.left, expected.left);
-    EXPECT_EQ(actual.top, expected.top);
-    EXPECT_EQ(actual.right - actual.left, expected.right);
-    EXPECT_EQ(actual.bottom - actual.top, expected.bottom);
+    ExpectPlacedAt(bar, RECT{318, 253, 100, 10});
 
     // The end of the send, reported from the backend's thread, hides the bar.
     midi.FireCompletionFromThread();
