@@ -84,6 +84,23 @@ summarise_tests() {
         }' "$2"
 }
 
+# Repeats, at the very end of a run, the output of each test that failed under Wine (from
+# ctest's log in the Windows build folder): the Linux tests' long output comes between.
+repeat_failed_tests() {
+    failed="$1/Testing/Temporary/LastTestsFailed.log"
+    [ -f "$failed" ] || return 0
+    echo "Windows tests that failed under Wine, with the end of their output:" >&2
+    cut -d: -f2- "$failed" | while read -r name; do
+        echo "--- $name" >&2
+        awk -v name="$name" '
+            $0 ~ /^[0-9]+\/[0-9]+ Testing: / { mine = (substr($0, index($0, ": ") + 2) == name) }
+            mine && /^<end of output>$/ { mine = 0 }
+            mine && started { print }
+            mine && /^Output:$/ { started = 1; getline }  # the dashes under "Output:"
+            !mine { started = 0 }' "$1/Testing/Temporary/LastTest.log" | tail -n 40 >&2
+    done
+}
+
 jobs=$(nproc 2>/dev/null || echo 2)
 
 case "${1:-}" in
@@ -108,6 +125,7 @@ test)
     cmake --build build-test -j "$jobs" --target bench
     # The Windows build (incremental) and every Windows test under Wine.
     windows=0
+    rm -f build-test/windows/Testing/Temporary/LastTestsFailed.log
     JOBS=$jobs ./tools/check-windows-build.sh build-test/windows --test || windows=$?
     KORVANE_CORPUS_DIR="$corpus" KORVANE_FUZZ_BUILD_DIR=build-test/fuzz ./fuzz/run.sh "$fuzz_seconds"
     # The test summary comes last.
@@ -116,6 +134,7 @@ test)
         --output-junit "$(pwd)/build-test/ctest-junit.xml" || status=$?
     summarise_tests "$corpus" build-test/ctest-junit.xml
     if [ "$windows" -ne 0 ]; then
+        repeat_failed_tests build-test/windows
         echo "dev.sh: the Windows build or its tests under Wine failed (see above)" >&2
         exit "$windows"
     fi

@@ -75,7 +75,8 @@ type_text() {
 }
 unix_to_wine() { printf 'Z:%s' "$1" | tr / '\\'; }
 
-(cd "$work" && exec "$wine_run" "$exe") &
+# The window is driven once: a run that Wine killed is not started again.
+(cd "$work" && KORVANE_WINE_RUN_ONCE=1 exec "$wine_run" "$exe") &
 pids="$pids $!"
 main=$(wait_window "Untitled - Korvane") || fail "the main window did not show"
 

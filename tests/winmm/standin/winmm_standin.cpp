@@ -3,7 +3,7 @@
 // devices, writes every call and every callback it makes to a log, one line each, and checks the
 // rules the system lays down for headers and handles, logging a line that starts with "FAULT"
 // for each one broken. The environment steers it:
-//   KORVANE_WINMM_LOG      the log file, appended to (no log without it)
+//   KORVANE_WINMM_LOG      the log file, made anew by each process (no log without it)
 //   KORVANE_WINMM_FAIL     NAME=CODE,... : each call NAME answers CODE (an MMRESULT) and does
 //                          nothing else
 //   KORVANE_WINMM_DONE_MS  how long a long message plays before MOM_DONE (default 50);
@@ -169,8 +169,9 @@ class Log {
         InitializeCriticalSection(&lock_);
         const std::string path = EnvText("KORVANE_WINMM_LOG");
         if (!path.empty()) {
+            // Anew: a run made again (after Wine killed the first) logs only its own calls.
             file_ = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         }
     }
     CRITICAL_SECTION lock_;
