@@ -75,7 +75,7 @@ type_text() {
 }
 unix_to_wine() { printf 'Z:%s' "$1" | tr / '\\'; }
 
-# The window is driven once: a run that Wine killed is not started again.
+# The window is driven once: a run whose exit status Wine lost is not made again.
 (cd "$work" && KORVANE_WINE_RUN_ONCE=1 exec "$wine_run" "$exe") &
 pids="$pids $!"
 main=$(wait_window "Untitled - Korvane") || fail "the main window did not show"

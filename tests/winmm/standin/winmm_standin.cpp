@@ -169,7 +169,7 @@ class Log {
         InitializeCriticalSection(&lock_);
         const std::string path = EnvText("KORVANE_WINMM_LOG");
         if (!path.empty()) {
-            // Anew: a run made again (after Wine killed the first) logs only its own calls.
+            // Anew: a run made again (Wine lost the first's exit status) logs only its own calls.
             file_ = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         }
