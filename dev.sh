@@ -133,6 +133,8 @@ test)
     QT_QPA_PLATFORM=offscreen ctest --test-dir build-test --output-on-failure -j "$jobs" \
         --output-junit "$(pwd)/build-test/ctest-junit.xml" || status=$?
     summarise_tests "$corpus" build-test/ctest-junit.xml
+    [ -s build-test/windows/wine-run-again.log ] &&
+        echo "Under Wine, $(wc -l <build-test/windows/wine-run-again.log) run(s) were made again, as Wine lost their exit status (build-test/windows/wine-run-again.log)"
     if [ "$windows" -ne 0 ]; then
         repeat_failed_tests build-test/windows
         echo "dev.sh: the Windows build or its tests under Wine failed (see above)" >&2

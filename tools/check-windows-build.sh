@@ -41,10 +41,19 @@ if [ "$run_tests" = yes ]; then
     # The window tests need an X server for Wine: a virtual one when none is given. A Wine
     # server left from the build (listing the tests) knows no display: it goes first.
     [ -x "$out/wine-run.sh" ] && "$out/wine-run.sh" --stop-server
+    rm -f "$out/wine-run-again.log"
+    status=0
     if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
         xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-            ctest --test-dir "$out" --output-on-failure -j "$jobs"
+            ctest --test-dir "$out" --output-on-failure -j "$jobs" || status=$?
     else
-        ctest --test-dir "$out" --output-on-failure -j "$jobs"
+        ctest --test-dir "$out" --output-on-failure -j "$jobs" || status=$?
     fi
+    # The runs Wine lost and wine-run.sh made again pass or fail on their second run; they
+    # are listed all the same.
+    if [ -s "$out/wine-run-again.log" ]; then
+        echo "check-windows-build: $(wc -l <"$out/wine-run-again.log") run(s) made again, as Wine lost their exit status:"
+        cat "$out/wine-run-again.log"
+    fi
+    exit $status
 fi
