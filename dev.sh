@@ -121,8 +121,9 @@ test)
     cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON \
         -DKORVANE_WERROR=$werror -DKORVANE_BUILD_BENCH=ON -DKORVANE_CORPUS_DIR="$corpus"
     cmake --build build-test -j "$jobs"
-    # Built, not run, so that the benchmarks keep compiling (docs/performance.md runs them).
-    cmake --build build-test -j "$jobs" --target bench
+    # Built, not run, so that the benchmarks and the start-up floor programs keep compiling
+    # (docs/performance.md runs them).
+    cmake --build build-test -j "$jobs" --target bench startup-floor startup-pieces
     # The Windows build (incremental) and every Windows test under Wine.
     windows=0
     rm -f build-test/windows/Testing/Temporary/LastTestsFailed.log

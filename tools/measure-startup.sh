@@ -6,6 +6,11 @@
 # (default 7), the two taken in turn; the medians are reported.
 #
 #   tools/measure-startup.sh [RUNS]
+#   tools/measure-startup.sh --pieces [RUNS]
+#
+# --pieces measures, instead of Korvane against the floor, the floor window with the kinds of
+# controls Korvane's window shows added one after another (tools/startup-floor/pieces.cpp),
+# then Korvane, each against the floor: what each kind of control costs at start-up.
 #
 # KORVANE_STARTUP_BUILD_DIR: the Release build used (default build-startup in the checkout);
 # the floor program is built in its startup-floor folder. Needs cmake, Qt 6, xvfb-run and
@@ -31,13 +36,18 @@ if [ "${1:-}" = "--inner" ]; then
 
     median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-    # One run of program $2 (label $1, run $3); run 0 only warms the caches.
+    # One run of program $2 (label $1, run $3); run 0 only warms the caches. A program given as
+    # PATH?PIECES runs with KORVANE_PIECES=PIECES.
     measure() {
+        program=${2%%\?*}
+        pieces=""
+        case "$2" in *\?*) pieces=${2#*\?} ;; esac
         # A fresh current folder each run: Korvane reads and writes its settings and log there.
         work="$scratch/run-$1-$3"
         mkdir -p "$work"
-        output=$(cd "$work" && sh -c 'date +%s%N; exec timeout 60 /usr/bin/time -v -o "$1" "$2"' \
-            sh "$scratch/time.txt" "$2" 2>/dev/null) || {
+        output=$(cd "$work" && KORVANE_PIECES=$pieces sh -c \
+            'date +%s%N; exec timeout 60 /usr/bin/time -v -o "$1" "$2"' \
+            sh "$scratch/time.txt" "$program" 2>/dev/null) || {
             echo "$1 did not start and quit on its own (run $3)" >&2
             exit 1
         }
@@ -86,19 +96,38 @@ if [ "${1:-}" = "--inner" ]; then
             "$(echo "$paintkb" | awk '{ print $1 / 1024 }')" "$all"
         echo "$ms $kb $cpu $paintkb" >"$scratch/$label.median"
     done
-    read -r kms kkb kcpu kpaint <"$scratch/korvane.median"
     read -r fms fkb fcpu fpaint <"$scratch/floor.median"
-    awk -v a="$kms" -v b="$fms" -v c="$kkb" -v d="$fkb" -v e="$kcpu" -v f="$fcpu" \
-        -v g="$kpaint" -v h="$fpaint" 'BEGIN {
-        printf "ratio    start-up %.2f x floor   CPU %.2f x floor   peak RSS %.2f x floor (%+.1f MiB), at first paint %.2f x floor (%+.1f MiB)\n",
-            a / b, e / f, c / d, (c - d) / 1024, g / h, (g - h) / 1024 }'
+    if [ -f "$scratch/korvane.median" ] && [ $# -eq 2 ]; then
+        read -r kms kkb kcpu kpaint <"$scratch/korvane.median"
+        awk -v a="$kms" -v b="$fms" -v c="$kkb" -v d="$fkb" -v e="$kcpu" -v f="$fcpu" \
+            -v g="$kpaint" -v h="$fpaint" 'BEGIN {
+            printf "ratio    start-up %.2f x floor   CPU %.2f x floor   peak RSS %.2f x floor (%+.1f MiB), at first paint %.2f x floor (%+.1f MiB)\n",
+                a / b, e / f, c / d, (c - d) / 1024, g / h, (g - h) / 1024 }'
+    else
+        # Each program against the floor and against the one before it, at the first paint.
+        echo "At first paint, over the floor and over the row before:"
+        before=$fpaint
+        for entry in "$@"; do
+            label=${entry%%=*}
+            [ "$label" != floor ] || continue
+            read -r ms kb cpu paint <"$scratch/$label.median"
+            awk -v l="$label" -v p="$paint" -v f="$fpaint" -v b="$before" -v m="$ms" -v fm="$fms" \
+                'BEGIN { printf "%-22s %+5.1f MiB  %+5.1f MiB   start-up %.2f x floor\n", l, (p - f) / 1024, (p - b) / 1024, m / fm }'
+            before=$paint
+        done
+    fi
     exit 0
 fi
 
+pieces=""
+if [ "${1:-}" = "--pieces" ]; then
+    pieces=yes
+    shift
+fi
 runs=${1:-7}
 case "$runs" in
 '' | *[!0-9]* | 0)
-    echo "usage: tools/measure-startup.sh [RUNS]" >&2
+    echo "usage: tools/measure-startup.sh [--pieces] [RUNS]" >&2
     exit 2
     ;;
 esac
@@ -121,6 +150,15 @@ cmake -S "$root/tools/startup-floor" -B "$build/startup-floor" -DCMAKE_BUILD_TYP
     -DCMAKE_CXX_COMPILER="$compiler" >/dev/null
 cmake --build "$build/startup-floor" -j "$jobs"
 
+floor="floor=$build/startup-floor/startup-floor"
+set -- "korvane=$build/app/korvane" "$floor"
+if [ -n "$pieces" ]; then
+    # Each row adds to the one before it, up to the kinds of controls Korvane's window shows.
+    p="$build/startup-floor/startup-pieces"
+    set -- "$floor" "size=$p?size" "+label=$p?size,label" "+menu=$p?size,label,menu" \
+        "+lists=$p?size,label,menu,lists" "+pane=$p?size,label,menu,lists,pane" \
+        "+buttons=$p?size,label,menu,lists,pane,buttons" "korvane=$build/app/korvane"
+fi
 echo "Median of $runs runs under Xvfb ($(nproc) CPUs):"
 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$root/tools/measure-startup.sh" \
-    --inner "$runs" "korvane=$build/app/korvane" "floor=$build/startup-floor/startup-floor"
+    --inner "$runs" "$@"
