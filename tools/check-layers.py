@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Refuses an include that runs from a lower layer up to a higher one.
 
-The layers, lowest first: files, report, voice, convert, library, midi, app; the front ends
-(app/platform/<system>/ and cli/) stand on top and may not include one another. A file may
+The layers, lowest first: files, report, voice, sound, convert, library, then midi and audio
+side by side (neither includes the other), then app; the front ends (app/platform/<system>/
+and cli/) stand on top and may not include one another. A file may
 include headers of its own layer and of the layers below it. Tests, benchmarks, fuzz targets
 and tools are not layers and are not checked.
 
@@ -12,7 +13,10 @@ import os
 import re
 import sys
 
-LAYERS = ["files", "report", "voice", "convert", "library", "midi", "app"]
+# Folders at one rank stand side by side: neither may include the other.
+LAYERS = [["files"], ["report"], ["voice"], ["sound"], ["convert"], ["library"], ["midi", "audio"],
+          ["app"]]
+RANK = {folder: rank for rank, folders in enumerate(LAYERS) for folder in folders}
 FRONT_END = len(LAYERS)
 NOT_LAYERS = ("tests/", "bench/", "fuzz/", "tools/", "build")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
@@ -20,13 +24,13 @@ FRONT_END_PATH = re.compile(r"^(app/platform/[^/]+/|cli/)")
 
 
 def layer_of(path):
-    """(rank, front end folder or None), or None for a file outside the layers."""
+    """(rank, folder), or None for a file outside the layers."""
     front = FRONT_END_PATH.match(path)
     if front:
         return FRONT_END, front.group(1)
     top = path.split("/", 1)[0]
-    if top in LAYERS:
-        return LAYERS.index(top), None
+    if top in RANK:
+        return RANK[top], top
     return None
 
 
@@ -56,8 +60,8 @@ def upward_includes(root):
                 if theirs is None:
                     continue
                 upward = theirs[0] > own[0]
-                other_front_end = own[0] == theirs[0] == FRONT_END and own[1] != theirs[1]
-                if upward or other_front_end:
+                sideways = own[0] == theirs[0] and own[1] != theirs[1]
+                if upward or sideways:
                     found.append("%s includes %s" % (path, target))
     return found
 
@@ -71,7 +75,7 @@ def main():
         print("check-layers: %d include(s) run from a lower layer to a higher one" % len(found))
         return 1
     print("check-layers: every include runs downward (%s, then the front ends)"
-          % " -> ".join(LAYERS))
+          % " -> ".join(" and ".join(folders) for folders in LAYERS))
     return 0
 
 
