@@ -5,69 +5,22 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 #include "audio/backends/alsa/alsa_audio_output.h"
 #include "audio/note_source.h"
 #include "tests/app/temp_folder.h"
 #include "tests/library/import_fixture.h"
 #include "tests/support/alsa_capture.h"
+#include "tests/support/source_log.h"
 
 namespace korvane {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-// What a test sees of a source while the output holds it: how often it was called and whether
-// the output has let go of it.
-struct SourceLog {
-    std::mutex mutex;
-    std::condition_variable changed;
-    int fills = 0;
-    bool released = false;
-
-    // True when the output let go of the source within `limit`.
-    bool WaitForRelease(milliseconds limit) {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, limit, [this] { return released; });
-    }
-    int Fills() {
-        std::lock_guard lock(mutex);
-        return fills;
-    }
-};
-
-// `inner` as given, or an endless tone when there is none, reporting to `log`.
-class LoggedSource : public SampleSource {
-  public:
-    LoggedSource(SourceLog& log, std::unique_ptr<SampleSource> inner)
-        : log_(log), inner_(std::move(inner)) {}
-    ~LoggedSource() override {
-        std::lock_guard lock(log_.mutex);
-        log_.released = true;
-        log_.changed.notify_all();
-    }
-    std::size_t Fill(std::int16_t* out, std::size_t count) override {
-        {
-            std::lock_guard lock(log_.mutex);
-            ++log_.fills;
-        }
-        if (inner_)
-            return inner_->Fill(out, count);
-        for (std::size_t i = 0; i < count; ++i)
-            out[i] = static_cast<std::int16_t>((phase_++ % 100) * 200 - 10000);
-        return count;
-    }
-
-  private:
-    SourceLog& log_;
-    std::unique_ptr<SampleSource> inner_;
-    std::size_t phase_ = 0;
-};
+using testing::LoggedSource;
+using testing::SourceLog;
 
 constexpr milliseconds kPlayLimit{10000};  // a short note, on a machine busy with builds
 constexpr milliseconds kPromptly{2000};
