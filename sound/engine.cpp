@@ -148,10 +148,12 @@ int VelocityLevel(int velocity, int sensitivity) {
     return ((sensitivity * value + 7) >> 3) * 16;
 }
 
-// The speed of an envelope rate at `note`, on the chip's 0-63 scale.
-int QuickRate(int rate, int note, int rateScaling) {
+// The rate an envelope runs at on `note`: rate scaling speeds it up towards the top of the
+// keyboard, by up to about 14 rate steps a sensitivity step on the chip's 64-step scale.
+int ScaledRate(int rate, int note, int rateScaling) {
     const int keyGroup = std::clamp(note / 3 - 7, 0, 31);
-    return std::min(63, ((rate * 41) >> 6) + ((rateScaling * keyGroup) >> 3));
+    const int quickSteps = (rateScaling * keyGroup) >> 3;
+    return std::min(99, rate + (quickSteps * 64 + 20) / 41);
 }
 
 // Detune in log2 frequency: about 3 cents a step at the bottom of the keyboard, falling to
@@ -181,8 +183,9 @@ std::uint32_t PhaseStep(std::int32_t log2Frequency, int sampleRate, std::uint32_
 
 struct Operator {
     // Fixed for the note.
-    std::array<std::int32_t, 4> targets{};  // envelope target of each stage, log scale
-    std::array<std::int32_t, 4> steps{};    // level change a sample at each stage's rate
+    std::array<std::int32_t, 4> targets{};    // envelope target of each stage, log scale
+    std::array<std::int32_t, 4> riseSteps{};  // level change a sample at each stage's rate
+    std::array<std::int32_t, 4> fallSteps{};
     bool fixedFrequency = false;
     std::int32_t logFrequency = 0;  // fixed: the frequency; ratio: detune only
     std::uint32_t ratio = 200;      // frequency multiple, in 1/200
@@ -194,7 +197,8 @@ struct Operator {
     bool moving = true;
     std::uint32_t phase = 0;
     std::uint32_t step = 0;
-    int ampMod = 0;  // this block's LFO attenuation
+    std::int32_t stepLog = -1;  // the log frequency `step` was computed for
+    int ampMod = 0;             // this block's LFO attenuation, 1/256 octave
 
     void StartStage(int next) {
         stage = next;
@@ -213,11 +217,13 @@ struct Operator {
             StartStage(stage + 1);
     }
 
-    void AdvanceEnvelope() {
+    // Moves the envelope on by `samples` samples (one control block).
+    void AdvanceEnvelope(int samples) {
         if (!moving)
             return;
         const std::int32_t target = targets[static_cast<std::size_t>(stage)] * kLevelStep;
-        const std::int32_t speed = steps[static_cast<std::size_t>(stage)];
+        const std::int32_t speed =
+            (rising ? riseSteps : fallSteps)[static_cast<std::size_t>(stage)] * samples;
         if (rising) {
             level += ((kAttackCeiling - level) >> 24) * speed;
             if (level >= target) {
@@ -233,19 +239,19 @@ struct Operator {
         }
     }
 
-    // One output sample for a phase offset of `modulation` (2^32 a cycle), on the scale
-    // where 8192 is one cycle of phase.
-    std::int32_t Sample(std::uint32_t modulation) {
+    // One output sample at log level `logLevel` (1/256 octave, 16 fraction bits) for a phase
+    // offset of `modulation` (2^32 a cycle), on the scale where 8192 is one cycle of phase.
+    std::int32_t Sample(std::uint32_t modulation, std::int32_t logLevel) {
         const std::uint32_t at = phase + modulation;
         phase += step;
         const std::uint32_t index = at >> 20;  // 4096 steps a cycle
         std::uint32_t quarter = index & 1023;
         if (index & 1024)
             quarter = 1023 - quarter;
-        const int logLevel = (level >> 16) - ampMod - tables::kLogSine[quarter];
-        if (logLevel <= 0)
+        const int value = (logLevel >> 16) - tables::kLogSine[quarter];
+        if (value <= 0)
             return 0;
-        const int clamped = std::min(logLevel, 4095);
+        const int clamped = std::min(value, 4095);
         const std::int32_t magnitude =
             (static_cast<std::int32_t>(tables::kExp2Fraction[clamped & 255]) << (clamped >> 8)) >>
             15;
@@ -267,7 +273,11 @@ struct NoteRenderer::State {
     int feedbackFrom = 5;
     int feedback = 0;
     std::array<std::int32_t, 2> feedbackHistory{};
-    std::array<std::int32_t, kOperatorCount> outputs{};
+    std::array<std::array<std::int32_t, kControlBlock>, kOperatorCount> outputs{};
+    std::array<std::int32_t, kOperatorCount> levelFrom{};
+    std::array<std::int32_t, kOperatorCount> levelSlope{};
+    std::array<std::int16_t, kControlBlock> block{};
+    int blockUsed = kControlBlock;
 
     // Pitch envelope, in 1/32 octave with 8 fraction bits.
     std::array<std::int32_t, 4> pitchTargets{};
@@ -287,8 +297,6 @@ struct NoteRenderer::State {
     int ampModDepth = 0;
     std::uint32_t random = 0x2545F491;
     std::int32_t heldValue = 0;
-
-    int blockLeft = 0;
 
     void StartPitchStage(int next) { pitchStage = next; }
 
@@ -369,42 +377,97 @@ struct NoteRenderer::State {
                 ampMod * kAmpModSensitivity[static_cast<std::size_t>(op.ampModSensitivity)] / 255);
             const std::int32_t log =
                 op.fixedFrequency ? op.logFrequency : keyLog + pitchLog + op.logFrequency;
-            op.step = PhaseStep(log, sampleRate, op.ratio, 200);
+            if (log != op.stepLog) {
+                op.step = PhaseStep(log, sampleRate, op.ratio, 200);
+                op.stepLog = log;
+            }
         }
     }
 
-    std::int16_t NextSample() {
-        if (blockLeft == 0) {
-            UpdateControls();
-            blockLeft = kControlBlock;
+    // Renders the next control block into `block`: the LFO, pitch and envelopes move once
+    // at its start, and each operator's level glides to its new value across it.
+    void RenderBlock() {
+        UpdateControls();
+        samplesPlayed += kControlBlock;
+        for (std::size_t i = 0; i < kOperatorCount; ++i) {
+            Operator& op = ops[i];
+            levelFrom[i] = op.level - op.ampMod * kLevelStep;
+            op.AdvanceEnvelope(kControlBlock);
+            levelSlope[i] = (op.level - op.ampMod * kLevelStep - levelFrom[i]) / kControlBlock;
         }
-        --blockLeft;
-        ++samplesPlayed;
-        std::int32_t mix = 0;
-        for (int i = kOperatorCount - 1; i >= 0; --i) {
-            const auto index = static_cast<std::size_t>(i);
-            Operator& op = ops[index];
-            op.AdvanceEnvelope();
-            std::int32_t input = 0;
-            for (std::size_t k = 0; k < inputCount[index]; ++k)
-                input += outputs[inputs[index][k]];
-            std::uint32_t modulation = static_cast<std::uint32_t>(input) << 19;
-            if (i == feedbackInto && feedback > 0) {
-                // The average of the fed-back operator's last two outputs, scaled by the
-                // feedback setting: at 7 a full-level operator adds a cycle of phase.
-                modulation += static_cast<std::uint32_t>(feedbackHistory[0] + feedbackHistory[1])
-                              << (feedback + 10);
+        std::array<std::int32_t, kControlBlock> mix{};
+        if (feedbackInto == feedbackFrom) {
+            // Operator by operator: every modulator is finished before the operators it feeds.
+            for (int i = kOperatorCount - 1; i >= 0; --i) {
+                const auto index = static_cast<std::size_t>(i);
+                std::array<std::int32_t, kControlBlock> input{};
+                for (std::size_t k = 0; k < inputCount[index]; ++k) {
+                    const auto& from = outputs[inputs[index][k]];
+                    for (int n = 0; n < kControlBlock; ++n)
+                        input[n] += from[n];
+                }
+                Operator& op = ops[index];
+                auto& out = outputs[index];
+                std::int32_t level = levelFrom[index];
+                const std::int32_t slope = levelSlope[index];
+                if (i == feedbackInto && feedback > 0) {
+                    for (int n = 0; n < kControlBlock; ++n) {
+                        const std::uint32_t modulation =
+                            (static_cast<std::uint32_t>(input[n]) << 19) + FeedbackPhase();
+                        out[n] = op.Sample(modulation, level);
+                        PushFeedback(out[n]);
+                        level += slope;
+                    }
+                } else {
+                    for (int n = 0; n < kControlBlock; ++n) {
+                        out[n] = op.Sample(static_cast<std::uint32_t>(input[n]) << 19, level);
+                        level += slope;
+                    }
+                }
+                if (algorithm.carriers & (1u << i)) {
+                    for (int n = 0; n < kControlBlock; ++n)
+                        mix[n] += out[n];
+                }
             }
-            const std::int32_t out = op.Sample(modulation);
-            outputs[index] = out;
-            if (i == feedbackFrom) {
-                feedbackHistory[1] = feedbackHistory[0];
-                feedbackHistory[0] = out;
+        } else {
+            // A feedback loop through several operators (algorithms 4 and 6): sample by sample,
+            // the first operator of the loop taking the last one's earlier outputs.
+            std::array<std::int32_t, kOperatorCount> level = levelFrom;
+            for (int n = 0; n < kControlBlock; ++n) {
+                for (int i = kOperatorCount - 1; i >= 0; --i) {
+                    const auto index = static_cast<std::size_t>(i);
+                    std::int32_t input = 0;
+                    for (std::size_t k = 0; k < inputCount[index]; ++k)
+                        input += outputs[inputs[index][k]][static_cast<std::size_t>(n)];
+                    std::uint32_t modulation = static_cast<std::uint32_t>(input) << 19;
+                    if (i == feedbackInto && feedback > 0)
+                        modulation += FeedbackPhase();
+                    const std::int32_t out = ops[index].Sample(modulation, level[index]);
+                    outputs[index][static_cast<std::size_t>(n)] = out;
+                    level[index] += levelSlope[index];
+                    if (i == feedbackFrom)
+                        PushFeedback(out);
+                    if (algorithm.carriers & (1u << i))
+                        mix[static_cast<std::size_t>(n)] += out;
+                }
             }
-            if (algorithm.carriers & (1u << i))
-                mix += out;
         }
-        return static_cast<std::int16_t>(std::clamp(mix >> 1, -32768, 32767));
+        for (int n = 0; n < kControlBlock; ++n)
+            block[static_cast<std::size_t>(n)] = static_cast<std::int16_t>(
+                std::clamp(mix[static_cast<std::size_t>(n)] >> 1, -32768, 32767));
+        blockUsed = 0;
+    }
+
+    // The average of the fed-back operator's last two outputs, scaled by the feedback
+    // setting: at 7 a full-level operator adds a cycle of phase.
+    std::uint32_t FeedbackPhase() const {
+        return static_cast<std::uint32_t>(feedbackHistory[0] + feedbackHistory[1])
+               << (feedback + 10);
+    }
+
+    void PushFeedback(std::int32_t out) {
+        feedbackHistory[1] = feedbackHistory[0];
+        feedbackHistory[0] = out;
     }
 };
 
@@ -439,11 +502,12 @@ NoteRenderer::NoteRenderer(const PackedVoice& voice, int note, int velocity, int
         for (std::size_t stage = 0; stage < 4; ++stage) {
             const int envelope = (ScaledLevel(settings.levels[stage]) >> 1) * 64;
             op.targets[stage] = std::max(kLowestLevel, envelope + outputLevel - kLevelOffset);
-            const int quick = QuickRate(settings.rates[stage], s.note, settings.rateScaling);
-            const std::int64_t perReference = static_cast<std::int64_t>(4 + (quick & 3))
-                                              << ((quick >> 2) + 2);
-            op.steps[stage] = static_cast<std::int32_t>(
-                std::max<std::int64_t>(1, perReference * kReferenceRate / rateScale));
+            const auto rate = static_cast<std::size_t>(
+                ScaledRate(settings.rates[stage], s.note, settings.rateScaling));
+            op.riseSteps[stage] = static_cast<std::int32_t>(std::max<std::int64_t>(
+                1, std::int64_t{tables::kRiseSpeed[rate]} * kReferenceRate / rateScale));
+            op.fallSteps[stage] = static_cast<std::int32_t>(std::max<std::int64_t>(
+                1, std::int64_t{tables::kDecaySpeed[rate]} * kReferenceRate / rateScale));
         }
         op.fixedFrequency = settings.fixedFrequency;
         if (settings.fixedFrequency) {
@@ -494,8 +558,17 @@ NoteRenderer::NoteRenderer(const PackedVoice& voice, int note, int velocity, int
 NoteRenderer::~NoteRenderer() = default;
 
 void NoteRenderer::Render(std::int16_t* out, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i)
-        out[i] = state_->NextSample();
+    State& s = *state_;
+    while (count > 0) {
+        if (s.blockUsed == kControlBlock)
+            s.RenderBlock();
+        const std::size_t n =
+            std::min(count, static_cast<std::size_t>(kControlBlock - s.blockUsed));
+        std::copy_n(s.block.begin() + s.blockUsed, n, out);
+        s.blockUsed += static_cast<int>(n);
+        out += n;
+        count -= n;
+    }
 }
 
 void NoteRenderer::ReleaseKey() {

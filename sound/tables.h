@@ -11,6 +11,10 @@ extern const std::uint16_t kLogSine[1024];
 extern const std::uint16_t kExp2Fraction[256];
 // 2^(i/1024) with 30 fraction bits; entry 1024 is 2^31 for interpolation.
 extern const std::uint32_t kExp2Fine[1025];
+// Envelope speed per rate (0-99) at 44.1 kHz, in level steps (1/256 octave) with 16 fraction
+// bits a sample: rising (times the attack's factor) and falling.
+extern const std::uint32_t kRiseSpeed[100];
+extern const std::uint32_t kDecaySpeed[100];
 // LFO frequency per speed setting (0-99), in millihertz.
 extern const std::uint32_t kLfoMillihertz[100];
 // LFO delay per setting (0-99), in milliseconds.

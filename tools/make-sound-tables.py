@@ -24,6 +24,40 @@ log_sine = [round(-math.log2(math.sin((i + 0.5) / 1024 * math.pi / 2)) * 256) fo
 exp2_fraction = [round(2 ** (i / 256) * (1 << 14)) for i in range(256)]
 # 2^(i/1024), with 30 fraction bits, for frequencies (one more entry for interpolation).
 exp2_fine = [round(2 ** (i / 1024) * (1 << 30)) for i in range(1025)]
+# The envelope's times for a whole 0-99 level change, in seconds, as published for the DX7
+# (rise and decay measured at these rates; between them the times are interpolated on a log
+# scale).
+RISE_TIMES = {0: 38, 5: 22.8, 10: 12, 15: 7.5, 20: 4.8, 25: 2.7, 30: 1.8, 35: 1.3, 43: .737,
+              46: .615, 49: .505, 52: .409, 55: .321, 61: .080, 67: .055, 69: .032, 72: .024,
+              75: .018, 78: .014, 81: .011, 84: .008, 87: .008, 90: .007, 93: .005, 96: .003,
+              99: .003}
+DECAY_TIMES = {0: 318, 4: 181, 9: 115, 14: 63, 19: 39.7, 24: 20, 29: 11.2, 34: 7, 42: 5.66,
+               45: 3.98, 51: 1.99, 54: 1.34, 57: .99, 60: .71, 65: .41, 68: .15, 71: .081,
+               74: .068, 77: .047, 80: .037, 83: .025, 86: .02, 89: .013, 92: .008, 99: .008}
+
+
+def interpolated(points, rate):
+    keys = sorted(points)
+    for low, high in zip(keys, keys[1:]):
+        if low <= rate <= high:
+            t = (rate - low) / (high - low)
+            return math.exp(math.log(points[low]) * (1 - t) + math.log(points[high]) * t)
+    raise ValueError(rate)
+
+
+# The engine's levels (1/256 octave): full level, the attack's starting jump, the attack's
+# ceiling, and the floor an envelope level 0 reaches.
+FULL, JUMP, CEILING, FLOOR = 3840, 1716, 17 * 256, 16
+# An attack moves by (17 - level/256, rounded down) times its speed a sample, which is 16 less
+# the level's 256-step band: the time for a whole rise at speed 1 is the sum over the bands of
+# each band's width over that factor.
+RISE_AT_SPEED_ONE = sum((min(FULL, (band + 1) * 256) - max(JUMP, band * 256)) / (16 - band)
+                        for band in range(JUMP // 256, (FULL + 255) // 256))
+# Speeds in level steps with 16 fraction bits a sample, at 44.1 kHz.
+rise_speed = [round(RISE_AT_SPEED_ONE * 65536 / (interpolated(RISE_TIMES, r) * 44100))
+              for r in range(100)]
+decay_speed = [round((FULL - FLOOR) * 65536 / (interpolated(DECAY_TIMES, r) * 44100))
+               for r in range(100)]
 # The LFO's frequency for each speed setting, in millihertz: rising evenly from 0.062 Hz at 0
 # to 5.6 Hz at 35 (the common vibrato settings), then by a constant ratio a step to 49 Hz at 99.
 lfo_millihertz = [round(1000 * (0.062 + s * (5.6 - 0.062) / 35 if s <= 35
@@ -44,6 +78,10 @@ print()
 print(table("kExp2Fraction", "std::uint16_t", exp2_fraction))
 print()
 print(table("kExp2Fine", "std::uint32_t", exp2_fine, 6))
+print()
+print(table("kRiseSpeed", "std::uint32_t", rise_speed, 10))
+print()
+print(table("kDecaySpeed", "std::uint32_t", decay_speed, 10))
 print()
 print(table("kLfoMillihertz", "std::uint32_t", lfo_millihertz, 10))
 print()
