@@ -5,7 +5,7 @@ The engine computes with integers only, so that every system renders the same sa
 tables that need logarithms, sines or powers are computed here once, and the literals are
 what the program uses. Run it from the top of the checkout after changing a formula:
 
-    tools/make-sound-tables.py > sound/tables.cpp
+    tools/make-sound-tables.py > sound/tables.cpp && clang-format -i sound/tables.cpp
 """
 import math
 
