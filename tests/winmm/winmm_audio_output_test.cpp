@@ -46,11 +46,16 @@ std::vector<std::int16_t> Samples(const std::string& bytes) {
     return samples;
 }
 
-// The stand-in's log, one per process: it opens the file at its first call.
+// The stand-in's log, one per process (it opens the file at its first call), in a folder beside
+// this program.
 const std::filesystem::path& StandinLog() {
     static const std::filesystem::path log = [] {
-        const auto path = std::filesystem::temp_directory_path() /
-                          ("korvane-winmm-audio-" + std::to_string(GetCurrentProcessId()) + ".log");
+        wchar_t program[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, program, MAX_PATH);
+        const auto folder = std::filesystem::path(program).parent_path() / "audio-logs";
+        std::filesystem::create_directories(folder);
+        const auto path =
+            folder / ("winmm-audio-" + std::to_string(GetCurrentProcessId()) + ".log");
         SetEnvironmentVariableA("KORVANE_WINMM_LOG", path.string().c_str());
         return path;
     }();

@@ -90,7 +90,7 @@ AlsaAudioOutput::~AlsaAudioOutput() {
 
 AudioStatus AlsaAudioOutput::Play(std::unique_ptr<SampleSource> source, int sampleRate) {
     std::lock_guard play(playMutex_);
-    Stop();
+    StopPlaying();
     const alsa_pcm::Library* alsa = alsa_pcm::Load(libraryFile_);
     if (alsa == nullptr) {
         return {AudioResult::NoDevice, "the ALSA library could not be loaded (" +
@@ -127,6 +127,11 @@ AudioStatus AlsaAudioOutput::Play(std::unique_ptr<SampleSource> source, int samp
 }
 
 void AlsaAudioOutput::Stop() {
+    std::lock_guard play(playMutex_);
+    StopPlaying();
+}
+
+void AlsaAudioOutput::StopPlaying() {
     {
         std::lock_guard lock(stopMutex_);
         stopping_ = true;

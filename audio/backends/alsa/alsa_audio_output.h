@@ -28,6 +28,8 @@ class AlsaAudioOutput : public AudioOutput {
     void Stop() override;
 
   private:
+    // Stop's work, with playMutex_ held.
+    void StopPlaying();
     struct Playing;
     void Run(std::unique_ptr<Playing> playing);
     // Waits up to `milliseconds` or until Stop; true when stopped.

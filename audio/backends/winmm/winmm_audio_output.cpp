@@ -106,14 +106,17 @@ void Run(std::unique_ptr<WinmmAudioOutput::Playing> playing, HANDLE stopEvent) {
     const HANDLE events[] = {stopEvent, p.doneEvent};
     DWORD stalled = 0;
     for (;;) {
-        bool anyQueued = false;
+        // A buffer queued here counts as playing even when the device has already handed it
+        // back: its event is then set, and the wait below returns at once.
+        bool playing = false;
         for (std::size_t i = 0; i < kBufferCount; ++i) {
             MMRESULT error = MMSYSERR_NOERROR;
-            if (!p.Queued(i) && !p.Queue(i, error) && error != MMSYSERR_NOERROR)
+            if (p.Queued(i) || p.Queue(i, error))
+                playing = true;
+            else if (error != MMSYSERR_NOERROR)
                 return;
-            anyQueued = anyQueued || p.Queued(i);
         }
-        if (!anyQueued)
+        if (!playing)
             return;  // played out
         const DWORD woken = WaitForMultipleObjects(2, events, FALSE, kWaitMilliseconds);
         if (woken == WAIT_OBJECT_0)
@@ -141,7 +144,7 @@ WinmmAudioOutput::~WinmmAudioOutput() {
 
 AudioStatus WinmmAudioOutput::Play(std::unique_ptr<SampleSource> source, int sampleRate) {
     std::lock_guard play(playMutex_);
-    Stop();
+    StopPlaying();
     if (waveOutGetNumDevs() == 0)
         return {AudioResult::NoDevice, "there is no audio output device"};
     auto playing = std::make_unique<Playing>();
@@ -179,6 +182,11 @@ AudioStatus WinmmAudioOutput::Play(std::unique_ptr<SampleSource> source, int sam
 }
 
 void WinmmAudioOutput::Stop() {
+    std::lock_guard play(playMutex_);
+    StopPlaying();
+}
+
+void WinmmAudioOutput::StopPlaying() {
     if (stopEvent_ != nullptr)
         SetEvent(stopEvent_);
     if (thread_.joinable())

@@ -23,6 +23,8 @@ class WinmmAudioOutput : public AudioOutput {
     struct Playing;
 
   private:
+    // Stop's work, with playMutex_ held.
+    void StopPlaying();
     std::mutex playMutex_;  // one Play or Stop at a time
     void* stopEvent_;       // set by Stop; the playing thread waits on it beside the device
     std::thread thread_;
