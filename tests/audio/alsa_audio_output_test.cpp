@@ -34,17 +34,23 @@ class AlsaCaptureTest : public ::testing::Test {
     PackedVoice voice_ = import_test::TestVoice(5, "CAPTURED");
 };
 
-TEST_F(AlsaCaptureTest, PlaysEveryRenderedSampleInOrderThenLetsGoOfTheSource) {
-    const std::vector<std::int16_t> expected = sound::RenderNote(voice_, kShortNote);
+class AlsaCapturedNote : public AlsaCaptureTest,
+                         public ::testing::WithParamInterface<testing::NoteCase> {};
+
+TEST_P(AlsaCapturedNote, PlaysEverySampleInOrderThenLetsGo) {
+    const sound::RenderRequest& request = GetParam().request;
     AlsaAudioOutput output;
     SourceLog log;
-    const AudioStatus status =
-        output.Play(std::make_unique<LoggedSource>(log, MakeNoteSource(voice_, kShortNote)), 22050);
+    const AudioStatus status = output.Play(
+        std::make_unique<LoggedSource>(log, MakeNoteSource(voice_, request)), request.sampleRate);
     ASSERT_TRUE(status.Ok()) << status.detail;
     EXPECT_TRUE(log.WaitForRelease(kPlayLimit)) << "the note never ended";
     output.Stop();
-    EXPECT_EQ(capture_.CapturedSamples(), expected);
+    EXPECT_EQ(capture_.CapturedSamples(), sound::RenderNote(voice_, request));
 }
+
+INSTANTIATE_TEST_SUITE_P(Notes, AlsaCapturedNote, ::testing::ValuesIn(testing::kNoteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AlsaCaptureTest, ASecondPlayStopsTheFirstAndOnlyTheSecondIsHeardAfterIt) {
     AlsaAudioOutput output;

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <ostream>
 
 #include "audio/audio_output.h"
+#include "sound/engine.h"
 
 namespace korvane::testing {
 
@@ -55,6 +57,23 @@ class LoggedSource : public SampleSource {
     SourceLog& log_;
     std::unique_ptr<SampleSource> inner_;
     std::size_t phase_ = 0;
+};
+
+// Notes an output must play whole: a common one, one shorter than any device's first buffer,
+// and one of no samples at all.
+struct NoteCase {
+    const char* name;
+    sound::RenderRequest request;
+};
+
+inline void PrintTo(const NoteCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+inline const NoteCase kNoteCases[] = {
+    {"QuarterSecond", {60, 100, 250, 150, 22050}},
+    {"UnderOneBuffer", {72, 100, 0, 10, 44100}},
+    {"NoSamples", {60, 100, 0, 0, 44100}},
 };
 
 }  // namespace korvane::testing

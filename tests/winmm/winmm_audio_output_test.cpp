@@ -91,20 +91,27 @@ class WinmmAudio : public ::testing::Test {
     std::unique_ptr<AudioOutput> output_ = CreateSystemAudioOutput();
 };
 
-TEST_F(WinmmAudio, PlaysEveryRenderedSampleInOrderThenClosesTheDevice) {
+class WinmmRecordedNote : public WinmmAudio,
+                          public ::testing::WithParamInterface<testing::NoteCase> {};
+
+TEST_P(WinmmRecordedNote, PlaysEverySampleInOrderThenCloses) {
+    const sound::RenderRequest& request = GetParam().request;
     SetEnvironmentVariableA("KORVANE_WINMM_WAVE_MS", "5");
     SourceLog log;
     const AudioStatus status = output_->Play(
-        std::make_unique<LoggedSource>(log, MakeNoteSource(voice_, kShortNote)), 22050);
+        std::make_unique<LoggedSource>(log, MakeNoteSource(voice_, request)), request.sampleRate);
     ASSERT_TRUE(status.Ok()) << status.detail;
     EXPECT_TRUE(log.WaitForRelease(kPlayLimit)) << "the note never ended";
     output_->Stop();
-    EXPECT_EQ(Samples(ReadAll(recorded_)), sound::RenderNote(voice_, kShortNote));
+    EXPECT_EQ(Samples(ReadAll(recorded_)), sound::RenderNote(voice_, request));
     EXPECT_NE(ReadAll(StandinLog())
-                  .find("waveOutOpen mapper format=1 1ch 22050Hz 16bit "
-                        "callback=event -> 0"),
+                  .find("waveOutOpen mapper format=1 1ch " + std::to_string(request.sampleRate) +
+                        "Hz 16bit callback=event -> 0"),
               std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Notes, WinmmRecordedNote, ::testing::ValuesIn(testing::kNoteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WinmmAudio, ASecondPlayStopsTheFirstAndOnlyTheSecondIsHeardAfterIt) {
     SetEnvironmentVariableA("KORVANE_WINMM_WAVE_MS", "20");
