@@ -89,7 +89,7 @@ void PrintTo(const RenderCase& c, std::ostream* out) {
 
 class RenderedNote : public RenderCommand, public ::testing::WithParamInterface<RenderCase> {};
 
-TEST_P(RenderedNote, WavHoldsTheEnginesSamplesOfTheEntryReplacingAnyFileThere) {
+TEST_P(RenderedNote, WavHoldsTheEntrysSamples) {
     const RenderCase& c = GetParam();
     const auto bank = WriteBank();
     const auto wav = folder_ / "note.wav";
@@ -116,21 +116,21 @@ using sound::Playback;
 INSTANTIATE_TEST_SUITE_P(
     Options, RenderedNote,
     ::testing::Values(
-        RenderCase{"DefaultsAreC3AtVelocity100AsTheDx9", {}, Playback::AsDx9, {60, 100, 1000, 500}},
-        RenderCase{"NoteVelocityAndTimesAsGiven",
+        RenderCase{"C3AtVelocity100AsDx9", {}, Playback::AsDx9, {60, 100, 1000, 500}},
+        RenderCase{"AsGiven",
                    {"--note", "72", "--velocity", "30", "--hold", "0.25", "--release", ".1"},
                    Playback::AsDx9,
                    {72, 30, 250, 100}},
-        RenderCase{"AsDx7WithAFourthDecimalRounded",
+        RenderCase{"Dx7FourthDecimalRounds",
                    {"--as", "dx7", "--hold", "0", "--release", "0.0125"},
                    Playback::Original,
                    {60, 100, 0, 13}},
         RenderCase{
-            "HighestNoteVelocityAndHold",
+            "HighestValues",
             {"--note", "127", "--velocity", "127", "--hold", "10", "--release", "0", "--as", "dx9"},
             Playback::AsDx9,
             {127, 127, 10000, 0}},
-        RenderCase{"LowestNoteAndVelocity",
+        RenderCase{"LowestValues",
                    {"--note", "0", "--velocity", "1", "--hold", "0.5", "--release", "10.000"},
                    Playback::AsDx9,
                    {0, 1, 500, 10000}}),
@@ -148,7 +148,7 @@ void PrintTo(const UsageCase& c, std::ostream* out) {
 
 class RenderUsage : public RenderCommand, public ::testing::WithParamInterface<UsageCase> {};
 
-TEST_P(RenderUsage, IsRefusedWithItsReasonAndTheUsageAndWritesNothing) {
+TEST_P(RenderUsage, RefusedWithReasonAndUsage) {
     const auto wav = folder_ / "never.wav";
     Args args = GetParam().options;
     for (const std::string& more : {std::string("-o"), PathText(wav), PathText(WriteBank())})
