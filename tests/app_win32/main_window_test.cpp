@@ -28,6 +28,7 @@
 #include "app/platform/win32/wide_text.h"
 #include "app/platform/win32/win32_dialogs.h"
 #include "app/temp_folder.h"
+#include "audio/backends/scripted/scripted_audio_output.h"
 #include "midi/backends/scripted/scripted_midi_backend.h"
 #include "midi/backends/scripted/scripted_midi_input_backend.h"
 #include "support/dx9_bank.h"
@@ -51,14 +52,15 @@ std::wstring ClassOf(HWND window) {
     return name;
 }
 
-// The whole window over a scripted MIDI backend, its settings and log in a fresh folder.
+// The whole window over a scripted MIDI backend and audio output, its settings and log in a
+// fresh folder.
 class MainWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         window = std::make_unique<MainWindow>(GetModuleHandleW(nullptr));
         application = std::make_unique<Application>(
-            *window, window->AvailableList(), window->SetList(), window->Pane(), midi, folder.path,
-            [this] { window->PostSendDone(); }, [](std::chrono::milliseconds) {});
+            *window, window->AvailableList(), window->SetList(), window->Pane(), midi, audio,
+            folder.path, [this] { window->PostSendDone(); }, [](std::chrono::milliseconds) {});
         ASSERT_TRUE(window->Create(*application));
     }
     void TearDown() override {
@@ -100,6 +102,7 @@ class MainWindowTest : public ::testing::Test {
 
     testing::TempFolder folder;
     ScriptedMidiBackend midi;
+    ScriptedAudioOutput audio;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<Application> application;
 };
