@@ -95,7 +95,7 @@ struct PreviewCase {
 
 class PreviewCommand : public PreviewTest, public ::testing::WithParamInterface<PreviewCase> {};
 
-TEST_P(PreviewCommand, PlaysTheNoteOrSaysWhyNot) {
+TEST_P(PreviewCommand, PlaysOrSaysWhyNot) {
     const PreviewCase& c = GetParam();
     platform.focusedList = c.focused;
     PatchList& list = c.focused == MainWindowId::SetList ? static_cast<PatchList&>(set) : available;
