@@ -1,6 +1,7 @@
 // Preview through the application's commands, heard by the scripted audio output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,14 +23,24 @@ namespace {
 
 using sound::Playback;
 
-// 'L' a voice the DX9 loads unchanged but for what it always drops, 'C' one whose pitch
-// envelope it ignores, 'R' one it refuses (algorithm 18).
+// Six sounding operators: 'L' a voice the DX9 loads (without operators 1 and 2, as always),
+// 'C' one whose pitch envelope it ignores too, 'R' one it refuses (algorithm 18). The DX9's
+// sound and the original differ for each.
 PackedVoice Record(char kind) {
     PackedVoice voice{};
-    voice[packed::kAlgorithm] = kind == 'R' ? 17 : 4;
-    voice[packed::kOutputLevel] = 90;
+    for (std::size_t op = 0; op < kOperatorCount; ++op) {
+        std::uint8_t* block = voice.data() + op * packed::kOperatorBlockSize;
+        std::fill(block + packed::kEgRate1, block + packed::kEgRate1 + 4, std::uint8_t{99});
+        std::fill(block + packed::kEgLevel1, block + packed::kEgLevel1 + 3, std::uint8_t{99});
+        block[packed::kOutputLevel] = 90;
+        block[packed::kModeCoarse] = 1 << 1;  // ratio 1.00
+    }
+    std::fill_n(voice.begin() + packed::kPitchEgRate1, 4, std::uint8_t{99});
+    std::fill_n(voice.begin() + packed::kPitchEgLevel1, 4, std::uint8_t{50});
     if (kind == 'C')
-        voice[packed::kPitchEgRate1] = 0;
+        voice[packed::kPitchEgLevel1] = 80;
+    voice[packed::kAlgorithm] = kind == 'R' ? 17 : 4;
+    voice[packed::kTranspose] = 24;
     return voice;
 }
 
