@@ -6,6 +6,7 @@
 #include "app/control_states.h"
 #include "app/dx9_marks.h"
 #include "app/ids.h"
+#include "app/preview.h"
 #include "app/receive_session.h"
 #include "app/settings_file.h"
 #include "app/user_commands.h"
@@ -27,15 +28,17 @@ constexpr std::size_t kMaxSendEntries = 20;
 }  // namespace
 
 Application::Application(Platform& platform, PatchList& availableList, PatchList& setList,
-                         OutputPane& pane, MidiBackend& midi, std::filesystem::path startDirectory,
-                         std::function<void()> notifySendDone, MidiOutput::Wait wait)
+                         OutputPane& pane, MidiBackend& midi, AudioOutput& audio,
+                         std::filesystem::path startDirectory, std::function<void()> notifySendDone,
+                         MidiOutput::Wait wait)
     : platform_(platform),
       startDirectory_(std::move(startDirectory)),
       settingsPath_(SettingsPath(startDirectory_)),
       lastOpenFolder_(startDirectory_),
       output_(pane),
       library_(std::make_unique<PatchLibrary>(availableList, setList, output_)),
-      midi_(midi, output_, std::move(notifySendDone), std::move(wait)) {
+      midi_(midi, output_, std::move(notifySendDone), std::move(wait)),
+      audio_(audio) {
     library_->settings = LoadSettings(settingsPath_);
     library_->refreshControlStates = [this] { RefreshControlStates(); };
 }
@@ -51,8 +54,12 @@ void Application::Initialise() {
     titleName_ = kUntitled;
     library_->currentPatchFile.displayName = kUntitled;
     library_->currentPatchFile.known = false;
-    platform_.SetControlEnabled(MainWindowId::MenuSave, false);
-    platform_.SetControlEnabled(MainWindowId::MenuSaveAs, false);
+    // The windows make their buttons disabled and their menu items enabled: the items the
+    // rules govern start as two empty lists have them.
+    for (const auto& [id, enabled] : ComputeControlStates({})) {
+        if (KindOf(id) == IdKind::MenuItem)
+            platform_.SetControlEnabled(id, enabled);
+    }
     SetWindowTitle();
     output_.OpenLog(startDirectory_ / "Korvane.log");
 }
@@ -159,6 +166,14 @@ void Application::Command(MainWindowId id, Notification notification) {
          [](Application& app, PatchLibrary&, Notification) { app.SelectInFocusedList(false); }},
         {MainWindowId::MenuSelectDuplicates,
          [](Application& app, PatchLibrary&, Notification) { app.SelectInFocusedList(true); }},
+        {MainWindowId::Preview, [](Application& app, PatchLibrary&,
+                                   Notification) { app.Preview(sound::Playback::AsDx9); }},
+        {MainWindowId::MenuPreviewAsDx9, [](Application& app, PatchLibrary&,
+                                            Notification) { app.Preview(sound::Playback::AsDx9); }},
+        {MainWindowId::MenuPreviewOriginal,
+         [](Application& app, PatchLibrary&, Notification) {
+             app.Preview(sound::Playback::Original);
+         }},
     };
     for (const auto& command : kCommands) {
         if (command.id == id) {
@@ -197,6 +212,7 @@ void Application::Destroy() {
     if (destroyed_)
         return;
     destroyed_ = true;
+    audio_.Stop();
     midi_.FinishBeforeClose();
     output_.CloseLog();
     SaveSettings(settingsPath_, library_->settings);
@@ -324,12 +340,19 @@ void Application::SendSelection(StoreRef store) {
     korvane::SendSelection(midi_, store, settings, platform_);
 }
 
+StoreRef Application::FocusedStore() {
+    return platform_.FocusedListId() == MainWindowId::SetList ? library_->SetStore()
+                                                              : library_->AvailableStore();
+}
+
 void Application::SelectInFocusedList(bool duplicates) {
-    PatchLibrary& lib = *library_;
-    const StoreRef store =
-        platform_.FocusedListId() == MainWindowId::SetList ? lib.SetStore() : lib.AvailableStore();
-    SelectExactly(lib, store.list,
+    const StoreRef store = FocusedStore();
+    SelectExactly(*library_, store.list,
                   duplicates ? DuplicatePositions(store) : Dx9ReadyPositions(store));
+}
+
+void Application::Preview(sound::Playback playback) {
+    PreviewSelectedEntry(audio_, FocusedStore(), playback, output_);
 }
 
 void Application::ShowDx9Marks() {

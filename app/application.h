@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/platform/platform.h"
+#include "audio/audio_output.h"
 #include "library/patch_library.h"
 #include "library/patch_list.h"
 #include "midi/dump_receiver.h"
@@ -19,6 +20,7 @@
 #include "midi/midi_input.h"
 #include "midi/midi_output.h"
 #include "report/output_sink.h"
+#include "sound/engine.h"
 
 namespace korvane {
 
@@ -32,9 +34,9 @@ class Application {
     // this is made before the window shows. `notifySendDone` is called on the MIDI backend's
     // thread when a send has been played out; it must arrange for SendDone to run on the UI
     // thread. `wait` blocks the UI thread for Play Note's pause and while a send is finished
-    // at the end. The references must outlive the application.
+    // at the end. Previews play through `audio`. The references must outlive the application.
     Application(Platform& platform, PatchList& availableList, PatchList& setList, OutputPane& pane,
-                MidiBackend& midi, std::filesystem::path startDirectory,
+                MidiBackend& midi, AudioOutput& audio, std::filesystem::path startDirectory,
                 std::function<void()> notifySendDone, MidiOutput::Wait wait = MidiOutput::SleepFor);
     ~Application();
     Application(const Application&) = delete;
@@ -44,9 +46,9 @@ class Application {
     // what receiving uses besides; the input must outlive the application.
     void SetMidiInput(MidiInputBackend* input, ReceiveServices services = {});
 
-    // The window's initialisation: title "Untitled - Korvane", Save and Save As greyed, the
-    // log (startDirectory / "Korvane.log") opened. The buttons keep the window's initial
-    // states (all disabled but "Clear Output").
+    // The window's initialisation: title "Untitled - Korvane", Save, Save As and the Preview
+    // items greyed, the log (startDirectory / "Korvane.log") opened. The buttons keep the
+    // window's initial states (all disabled but "Clear Output").
     void Initialise();
 
     // Fills the device list, and says in the output pane when there is no MIDI output device.
@@ -69,8 +71,8 @@ class Application {
     // Platform::DestroyMainWindow when the window may close.
     void RequestClose();
 
-    // The window is being destroyed: finishes a MIDI send in flight, closes the log and
-    // writes the settings (a failure there is ignored). Runs its steps once.
+    // The window is being destroyed: stops a preview, finishes a MIDI send in flight, closes
+    // the log and writes the settings (a failure there is ignored). Runs its steps once.
     void Destroy();
 
     // Files dropped on the available list, in drop order. An empty path stands for one whose
@@ -88,7 +90,8 @@ class Application {
     enum class FindIn { Available, Set };
     void FindEntries(FindIn list, std::string_view text);
 
-    // Recomputes which buttons and menu items are enabled.
+    // Recomputes which buttons and menu items are enabled. The window calls it also when the
+    // focus moves from one list to the other: Preview acts on the list that had it last.
     void RefreshControlStates();
 
     const Settings& settings() const { return library_->settings; }
@@ -111,7 +114,10 @@ class Application {
     void EditSettings();
     // Sends the selected entries of a store, after asking when the DX9 refuses some of them.
     void SendSelection(StoreRef store);
+    // The store of the list that has, or last had, the focus: the one the Edit menu acts on.
+    StoreRef FocusedStore();
     void SelectInFocusedList(bool duplicates);
+    void Preview(sound::Playback playback);
     void ShowDx9Marks();
     void ResetToUntitled();
     void SetWindowTitle();
@@ -130,6 +136,7 @@ class Application {
     OutputSink output_;
     std::unique_ptr<PatchLibrary> library_;  // large: kept on the heap
     MidiOutput midi_;
+    AudioOutput& audio_;
     std::string titleName_ = "Untitled";
     bool destroyed_ = false;
 };

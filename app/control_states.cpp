@@ -12,10 +12,14 @@ ControlStates ComputeControlStates(const ControlInputs& in) {
 
     const bool availableFilled = in.available > 0;
     const bool availablePicked = availableFilled && in.availableSelected > 0;
+    const bool availableOnePicked = availableFilled && in.availableSelected == 1;
     const bool setFilled = in.set > 0;
     const bool setPicked = setFilled && in.setSelected > 0;
     const bool setOnePicked = setFilled && in.setSelected == 1;
     const bool setHasRoom = in.set < kSetCapacity;
+    // Preview plays one voice, from the list the Edit menu acts on; it needs no MIDI device.
+    const bool focusedOnePicked =
+        in.focusedList == MainWindowId::SetList ? setOnePicked : availableOnePicked;
 
     return {{
         {MainWindowId::PlayNote, deviceChosen},
@@ -35,11 +39,14 @@ ControlStates ComputeControlStates(const ControlInputs& in) {
         {MainWindowId::Rename, setOnePicked},
         {MainWindowId::MoveUp, in.set > 1 && setOnePicked && in.firstSetSelected > 0},
         {MainWindowId::MoveDown, in.set > 1 && setOnePicked && in.firstSetSelected != in.set - 1},
+        {MainWindowId::Preview, focusedOnePicked},
+        {MainWindowId::MenuPreviewAsDx9, focusedOnePicked},
+        {MainWindowId::MenuPreviewOriginal, focusedOnePicked},
     }};
 }
 
 ControlInputs ReadControlInputs(const PatchList& available, const PatchList& set,
-                                int selectedDevice) {
+                                int selectedDevice, MainWindowId focusedList) {
     const auto setSelected = set.SelectedPositions();
     return {
         .available = available.Count(),
@@ -48,13 +55,14 @@ ControlInputs ReadControlInputs(const PatchList& available, const PatchList& set
         .setSelected = static_cast<int>(setSelected.size()),
         .firstSetSelected = setSelected.empty() ? -1 : setSelected.front(),
         .selectedDevice = selectedDevice,
+        .focusedList = focusedList,
     };
 }
 
 void RefreshControlStates(Platform& platform, const PatchList& available, const PatchList& set,
                           int selectedDevice) {
-    for (const auto& [id, enabled] :
-         ComputeControlStates(ReadControlInputs(available, set, selectedDevice))) {
+    for (const auto& [id, enabled] : ComputeControlStates(
+             ReadControlInputs(available, set, selectedDevice, platform.FocusedListId()))) {
         platform.SetControlEnabled(id, enabled);
     }
 }

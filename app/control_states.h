@@ -1,5 +1,6 @@
 // Which buttons and menu items of the main window are enabled: a pure function of the two
-// lists and the chosen MIDI device, so a command can only be given when it can act.
+// lists, the list the Edit menu acts on and the chosen MIDI device, so a command can only be
+// given when it can act.
 #pragma once
 
 #include <array>
@@ -19,23 +20,26 @@ struct ControlInputs {
     int setSelected = 0;        // selected entries in the set list
     int firstSetSelected = -1;  // lowest selected set position; -1 when none is selected
     int selectedDevice = -1;    // the chosen device's number; -1 while none is chosen
+    // The list that has, or last had, the focus: the one Preview plays from.
+    MainWindowId focusedList = MainWindowId::AvailableList;
 };
 
 struct ControlState {
-    MainWindowId id;  // a button, or the menu items Save and Save As
+    MainWindowId id;  // a button or a menu item
     bool enabled;
 };
 
-inline constexpr int kGovernedControlCount = 17;
+inline constexpr int kGovernedControlCount = 20;
 using ControlStates = std::array<ControlState, kGovernedControlCount>;
 
 // Every governed control with its state; the result depends on the inputs alone.
 ControlStates ComputeControlStates(const ControlInputs& in);
 
 ControlInputs ReadControlInputs(const PatchList& available, const PatchList& set,
-                                int selectedDevice);
+                                int selectedDevice, MainWindowId focusedList);
 
-// Reads the lists and the device, and sets every governed control through the platform.
+// Reads the lists, the device and the focused list, and sets every governed control through
+// the platform.
 void RefreshControlStates(Platform& platform, const PatchList& available, const PatchList& set,
                           int selectedDevice);
 

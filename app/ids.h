@@ -44,6 +44,7 @@ enum class MainWindowId : int {
     DeviceList = 1028,
     // The send progress bar beside the device list; shown only while a send is on the wire.
     SendProgress = 1047,
+    Preview = 1048,  // beside Play Note: Edit > Preview as DX9
 
     // Menu 122 and its accelerators.
     MenuAbout = 105,
@@ -55,8 +56,10 @@ enum class MainWindowId : int {
     MenuSettings = 32793,
     MenuSelectDx9Ready = 32794,
     MenuSelectDuplicates = 32795,
-    MenuReceive = 32796,  // File > Receive from DX9... (Ctrl+R)
-    MenuFind = 32810,     // Edit > Find... (Ctrl+F)
+    MenuReceive = 32796,          // File > Receive from DX9... (Ctrl+R)
+    MenuFind = 32810,             // Edit > Find... (Ctrl+F)
+    MenuPreviewAsDx9 = 32811,     // Edit > Preview as DX9 (Ctrl+P)
+    MenuPreviewOriginal = 32812,  // Edit > Preview Original (Ctrl+Shift+P)
 };
 
 // "Rename Patch" (136).
@@ -152,6 +155,7 @@ inline constexpr NamedId<MainWindowId> kMainWindowIds[] = {
     {MainWindowId::PlayNote, "playNoteButton"},
     {MainWindowId::DeviceList, "deviceList"},
     {MainWindowId::SendProgress, "sendProgress"},
+    {MainWindowId::Preview, "previewButton"},
     {MainWindowId::MenuAbout, "aboutAction", IdKind::MenuItem},
     {MainWindowId::MenuOpen, "openAction", IdKind::MenuItem},
     {MainWindowId::MenuExit, "exitAction", IdKind::MenuItem},
@@ -163,6 +167,8 @@ inline constexpr NamedId<MainWindowId> kMainWindowIds[] = {
     {MainWindowId::MenuSelectDuplicates, "selectDuplicatesAction", IdKind::MenuItem},
     {MainWindowId::MenuReceive, "receiveAction", IdKind::MenuItem},
     {MainWindowId::MenuFind, "findAction", IdKind::MenuItem},
+    {MainWindowId::MenuPreviewAsDx9, "previewAsDx9Action", IdKind::MenuItem},
+    {MainWindowId::MenuPreviewOriginal, "previewOriginalAction", IdKind::MenuItem},
 };
 
 inline constexpr NamedId<RenameId> kRenameIds[] = {
@@ -235,6 +241,16 @@ constexpr std::optional<Id> IdFrom(int number) {
             return entry.id;
     }
     return std::nullopt;
+}
+
+// What the id stands for; a number no entry has counts as a control.
+template <WindowId Id>
+constexpr IdKind KindOf(Id id) {
+    for (const NamedId<Id>& entry : IdsOf(id)) {
+        if (entry.id == id)
+            return entry.kind;
+    }
+    return IdKind::Control;
 }
 
 // The id's name from its window's table; empty for a number no entry has.

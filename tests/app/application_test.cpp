@@ -15,6 +15,7 @@
 
 #include "app/ids.h"
 #include "app/settings_file.h"
+#include "audio/backends/scripted/scripted_audio_output.h"
 #include "fake_platform.h"
 #include "library/entry_label.h"
 #include "midi/backends/scripted/scripted_midi_backend.h"
@@ -74,7 +75,8 @@ class ApplicationTest : public ::testing::Test {
     Application& App() {
         if (!app) {
             app = std::make_unique<Application>(
-                platform, available, set, pane, midi, folder.path, [this] { ++notifications; },
+                platform, available, set, pane, midi, audio, folder.path,
+                [this] { ++notifications; },
                 [this](std::chrono::milliseconds time) {
                     waits.push_back(time);
                     midi.FireCompletion();  // the device plays the message out meanwhile
@@ -116,6 +118,7 @@ class ApplicationTest : public ::testing::Test {
     MemoryPatchList set;
     TextPane pane;
     ScriptedMidiBackend midi;
+    ScriptedAudioOutput audio;
     testing::FakePlatform platform;
     int notifications = 0;
     std::vector<std::chrono::milliseconds> waits;
@@ -132,7 +135,9 @@ TEST_F(ApplicationTest, StartsUntitledWithSaveGreyedTheLogOpenAndTheDevicesListe
     EXPECT_EQ(App().windowTitle(), kUntitledTitle);
     EXPECT_EQ(platform.enabledStates,
               (std::map<MainWindowId, bool>{{MainWindowId::MenuSave, false},
-                                            {MainWindowId::MenuSaveAs, false}}))
+                                            {MainWindowId::MenuSaveAs, false},
+                                            {MainWindowId::MenuPreviewAsDx9, false},
+                                            {MainWindowId::MenuPreviewOriginal, false}}))
         << "the buttons keep the window's initial states";
     EXPECT_FALSE(Lib().currentPatchFile.known);
     EXPECT_EQ(Lib().currentPatchFile.displayName, "Untitled");
@@ -149,7 +154,8 @@ TEST_F(ApplicationTest, StartsUntitledWithSaveGreyedTheLogOpenAndTheDevicesListe
 
 TEST_F(ApplicationTest, DevicesAreListedApartFromTheStartAndTheirAbsenceIsSaidOnce) {
     midi.devices.clear();
-    app = std::make_unique<Application>(platform, available, set, pane, midi, folder.path, [] {});
+    app = std::make_unique<Application>(platform, available, set, pane, midi, audio, folder.path,
+                                        [] {});
     app->Initialise();
     EXPECT_EQ(platform.deviceListings, 0) << "the window shows before the MIDI system is asked";
     EXPECT_EQ(pane.Text(), "");

@@ -16,7 +16,7 @@ using enum MainWindowId;
 
 struct ControlRow {
     const char* name;
-    ControlInputs in;  // A, As, S, Ss, F, SelectedDevice
+    ControlInputs in;  // A, As, S, Ss, F, SelectedDevice, the focused list
     std::set<MainWindowId> enabled;
 };
 
@@ -24,6 +24,7 @@ constexpr int kNoDevice = -1;
 constexpr int kNone = -1;
 
 const std::set<MainWindowId> kSetFilled = {MenuSave, MenuSaveAs, SetClearList};
+const std::set<MainWindowId> kPreview = {Preview, MenuPreviewAsDx9, MenuPreviewOriginal};
 
 std::set<MainWindowId> Join(std::set<MainWindowId> a, const std::set<MainWindowId>& b) {
     a.insert(b.begin(), b.end());
@@ -45,12 +46,12 @@ const ControlRow kRows[] = {
     {"a list count of -1 counts as empty", {-1, -1, -1, -1, kNone, kNoDevice}, {}},
     {"set of 19 still takes a transfer",
      {5, 1, 19, 0, kNone, kNoDevice},
-     Join(kSetFilled, {AvailableClearList, AvailableSelectAll, AvailableSelectNone, AvailableRemove,
-                       Transfer, SetSelectAll})},
+     Join(Join(kSetFilled, kPreview), {AvailableClearList, AvailableSelectAll, AvailableSelectNone,
+                                       AvailableRemove, Transfer, SetSelectAll})},
     {"set of 20 disables the transfer",
      {5, 1, 20, 0, kNone, kNoDevice},
-     Join(kSetFilled, {AvailableClearList, AvailableSelectAll, AvailableSelectNone, AvailableRemove,
-                       SetSelectAll})},
+     Join(Join(kSetFilled, kPreview), {AvailableClearList, AvailableSelectAll, AvailableSelectNone,
+                                       AvailableRemove, SetSelectAll})},
     {"set entries, none selected (F is -1)",
      {0, 0, 3, 0, kNone, 0},
      Join(kSetFilled, {PlayNote, SetSelectAll})},
@@ -72,6 +73,24 @@ const ControlRow kRows[] = {
     {"whole set selected, no device",
      {0, 0, 3, 3, 0, kNoDevice},
      Join(kSetFilled, {SetSelectNone, SetRemove})},
+    {"one available entry selected previews without a device",
+     {5, 1, 0, 0, kNone, kNoDevice},
+     Join(kPreview, {AvailableClearList, AvailableSelectAll, AvailableSelectNone, AvailableRemove,
+                     Transfer})},
+    {"one set entry selected previews only while the set has the focus",
+     {5, 2, 3, 1, 1, kNoDevice, SetList},
+     Join(Join(kSetFilled, kPreview),
+          {AvailableClearList, AvailableSelectAll, AvailableSelectNone, AvailableRemove, Transfer,
+           SetSelectAll, SetSelectNone, SetRemove, Rename, MoveUp, MoveDown})},
+    {"two available selected and the focus there: no preview of the set's one",
+     {5, 2, 3, 1, 1, kNoDevice, AvailableList},
+     Join(kSetFilled,
+          {AvailableClearList, AvailableSelectAll, AvailableSelectNone, AvailableRemove, Transfer,
+           SetSelectAll, SetSelectNone, SetRemove, Rename, MoveUp, MoveDown})},
+    {"the set has the focus but none of its entries is selected",
+     {5, 1, 3, 0, kNone, 0, SetList},
+     Join(kSetFilled, {PlayNote, AvailableClearList, AvailableSelectAll, AvailableSelectNone,
+                       AvailableRemove, AvailableSend, Transfer, SetSelectAll})},
 };
 
 const std::set<MainWindowId> kGoverned = {PlayNote,
@@ -90,7 +109,10 @@ const std::set<MainWindowId> kGoverned = {PlayNote,
                                           SetSend,
                                           Rename,
                                           MoveUp,
-                                          MoveDown};
+                                          MoveDown,
+                                          Preview,
+                                          MenuPreviewAsDx9,
+                                          MenuPreviewOriginal};
 
 TEST(ControlStates, TableOfCases) {
     for (const ControlRow& row : kRows) {

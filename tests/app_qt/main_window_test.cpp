@@ -45,6 +45,7 @@
 #include "app/platform/qt/program.h"
 #include "app/platform/qt/qt_dialogs.h"
 #include "app/platform/qt/qt_output_pane.h"
+#include "audio/backends/scripted/scripted_audio_output.h"
 #include "library/entry_label.h"
 #include "midi/backends/scripted/scripted_midi_backend.h"
 #include "midi/backends/scripted/scripted_midi_input_backend.h"
@@ -74,12 +75,12 @@ QString ShownTitle(const QWidget& window) {
 
 // Whatever the font and size, no visible control covers another, and all lie inside the
 // window's client area.
-// The layout's 25 controls; the send progress bar stays hidden until a send is on the wire.
+// The layout's 26 controls; the send progress bar stays hidden until a send is on the wire.
 void VerifyControlsApart(const QWidget& client) {
     QList<QWidget*> controls = client.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     controls.removeIf(
         [](const QWidget* control) { return control->objectName() == "sendProgress"; });
-    QCOMPARE(controls.size(), 25);
+    QCOMPARE(controls.size(), 26);
     for (const QWidget* control : controls) {
         QVERIFY2(control->isVisible(), qPrintable(control->objectName()));
         QVERIFY2(client.rect().contains(control->geometry()),
@@ -129,6 +130,7 @@ constexpr struct {
     {"setSendButton", "Send"},
     {"clearOutputButton", "Clear Output"},
     {"playNoteButton", "Play Note"},
+    {"previewButton", "Preview"},
 };
 
 }  // namespace
@@ -174,6 +176,9 @@ class MainWindowTest : public QObject {
     void sendAsksBeforeRefusedVoices_data();
     void sendAsksBeforeRefusedVoices();
     void editMenuSelectsInTheFocusedList();
+    void previewFollowsTheFocusedListsSelection();
+    void previewCommands_data();
+    void previewCommands();
     void receiveDialogBringsTheDumpInWithNamesGivenBack();
     void receiveDialogWithoutInputSaysSo();
 
@@ -196,6 +201,7 @@ class MainWindowTest : public QObject {
     std::unique_ptr<QTemporaryDir> directory_;
     ScriptedMidiBackend* midi_ = nullptr;
     ScriptedMidiInputBackend* input_ = nullptr;
+    ScriptedAudioOutput* audio_ = nullptr;
     std::unique_ptr<qt::Program> program_;
     QTimer answerTimer_;
     std::function<void(QWidget*)> pending_;
@@ -212,9 +218,11 @@ void MainWindowTest::init() {
     auto input = std::make_unique<ScriptedMidiInputBackend>();
     input->devices = {{"Serial MIDI In", true}, {"DX9 In", true}};
     input_ = input.get();
+    auto audio = std::make_unique<ScriptedAudioOutput>();
+    audio_ = audio.get();
     program_ = std::make_unique<qt::Program>(
-        std::move(midi), qt::ToPath(directory_->path()), [](std::chrono::milliseconds) {},
-        std::move(input),
+        std::move(midi), std::move(audio), qt::ToPath(directory_->path()),
+        [](std::chrono::milliseconds) {}, std::move(input),
         ReceiveServices{[] { return LocalTime{2026, 12, 16, 10, 20, 30}; }, CreateNewFileAtomically,
                         ParametersFingerprint});
     Window().show();
@@ -330,9 +338,11 @@ void MainWindowTest::initialWindow() {
              QStringLiteral("MIDI Out Device"));
 
     const std::pair<const char*, bool> menu[] = {
-        {"newAction", true},     {"openAction", true},     {"saveAction", false},
-        {"saveAsAction", false}, {"settingsAction", true}, {"exitAction", true},
-        {"aboutAction", true},   {"receiveAction", true},
+        {"newAction", true},           {"openAction", true},
+        {"saveAction", false},         {"saveAsAction", false},
+        {"settingsAction", true},      {"exitAction", true},
+        {"aboutAction", true},         {"receiveAction", true},
+        {"previewAsDx9Action", false}, {"previewOriginalAction", false},
     };
     for (const auto& [name, enabled] : menu)
         QCOMPARE(Find<QAction>(&window, name)->isEnabled(), enabled);
@@ -382,6 +392,9 @@ void MainWindowTest::windowFitsTheScreenAndGivesExtraRoomToTheListsAndPane() {
     QVERIFY(bottom("setSelectAllButton") < top("moveUpButton"));
     QVERIFY(bottom("setSendButton") < top("deviceList"));
     QVERIFY(bottom("deviceList") < top("playNoteButton"));
+    QCOMPARE(top("previewButton"), top("playNoteButton"));
+    QVERIFY(Find<QWidget>(&window, "playNoteButton")->geometry().right() <
+            Find<QWidget>(&window, "previewButton")->geometry().left());
     QVERIFY(bottom("playNoteButton") < top("outputPane"));
     QVERIFY(bottom("outputPane") < top("clearOutputButton"));
     QVERIFY(Find<QWidget>(&window, "availableList")->geometry().right() <
@@ -428,7 +441,10 @@ void MainWindowTest::windowFitsTheScreenAndGivesExtraRoomToTheListsAndPane() {
 void MainWindowTest::noDeviceIsSaidOnceAndGreysTheDeviceBox() {
     program_.reset();
     auto midi = std::make_unique<ScriptedMidiBackend>();
-    program_ = std::make_unique<qt::Program>(std::move(midi), qt::ToPath(directory_->path()),
+    auto audio = std::make_unique<ScriptedAudioOutput>();
+    audio_ = audio.get();
+    program_ = std::make_unique<qt::Program>(std::move(midi), std::move(audio),
+                                             qt::ToPath(directory_->path()),
                                              [](std::chrono::milliseconds) {});
     auto* pane = Find<QPlainTextEdit>(&Window(), "outputPane");
     QVERIFY2(pane->toPlainText().isEmpty(), "the MIDI system is asked once the window shows");
@@ -1358,6 +1374,123 @@ void MainWindowTest::editMenuSelectsInTheFocusedList() {
     // only in its pitch envelope, which the DX9 drops.
     QCOMPARE(Window().SetList().SelectedPositions(), (std::vector<int>{2, 3, 4}));
     QCOMPARE(Window().AvailableList().SelectedPositions(), (std::vector<int>{0, 2, 4}));
+}
+
+// Preview plays from the list that has, or last had, the focus: the button and both Edit
+// items follow that list's selection, with no MIDI device chosen.
+void MainWindowTest::previewFollowsTheFocusedListsSelection() {
+    auto* button = Find<QPushButton>(&Window(), "previewButton");
+    QAction* asDx9 = Find<QAction>(&Window(), "previewAsDx9Action");
+    QAction* original = Find<QAction>(&Window(), "previewOriginalAction");
+    QCOMPARE(asDx9->text(), QStringLiteral("Preview as DX9"));
+    QCOMPARE(asDx9->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    QCOMPARE(original->text(), QStringLiteral("Preview Original"));
+    QCOMPARE(original->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    QList<QKeySequence> keys;
+    for (const QAction* action : Window().findChildren<QAction*>()) {
+        if (action->shortcut().isEmpty())
+            continue;
+        QVERIFY2(!keys.contains(action->shortcut()), qPrintable(action->objectName()));
+        keys << action->shortcut();
+    }
+
+    const auto enabled = [&] {
+        const bool on = button->isEnabled();
+        if (asDx9->isEnabled() != on || original->isEnabled() != on)
+            return QStringLiteral("button and menu items disagree");
+        return on ? QStringLiteral("enabled") : QStringLiteral("disabled");
+    };
+    const auto click = [](QListWidget* list, int row, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
+                          list->visualItemRect(list->item(row)).center());
+    };
+    FillSet(3);
+    QCOMPARE(App().selectedDevice(), -1);
+    QCOMPARE(enabled(), QStringLiteral("disabled"));
+
+    click(AvailableWidget(), 1);
+    QCOMPARE(enabled(), QStringLiteral("enabled"));
+    click(AvailableWidget(), 2, Qt::ControlModifier);
+    QCOMPARE(enabled(), QStringLiteral("disabled"));
+    click(AvailableWidget(), 2);
+    QCOMPARE(enabled(), QStringLiteral("enabled"));
+
+    // The set takes the focus with nothing selected in it.
+    SetWidget()->setFocus();
+    QCOMPARE(enabled(), QStringLiteral("disabled"));
+    click(SetWidget(), 0);
+    QCOMPARE(enabled(), QStringLiteral("enabled"));
+    // Elsewhere, the list that had the focus last still counts.
+    Find<QWidget>(&Window(), "outputPane")->setFocus();
+    QCOMPARE(enabled(), QStringLiteral("enabled"));
+    AvailableWidget()->setFocus();
+    Window().AvailableList().SetAllSelected(false);
+    App().RefreshControlStates();
+    QCOMPARE(enabled(), QStringLiteral("disabled"));
+}
+
+void MainWindowTest::previewCommands_data() {
+    QTest::addColumn<QString>("trigger");  // button, as DX9, original, Ctrl+P, Ctrl+Shift+P
+    QTest::addColumn<int>("entry");        // of the bank "LRC"
+    QTest::addColumn<int>("answer");       // AudioResult
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("line");
+
+    const int ok = int(AudioResult::Ok);
+    QTest::newRow("the button plays as the DX9") << "button" << 0 << ok << ""
+                                                 << "Preview: [001] LVOICE 1 as the DX9 plays it";
+    QTest::newRow("Ctrl+P plays as the DX9") << "Ctrl+P" << 2 << ok << ""
+                                             << "Preview: [003] CVOICE 3 as the DX9 plays it";
+    QTest::newRow("Ctrl+Shift+P plays the original")
+        << "Ctrl+Shift+P" << 2 << ok << ""
+        << "Preview: [003] CVOICE 3 as the DX7 plays it";
+    QTest::newRow("Preview Original plays a voice the DX9 refuses")
+        << "original" << 1 << ok << ""
+        << "Preview: [002] RVOICE 2 as the DX7 plays it";
+    QTest::newRow("Preview as DX9 of a refused voice plays nothing")
+        << "as DX9" << 1 << ok << ""
+        << "Preview: [002] RVOICE 2 cannot play on the DX9 (algorithm 18)";
+    QTest::newRow("no audio device") << "button" << 0 << int(AudioResult::NoDevice) << ""
+                                     << "Preview: no audio device";
+    QTest::newRow("a failing audio device")
+        << "Ctrl+P" << 0 << int(AudioResult::DeviceFailed) << "Device or resource busy"
+        << "Preview: the audio device failed: Device or resource busy";
+}
+
+void MainWindowTest::previewCommands() {
+    QFETCH(QString, trigger);
+    QFETCH(int, entry);
+    QFETCH(int, answer);
+    QFETCH(QString, detail);
+    QFETCH(QString, line);
+
+    ImportDx9Bank("LRC");
+    Window().AvailableList().SetAllSelected(false);
+    QTest::mouseClick(AvailableWidget()->viewport(), Qt::LeftButton, {},
+                      AvailableWidget()->visualItemRect(AvailableWidget()->item(entry)).center());
+    QTest::mouseClick(Find<QPushButton>(&Window(), "clearOutputButton"), Qt::LeftButton);
+    audio_->QueueResult({static_cast<AudioResult>(answer), detail.toStdString()});
+
+    if (trigger == QStringLiteral("button"))
+        QTest::mouseClick(Find<QPushButton>(&Window(), "previewButton"), Qt::LeftButton);
+    else if (trigger == QStringLiteral("as DX9"))
+        Find<QAction>(&Window(), "previewAsDx9Action")->trigger();
+    else if (trigger == QStringLiteral("original"))
+        Find<QAction>(&Window(), "previewOriginalAction")->trigger();
+    else
+        QTest::keyClick(AvailableWidget(), Qt::Key_P,
+                        trigger == QStringLiteral("Ctrl+P")
+                            ? Qt::ControlModifier
+                            : Qt::ControlModifier | Qt::ShiftModifier);
+
+    QCOMPARE(Find<QPlainTextEdit>(&Window(), "outputPane")->toPlainText(), line + "\n");
+    const bool heard = answer == int(AudioResult::Ok) && !line.contains("cannot play");
+    QCOMPARE(audio_->played.size(), heard ? 1u : 0u);
+    if (heard) {
+        QCOMPARE(audio_->played[0].sampleRate, 44100);
+        QVERIFY(!audio_->played[0].samples.empty());
+    }
+    QCOMPARE(Window().AvailableList().SelectedPositions(), std::vector<int>{entry});
 }
 
 namespace {

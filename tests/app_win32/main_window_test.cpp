@@ -28,6 +28,7 @@
 #include "app/platform/win32/wide_text.h"
 #include "app/platform/win32/win32_dialogs.h"
 #include "app/temp_folder.h"
+#include "audio/backends/scripted/scripted_audio_output.h"
 #include "midi/backends/scripted/scripted_midi_backend.h"
 #include "midi/backends/scripted/scripted_midi_input_backend.h"
 #include "support/dx9_bank.h"
@@ -51,14 +52,15 @@ std::wstring ClassOf(HWND window) {
     return name;
 }
 
-// The whole window over a scripted MIDI backend, its settings and log in a fresh folder.
+// The whole window over a scripted MIDI backend and audio output, its settings and log in a
+// fresh folder.
 class MainWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         window = std::make_unique<MainWindow>(GetModuleHandleW(nullptr));
         application = std::make_unique<Application>(
-            *window, window->AvailableList(), window->SetList(), window->Pane(), midi, folder.path,
-            [this] { window->PostSendDone(); }, [](std::chrono::milliseconds) {});
+            *window, window->AvailableList(), window->SetList(), window->Pane(), midi, audio,
+            folder.path, [this] { window->PostSendDone(); }, [](std::chrono::milliseconds) {});
         ASSERT_TRUE(window->Create(*application));
     }
     void TearDown() override {
@@ -100,6 +102,7 @@ class MainWindowTest : public ::testing::Test {
 
     testing::TempFolder folder;
     ScriptedMidiBackend midi;
+    ScriptedAudioOutput audio;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<Application> application;
 };
@@ -152,6 +155,7 @@ constexpr TemplateControl kMainTemplate[] = {
     {MainWindowId::OutputLabel, L"Static", L"Output", true, {20, 284, 24, 8}},
     {MainWindowId::SetLabel, L"Static", L"DX9 Patch Set", true, {288, 21, 81, 8}},
     {MainWindowId::PlayNote, L"Button", L"Play Note", false, {231, 268, 48, 14}},
+    {MainWindowId::Preview, L"Button", L"Preview", false, {283, 268, 48, 14}},
 };
 
 TEST_F(MainWindowTest, StartsWithTheTemplatesControlsTitleAndGreyedSave) {
@@ -180,7 +184,8 @@ TEST_F(MainWindowTest, StartsWithTheTemplatesControlsTitleAndGreyedSave) {
 
     HMENU menu = GetMenu(window->Handle());
     ASSERT_NE(menu, nullptr);
-    for (MainWindowId item : {MainWindowId::MenuSave, MainWindowId::MenuSaveAs})
+    for (MainWindowId item : {MainWindowId::MenuSave, MainWindowId::MenuSaveAs,
+                              MainWindowId::MenuPreviewAsDx9, MainWindowId::MenuPreviewOriginal})
         EXPECT_TRUE(GetMenuState(menu, static_cast<UINT>(ToInt(item)), MF_BYCOMMAND) & MF_GRAYED);
     for (MainWindowId item :
          {MainWindowId::MenuNew, MainWindowId::MenuOpen, MainWindowId::MenuReceive,
@@ -416,6 +421,93 @@ TEST_F(MainWindowTest, TheEditMenuSelectsInTheListThatHadTheFocusLast) {
     Command(MainWindowId::MenuSelectDuplicates);
     EXPECT_EQ(window->SetList().SelectedPositions(), (std::vector<int>{2, 3, 4}));
     EXPECT_EQ(window->AvailableList().SelectedPositions(), (std::vector<int>{0, 2, 4}));
+}
+
+// Each key of the accelerator table gives one command, and the Preview items have theirs.
+TEST_F(MainWindowTest, PreviewItemsHaveKeysNoOtherCommandUses) {
+    HMENU menu = GetMenu(window->Handle());
+    wchar_t text[64] = {};
+    for (const auto& [id, expected] :
+         {std::pair{MainWindowId::MenuPreviewAsDx9, L"Preview as DX9\t\t\tCtrl+P"},
+          std::pair{MainWindowId::MenuPreviewOriginal, L"Preview Original\t\t\tCtrl+Shift+P"}}) {
+        GetMenuStringW(menu, static_cast<UINT>(id), text, 64, MF_BYCOMMAND);
+        EXPECT_STREQ(text, expected);
+    }
+
+    HACCEL table =
+        LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAcceleratorResource));
+    ASSERT_NE(table, nullptr);
+    std::vector<ACCEL> keys(static_cast<std::size_t>(CopyAcceleratorTableW(table, nullptr, 0)));
+    CopyAcceleratorTableW(table, keys.data(), static_cast<int>(keys.size()));
+    std::vector<std::pair<BYTE, WORD>> seen;
+    for (const ACCEL& key : keys) {
+        const std::pair<BYTE, WORD> combination{key.fVirt & (FCONTROL | FSHIFT | FALT), key.key};
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), combination), 0) << "command " << key.cmd;
+        seen.push_back(combination);
+    }
+    const auto commandOf = [&](BYTE modifiers, WORD key) {
+        for (const ACCEL& entry : keys) {
+            if ((entry.fVirt & (FCONTROL | FSHIFT | FALT)) == modifiers && entry.key == key)
+                return static_cast<int>(entry.cmd);
+        }
+        return 0;
+    };
+    EXPECT_EQ(commandOf(FCONTROL, 'P'), ToInt(MainWindowId::MenuPreviewAsDx9));
+    EXPECT_EQ(commandOf(FCONTROL | FSHIFT, 'P'), ToInt(MainWindowId::MenuPreviewOriginal));
+}
+
+TEST_F(MainWindowTest, PreviewPlaysTheOneSelectedEntryOfTheListThatHadTheFocusLast) {
+    HMENU menu = GetMenu(window->Handle());
+    const auto state = [&] {
+        const bool button = IsWindowEnabled(Control(MainWindowId::Preview)) != FALSE;
+        for (const MainWindowId item :
+             {MainWindowId::MenuPreviewAsDx9, MainWindowId::MenuPreviewOriginal}) {
+            const bool greyed =
+                (GetMenuState(menu, static_cast<UINT>(ToInt(item)), MF_BYCOMMAND) & MF_GRAYED) != 0;
+            if (greyed == button)
+                return "button and menu disagree";
+        }
+        return button ? "enabled" : "disabled";
+    };
+    ImportDx9Bank("LRC");
+    window->AvailableList().SetAllSelected(false);
+    Command(MainWindowId::AvailableList, LBN_SETFOCUS);
+    Command(MainWindowId::AvailableList, LBN_SELCHANGE);
+    EXPECT_STREQ(state(), "disabled");
+    window->AvailableList().Select(0);
+    Command(MainWindowId::AvailableList, LBN_SELCHANGE);
+    EXPECT_STREQ(state(), "enabled") << "no MIDI device is needed";
+    // The empty set takes the focus, then gives it back.
+    Command(MainWindowId::SetList, LBN_SETFOCUS);
+    EXPECT_STREQ(state(), "disabled");
+    Command(MainWindowId::AvailableList, LBN_SETFOCUS);
+    EXPECT_STREQ(state(), "enabled");
+
+    const auto line = [&](MainWindowId command) {
+        Command(MainWindowId::ClearOutput);
+        Command(command);
+        return PaneText();
+    };
+    EXPECT_EQ(line(MainWindowId::Preview), "Preview: [001] LVOICE 1 as the DX9 plays it\r\n");
+    EXPECT_EQ(line(MainWindowId::MenuPreviewOriginal),
+              "Preview: [001] LVOICE 1 as the DX7 plays it\r\n");
+    ASSERT_EQ(audio.played.size(), 2u);
+    EXPECT_TRUE(audio.played[0].stopped) << "the second preview stops the first";
+    EXPECT_EQ(audio.played[1].sampleRate, 44100);
+
+    window->AvailableList().SetAllSelected(false);
+    window->AvailableList().Select(1);
+    Command(MainWindowId::AvailableList, LBN_SELCHANGE);
+    EXPECT_EQ(line(MainWindowId::MenuPreviewAsDx9),
+              "Preview: [002] RVOICE 2 cannot play on the DX9 (algorithm 18)\r\n");
+    audio.QueueResult({AudioResult::NoDevice, {}});
+    EXPECT_EQ(line(MainWindowId::MenuPreviewOriginal), "Preview: no audio device\r\n");
+    audio.QueueResult({AudioResult::DeviceFailed, "the device is busy"});
+    EXPECT_EQ(line(MainWindowId::Preview),
+              "Preview: [002] RVOICE 2 cannot play on the DX9 (algorithm 18)\r\n");
+    EXPECT_EQ(line(MainWindowId::MenuPreviewOriginal),
+              "Preview: the audio device failed: the device is busy\r\n");
+    EXPECT_EQ(audio.played.size(), 2u);
 }
 
 // A drop handle as the shell makes one: the point, whether it lies outside the client area,

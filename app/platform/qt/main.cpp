@@ -9,6 +9,7 @@
 #include "app/platform/qt/exit_when_shown.h"
 #include "app/platform/qt/font_warm_up.h"
 #include "app/platform/qt/program.h"
+#include "audio/backends/system_audio.h"
 #include "midi/backends/system_backend.h"
 
 int main(int argc, char* argv[]) {
@@ -29,9 +30,9 @@ int main(int argc, char* argv[]) {
     std::error_code error;
     const std::filesystem::path startDirectory = std::filesystem::current_path(error);
 
-    korvane::qt::Program program(korvane::CreateSystemMidiBackend(), startDirectory,
-                                 korvane::MidiOutput::SleepFor,
-                                 korvane::CreateSystemMidiInputBackend());
+    korvane::qt::Program program(
+        korvane::CreateSystemMidiBackend(), korvane::CreateSystemAudioOutput(), startDirectory,
+        korvane::MidiOutput::SleepFor, korvane::CreateSystemMidiInputBackend());
     // exit(), not quit(): quit() would first ask the (already ended) window to close.
     QObject::connect(
         &program.Window(), &korvane::qt::MainWindow::windowDestroyed, &qtApplication,

@@ -76,6 +76,7 @@ constexpr LayoutControl kLayout[] = {
     {MainWindowId::SetLabel, Kind::Label, "DX9 Patch Set"},
     {std::nullopt, Kind::CentredLabel, "MIDI Out Device"},
     {MainWindowId::PlayNote, Kind::Button, "Play Note"},
+    {MainWindowId::Preview, Kind::Button, "Preview"},
 };
 
 // Sizes in dialog units: the narrowest a button and the device box get, the window's width
@@ -120,13 +121,15 @@ constexpr MenuEntry kEditMenu[] = {
     {MainWindowId::MenuSelectDx9Ready, "Select DX9-Ready", kNoKey},
     {MainWindowId::MenuSelectDuplicates, "Select Duplicates", kNoKey},
     {MainWindowId::MenuFind, "Find...", Qt::CTRL | Qt::Key_F},
+    {MainWindowId::MenuPreviewAsDx9, "Preview as DX9", Qt::CTRL | Qt::Key_P},
+    {MainWindowId::MenuPreviewOriginal, "Preview Original", Qt::CTRL | Qt::SHIFT | Qt::Key_P},
 };
 
 bool IsAccelerator(const QKeyEvent& key) {
-    if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier)
-        return false;
+    const QKeyCombination pressed(key.modifiers() & ~Qt::KeypadModifier,
+                                  static_cast<Qt::Key>(key.key()));
     const auto matches = [&](const MenuEntry& item) {
-        return item.key.key() != Qt::Key_unknown && item.key.key() == key.key();
+        return item.key.key() != Qt::Key_unknown && item.key == pressed;
     };
     return std::any_of(std::begin(kFileMenu), std::end(kFileMenu), matches) ||
            std::any_of(std::begin(kEditMenu), std::end(kEditMenu), matches);
@@ -324,7 +327,12 @@ void MainWindow::BuildControls(QWidget* client) {
     progressSide->addStretch(1);
     deviceRow->addLayout(progressSide, 1);
     whole->addLayout(deviceRow);
-    whole->addWidget(byId[MainWindowId::PlayNote], 0, Qt::AlignHCenter);
+    auto* noteRow = new QHBoxLayout;
+    noteRow->addStretch(1);
+    noteRow->addWidget(byId[MainWindowId::PlayNote]);
+    noteRow->addWidget(byId[MainWindowId::Preview]);
+    noteRow->addStretch(1);
+    whole->addLayout(noteRow);
     whole->addWidget(byId[MainWindowId::OutputLabel]);
     whole->addWidget(output_, kPaneStretch);
     whole->addLayout(outputEnd);
@@ -573,12 +581,17 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                     Qt::QueuedConnection);
             }
             break;
-        case QEvent::FocusIn:
+        case QEvent::FocusIn: {
+            const MainWindowId before = focusedListId_;
             if (watched == available_)
                 focusedListId_ = MainWindowId::AvailableList;
             else if (watched == set_)
                 focusedListId_ = MainWindowId::SetList;
+            // Preview acts on the list that had the focus last.
+            if (focusedListId_ != before && application_ != nullptr && !destroyed_)
+                application_->RefreshControlStates();
             break;
+        }
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {

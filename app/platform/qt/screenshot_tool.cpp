@@ -37,6 +37,15 @@ class ShowcaseMidiBackend final : public korvane::MidiBackend {
     std::string ErrorText(korvane::MidiStatus) override { return {}; }
 };
 
+// The picture makes no sound.
+class SilentAudioOutput final : public korvane::AudioOutput {
+  public:
+    korvane::AudioStatus Play(std::unique_ptr<korvane::SampleSource>, int) override {
+        return {korvane::AudioResult::NoDevice, {}};
+    }
+    void Stop() override {}
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -54,6 +63,7 @@ int main(int argc, char* argv[]) {
     }
 
     korvane::qt::Program program(std::make_unique<ShowcaseMidiBackend>(),
+                                 std::make_unique<SilentAudioOutput>(),
                                  korvane::qt::ToPath(startDirectory.path()));
     korvane::Application& app = program.App();
     korvane::qt::MainWindow& window = program.Window();

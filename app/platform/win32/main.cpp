@@ -7,6 +7,7 @@
 #include "app/application.h"
 #include "app/platform/win32/exit_when_shown.h"
 #include "app/platform/win32/main_window.h"
+#include "audio/backends/system_audio.h"
 #include "midi/backends/system_backend.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
@@ -17,9 +18,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     // settings are loaded as the application is made, before the window exists.
     const auto midi = korvane::CreateSystemMidiBackend();
     const auto midiInput = korvane::CreateSystemMidiInputBackend();
+    const auto audio = korvane::CreateSystemAudioOutput();
     korvane::win32::MainWindow window(instance);
     korvane::Application application(window, window.AvailableList(), window.SetList(),
-                                     window.Pane(), *midi, startDirectory,
+                                     window.Pane(), *midi, *audio, startDirectory,
                                      [&window] { window.PostSendDone(); });
     application.SetMidiInput(midiInput.get());
 

@@ -215,8 +215,11 @@ void MainWindow::OnCommand(int number, int code) {
         case MainWindowId::AvailableList:
         case MainWindowId::SetList: {
             if (code == LBN_SETFOCUS) {
-                // The Edit menu acts on the list that had the focus last.
+                // The Edit menu and Preview act on the list that had the focus last.
+                const bool moved = focusedListId_ != *id;
                 focusedListId_ = *id;
+                if (moved)
+                    application_->RefreshControlStates();
                 return;
             }
             const Notification notification = code == LBN_SELCHANGE ? Notification::SelectionChanged
@@ -365,7 +368,7 @@ void MainWindow::ShowTitle() {
 }
 
 void MainWindow::SetControlEnabled(MainWindowId id, bool enabled) {
-    if (id == MainWindowId::MenuSave || id == MainWindowId::MenuSaveAs) {
+    if (KindOf(id) == IdKind::MenuItem) {
         // A greyed item also stops its accelerator.
         EnableMenuItem(menu_, static_cast<UINT>(ToInt(id)),
                        MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
