@@ -28,7 +28,7 @@ const CommandSpec kRenderCommand{
     "  Renders one note of entry N (from 1) to OUT.wav, 16-bit mono at 44100 Hz: MIDI note\n"
     "  0-127 (60 is C3) at velocity 1-127, held for --hold seconds, then sounding for\n"
     "  --release seconds after key up (each 0 to 10). --as dx9 (the default) plays the voice\n"
-    "  as the DX9 plays it, --as dx7 as the record stands.\n",
+    "  as the DX9 plays it, --as dx7 as the DX7 plays it (the record unchanged).\n",
     {{}, {"-o", "--select", "--note", "--velocity", "--hold", "--release", "--as"}}};
 
 constexpr int kMaxSeconds = 10;
@@ -167,7 +167,7 @@ int RunRender(const Args& args, std::ostream& out, std::ostream& err) {
     }
     out << "rendered " << cli.Available().Label(position)
         << (render.playback == sound::Playback::AsDx9 ? " as the DX9 plays it"
-                                                      : " as the record stands")
+                                                      : " as the DX7 plays it")
         << " to " << shown << '\n';
     if (!out) {
         err << "korvane-cli render: the output could not be written\n";

@@ -104,7 +104,7 @@ TEST_P(RenderedNote, WavHoldsTheEntrysSamples) {
         sound::RenderNote(sound::VoiceToRender(voices_[1], c.playback), c.request);
     EXPECT_EQ(WavSamples(ReadBytes(wav)), expected);
     const std::string as =
-        c.playback == sound::Playback::AsDx9 ? " as the DX9 plays it" : " as the record stands";
+        c.playback == sound::Playback::AsDx9 ? " as the DX9 plays it" : " as the DX7 plays it";
     EXPECT_NE(run.out.find("rendered [002] BETA      " + as + " to " + PathText(wav) + "\n"),
               std::string::npos)
         << run.out;
