@@ -31,7 +31,9 @@ constexpr std::string_view kUsage =
     "       korvane-cli play-note --device N [--channel C]\n"
     "       korvane-cli check [--json] FILE...\n"
     "       korvane-cli receive --device N -o OUT [--timeout SECONDS] [--match FILE...] "
-    "[--json]\n";
+    "[--json]\n"
+    "       korvane-cli render --select N [--note 60] [--velocity 100] [--hold 1.0] "
+    "[--release 0.5] [--as dx9|dx7] -o OUT.wav FILE...\n";
 
 // The arguments after the program's name, as UTF-8.
 korvane::cli::Args Arguments([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
@@ -85,6 +87,8 @@ int main(int argc, char** argv) {
         return korvane::cli::RunCheck(args, std::cout, std::cerr);
     if (command == "receive")
         return korvane::cli::RunReceive(args, std::cout, std::cerr);
+    if (command == "render")
+        return korvane::cli::RunRender(args, std::cout, std::cerr);
     std::cerr << kUsage;
     return 2;
 }
