@@ -45,6 +45,7 @@
 #include "app/platform/qt/program.h"
 #include "app/platform/qt/qt_dialogs.h"
 #include "app/platform/qt/qt_output_pane.h"
+#include "korvane_version.h"
 #include "library/entry_label.h"
 #include "midi/backends/scripted/scripted_midi_backend.h"
 #include "midi/backends/scripted/scripted_midi_input_backend.h"
@@ -1132,7 +1133,7 @@ void MainWindowTest::aboutBox() {
         auto* dialog = qobject_cast<QDialog*>(modal);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("About Korvane"));
         QCOMPARE(dialog->parentWidget(), &Window());
-        QCOMPARE(Find<QLabel>(dialog, "aboutVersion")->text(), QStringLiteral("Korvane V1.0"));
+        QCOMPARE(Find<QLabel>(dialog, "aboutVersion")->text(), QStringLiteral("Korvane V" KORVANE_VERSION));
         QVERIFY(!Find<QLabel>(dialog, "aboutSecondLine")->text().isEmpty());
         QVERIFY(!Find<QLabel>(dialog, "aboutIcon")->pixmap().isNull());
         auto* ok = Find<QPushButton>(dialog, "aboutOkButton");

@@ -18,6 +18,7 @@
 
 #include "app/ids.h"
 #include "app/platform/qt/dialog_units.h"
+#include "korvane_version.h"
 
 // The icons are compiled into a static library, whose resources must be registered by hand.
 static void InitResources() {
@@ -255,7 +256,7 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
     icon->setPixmap(ProgramIcon().pixmap(32, 32));
     icon->setGeometry(units.X(14), units.Y(14), 32, 32);
 
-    NameControl(AddLabel(this, units, "Korvane V1.0", 42, 14, 114, 8), AboutId::Version);
+    NameControl(AddLabel(this, units, "Korvane V" KORVANE_VERSION, 42, 14, 114, 8), AboutId::Version);
     NameControl(AddLabel(this, units, "DX9 patch librarian", 42, 26, 114, 8), AboutId::SecondLine);
     QPushButton* ok = AddButton(this, units, "OK", 113, 41, 50, 14, AboutId::Ok);
     ok->setDefault(true);
