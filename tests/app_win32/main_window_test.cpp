@@ -28,6 +28,7 @@
 #include "app/platform/win32/wide_text.h"
 #include "app/platform/win32/win32_dialogs.h"
 #include "app/temp_folder.h"
+#include "korvane_version.h"
 #include "midi/backends/scripted/scripted_midi_backend.h"
 #include "midi/backends/scripted/scripted_midi_input_backend.h"
 #include "support/dx9_bank.h"
@@ -729,6 +730,18 @@ COLORREF MarkColour(const ListBoxPatchList& list, int position) {
     DeleteObject(bitmap);
     DeleteDC(dc);
     return colour;
+}
+
+TEST_F(MainWindowTest, TheAboutBoxShowsTheProjectVersion) {
+    std::wstring shown;
+    DialogScript script(
+        L"About Korvane",
+        {{Step::Run, 0, L"", 0,
+          [&shown](HWND dialog) { shown = Text(GetDlgItem(dialog, ToInt(AboutId::Version))); }},
+         {Step::Click, ToInt(AboutId::Ok)}});
+    Command(MainWindowId::MenuAbout);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(shown, L"Korvane V" KORVANE_VERSION);
 }
 
 TEST_F(MainWindowTest, BothListsMarkWhatTheDx9RefusesAndTellWhatItMakesOfEachEntry) {
