@@ -25,7 +25,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Korvane developers <korvane@example.org>")
   # The synopsis is CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the text below it.
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
       "Korvane loads SysEx voice dumps of the DX7/DX9 family and of the four-operator\n"
       "family (DX11, DX21, DX27, DX100, TX81Z), shows which voices the DX9 can load,\n"
       "builds a set of up to 20 voices and sends it to the DX9 over MIDI. It also\n"

@@ -23,12 +23,13 @@ fail() {
 # A bank of 32 voices: the dump at the start of a fuzzing seed (its names follow the dump).
 head -c 4104 fuzz/seeds/import/dx7-bulk-with-names >"$scratch/bank.syx"
 
-# Runs an import with the program given and checks it read all 32 voices of the bank.
+# Runs an import with the program given and checks it read the bank (22 voices: the other
+# slots hold "INIT VOICE", which the import skips).
 check_import() {
     what=$1
     shift
     if ! "$@" import "$scratch/bank.syx" >"$scratch/import.txt" 2>&1 ||
-        ! grep -q '^\[032\] ' "$scratch/import.txt"; then
+        ! grep -q '^\[022\] V21 ' "$scratch/import.txt"; then
         fail "$what: the import failed:"
         cat "$scratch/import.txt" >&2
     fi
