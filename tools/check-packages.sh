@@ -6,7 +6,7 @@
 #   tools/check-packages.sh FOLDER VERSION WINE_RUN     (WINE_RUN: a build's wine-run.sh)
 set -eu
 cd "$(dirname "$0")/.."
-folder=$1
+folder=$(cd "$1" && pwd)
 version=$2
 wine_run=$3
 
