@@ -2,7 +2,6 @@
 //                    [--as dx9|dx7] -o OUT.wav FILE...
 // Imports the files as korvane-cli import does and renders one note of entry N to a WAV file,
 // written as save writes its files: whole or not at all.
-#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -19,8 +18,6 @@
 
 namespace korvane::cli {
 
-namespace {
-
 const CommandSpec kRenderCommand{
     "render",
     "usage: korvane-cli render --select N [--note 60] [--velocity 100] [--hold 1.0] "
@@ -29,17 +26,12 @@ const CommandSpec kRenderCommand{
     "  0-127 (60 is C3) at velocity 1-127, held for --hold seconds, then sounding for\n"
     "  --release seconds after key up (each 0 to 10). --as dx9 (the default) plays the voice\n"
     "  as the DX9 plays it, --as dx7 as the DX7 plays it (the record unchanged).\n",
-    {{}, {"-o", "--select", "--note", "--velocity", "--hold", "--release", "--as"}}};
+    {{}, {"-o", "--select", "--note", "--velocity", "--hold", "--release", "--as"}},
+    RunRender};
+
+namespace {
 
 constexpr int kMaxSeconds = 10;
-
-std::optional<int> ParseWhole(std::string_view text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
 
 // "1", "0.25", ".5", "10.0" as whole milliseconds (a fourth decimal rounds); nothing for
 // anything else, signs and exponents included. Parsed by hand so that every system reads the
@@ -86,19 +78,19 @@ RenderOptions CheckOptions(const ParsedArgs& options) {
     const std::optional<std::string> select = OptionValue(options, "--select");
     if (!select)
         return fail("--select N is required");
-    const std::optional<int> entry = ParseWhole(*select);
+    const std::optional<int> entry = ParseInteger(*select);
     if (!entry || *entry < 1)
         return fail("--select needs one entry number from 1, not \"" + *select + "\"");
     render.entry = *entry;
 
     if (const std::optional<std::string> text = OptionValue(options, "--note")) {
-        const std::optional<int> note = ParseWhole(*text);
+        const std::optional<int> note = ParseInteger(*text);
         if (!note || *note < 0 || *note > 127)
             return fail("--note needs a MIDI note from 0 to 127");
         render.request.note = *note;
     }
     if (const std::optional<std::string> text = OptionValue(options, "--velocity")) {
-        const std::optional<int> velocity = ParseWhole(*text);
+        const std::optional<int> velocity = ParseInteger(*text);
         if (!velocity || *velocity < 1 || *velocity > 127)
             return fail("--velocity needs a velocity from 1 to 127");
         render.request.velocity = *velocity;

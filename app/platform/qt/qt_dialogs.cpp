@@ -1,5 +1,8 @@
 #include "app/platform/qt/qt_dialogs.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -18,6 +21,7 @@
 
 #include "app/ids.h"
 #include "app/platform/qt/dialog_units.h"
+#include "korvane_version.h"
 
 // The icons are compiled into a static library, whose resources must be registered by hand.
 static void InitResources() {
@@ -99,43 +103,50 @@ QIcon ProgramIcon() {
 
 namespace {
 
-constexpr int kMarkSizes[] = {16, 24, 32, 48};
-
-// A red disc with a white bar across it, drawn at each size so it stays sharp.
-QPixmap DrawRefusalMark(int size) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+// A red disc with a dark rim and a white bar across it.
+void DrawRefusalMark(QPainter& painter, qreal side) {
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal edge = size / 16.0;
+    const qreal edge = std::max(side / 16.0, 0.75);
     painter.setPen(QPen(QColor(0x80, 0x10, 0x10), edge));
     painter.setBrush(QColor(0xD0, 0x20, 0x20));
-    painter.drawEllipse(QRectF(edge, edge, size - 2 * edge, size - 2 * edge));
+    painter.drawEllipse(QRectF(edge, edge, side - 2 * edge, side - 2 * edge));
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
-    painter.drawRect(QRectF(size * 0.22, size * 0.42, size * 0.56, size * 0.16));
-    return pixmap;
+    painter.drawRect(QRectF(side * 0.22, side * 0.42, side * 0.56, side * 0.16));
 }
 
-QIcon MakeMarkIcon(bool refused) {
-    QIcon icon;
-    for (const int size : kMarkSizes) {
-        QPixmap blank(size, size);
-        blank.fill(Qt::transparent);
-        icon.addPixmap(refused ? DrawRefusalMark(size) : blank);
-    }
-    return icon;
+int ApplicationMarkSide() {
+    return EntryMarkSide(QFontMetrics(QApplication::font()));
 }
 
 }  // namespace
 
+int EntryMarkSide(const QFontMetrics& listText) {
+    return listText.height();
+}
+
+QIcon DrawnEntryMark(int side, const std::function<void(QPainter&, qreal side)>& draw) {
+    QIcon icon;
+    for (const int scale : {1, 2}) {
+        QPixmap pixmap(side * scale, side * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        if (draw) {
+            QPainter painter(&pixmap);
+            draw(painter, side);
+        }
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 QIcon Dx9RefusalIcon() {
-    static const QIcon icon = MakeMarkIcon(true);
+    static const QIcon icon = DrawnEntryMark(ApplicationMarkSide(), DrawRefusalMark);
     return icon;
 }
 
 QIcon NoMarkIcon() {
-    static const QIcon icon = MakeMarkIcon(false);
+    static const QIcon icon = DrawnEntryMark(ApplicationMarkSide(), nullptr);
     return icon;
 }
 
@@ -255,7 +266,8 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
     icon->setPixmap(ProgramIcon().pixmap(32, 32));
     icon->setGeometry(units.X(14), units.Y(14), 32, 32);
 
-    NameControl(AddLabel(this, units, "Korvane V1.0", 42, 14, 114, 8), AboutId::Version);
+    NameControl(AddLabel(this, units, "Korvane V" KORVANE_VERSION, 42, 14, 114, 8),
+                AboutId::Version);
     NameControl(AddLabel(this, units, "DX9 patch librarian", 42, 26, 114, 8), AboutId::SecondLine);
     QPushButton* ok = AddButton(this, units, "OK", 113, 41, 50, 14, AboutId::Ok);
     ok->setDefault(true);
