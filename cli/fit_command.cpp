@@ -36,9 +36,13 @@ std::string Decimal(double value) {
 template <typename T, typename F>
 std::string JsonArray(const std::vector<T>& items, F object) {
     std::string json = "[";
-    for (std::size_t i = 0; i < items.size(); ++i)
-        json += (i == 0 ? "" : ",") + object(items[i]);
-    return json + "]";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            json += ',';
+        json += object(items[i]);
+    }
+    json += ']';
+    return json;
 }
 
 std::string FitJson(const std::string& label, const FitReport& r) {

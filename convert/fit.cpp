@@ -678,6 +678,15 @@ Candidate BuildToday(const Original& o) {
         heard[static_cast<std::size_t>(op - 1)] = !IsSilent(o.voice, op);
         originalOf[static_cast<std::size_t>(op - 1)] = op;
     }
+    // On a voice the DX9 refuses, the in-place algorithm may put another operator in the
+    // feedback slot: feedback stays only with the operator that had it.
+    const int from = o.algorithm->feedbackFrom;
+    if (layout.positionOf[static_cast<std::size_t>(from - 1)] !=
+            Dx9Algorithm(layout.dx9Algorithm).feedbackFrom &&
+        Feedback(c.voice) != 0) {
+        c.report.feedback = FitFeedbackChange{Feedback(c.voice), 0};
+        Set(c.voice, packed::kFeedbackKeySync, 0, 3, 0);
+    }
     if (c.voice[packed::kTranspose] > kHighestTranspose) {
         // The DX9's LFO fault replaced the LFO byte; the moved transpose no longer trips it.
         c.voice[packed::kLfoSyncWavePms] = o.voice[packed::kLfoSyncWavePms] & dx9::kKeptLfoBits;

@@ -17,15 +17,13 @@ namespace {
 
 constexpr std::string_view kArrow = " \u2192 ";
 constexpr std::string_view kMinus = "\u2212";
-constexpr std::string_view kEnDash = "\u2013";
 
 // Hundredths as "0.61": rounded from the double once, so every system prints the same.
 std::string Hundredths(long long hundredths) {
-    std::string text = std::to_string(hundredths / 100) + ".";
-    const long long rest = hundredths % 100;
-    if (rest < 10)
-        text += "0";
-    return text + std::to_string(rest);
+    std::string text = std::to_string(hundredths / 100);
+    text += hundredths % 100 < 10 ? ".0" : ".";
+    text += std::to_string(hundredths % 100);
+    return text;
 }
 
 std::string LossText(double loss) {
@@ -33,9 +31,9 @@ std::string LossText(double loss) {
 }
 
 std::string Signed(int value) {
-    if (value < 0)
-        return std::string(kMinus) + std::to_string(-value);
-    return "+" + std::to_string(value);
+    std::string text(value < 0 ? kMinus : std::string_view("+"));
+    text += std::to_string(value < 0 ? -value : value);
+    return text;
 }
 
 std::string RatioText(int coarse, int fine) {
@@ -53,15 +51,22 @@ std::string KeptText(const std::vector<FitKeptOperator>& kept) {
     std::string slots;
     bool inOrder = true;
     for (std::size_t i = 0; i < kept.size(); ++i) {
-        ops += (i == 0 ? "" : ", ") + std::to_string(kept[i].dx7Operator);
-        slots += (i == 0 ? "" : ", ") + std::to_string(kept[i].dx9Operator);
+        if (i > 0) {
+            ops += ", ";
+            slots += ", ";
+        }
+        ops += std::to_string(kept[i].dx7Operator);
+        slots += std::to_string(kept[i].dx9Operator);
         inOrder = inOrder && kept[i].dx9Operator == static_cast<int>(i) + 1;
     }
-    if (kept.size() == 1)
-        return "kept operator " + ops + " as DX9 operator " + slots;
-    if (inOrder)
-        slots = "1" + std::string(kEnDash) + std::to_string(kept.size());
-    return "kept operators " + ops + " as DX9 operators " + slots;
+    if (inOrder && kept.size() > 1) {
+        slots = Format("1\u2013%d", static_cast<int>(kept.size()));
+    }
+    std::string text(kept.size() == 1 ? "kept operator " : "kept operators ");
+    text += ops;
+    text += kept.size() == 1 ? " as DX9 operator " : " as DX9 operators ";
+    text += slots;
+    return text;
 }
 
 }  // namespace
