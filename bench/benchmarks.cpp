@@ -3,6 +3,7 @@
 // fails when one is missed.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -26,6 +27,7 @@
 #include "library/store_dump.h"
 #include "report/output_sink.h"
 #include "report/text.h"
+#include "sound/engine.h"
 #include "voice/dump.h"
 #include "voice/dump_builder.h"
 #include "voice/dx9.h"
@@ -266,6 +268,56 @@ benchmark::internal::Benchmark* Register(const std::string& name, Function funct
         ->ReportAggregatesOnly(true);
 }
 
+// A voice that keeps all six operators busy for the whole note: algorithm 1 with feedback,
+// every operator at a high level, slow envelopes, LFO pitch and amplitude modulation.
+PackedVoice BusyVoice() {
+    PackedVoice voice{};
+    for (std::size_t op = 0; op < kOperatorCount; ++op) {
+        std::uint8_t* block = voice.data() + op * packed::kOperatorBlockSize;
+        const std::uint8_t rates[4] = {70, 30, 20, 40};
+        const std::uint8_t levels[4] = {99, 90, 85, 0};
+        std::copy(rates, rates + 4, block + packed::kEgRate1);
+        std::copy(levels, levels + 4, block + packed::kEgLevel1);
+        block[packed::kBreakPoint] = 39;
+        block[packed::kRateScalingDetune] = static_cast<std::uint8_t>((7 + op % 3) << 3 | 2);
+        block[packed::kAmsVelocity] = 1 | 2 << 2;
+        block[packed::kOutputLevel] = static_cast<std::uint8_t>(85 + op * 2);
+        block[packed::kModeCoarse] = static_cast<std::uint8_t>((1 + op % 3) << 1);
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        voice[packed::kPitchEgRate1 + i] = 60;
+        voice[packed::kPitchEgLevel1 + i] = i == 0 ? 60 : 50;
+    }
+    voice[packed::kAlgorithm] = 0;
+    voice[packed::kFeedbackKeySync] = 5;
+    voice[packed::kLfoSpeed] = 35;
+    voice[packed::kLfoPitchDepth] = 10;
+    voice[packed::kLfoAmpDepth] = 20;
+    voice[packed::kLfoSyncWavePms] = 4 << 1 | 3 << 4;
+    voice[packed::kTranspose] = 24;
+    return voice;
+}
+
+// A note of 1.5 s (1 s held, 0.5 s released) at 44.1 kHz.
+void RenderSixOperatorNote(benchmark::State& state) {
+    const PackedVoice voice = BusyVoice();
+    for (auto _ : state) {
+        auto samples = sound::RenderNote(voice, {});
+        benchmark::DoNotOptimize(samples.data());
+    }
+}
+
+// What a preview renders before its first buffer is queued: the note set up and 2048 samples.
+void RenderFirstBuffer(benchmark::State& state) {
+    const PackedVoice voice = BusyVoice();
+    std::vector<std::int16_t> buffer(2048);
+    for (auto _ : state) {
+        sound::NoteRenderer renderer(voice, 60, 100);
+        renderer.Render(buffer.data(), buffer.size());
+        benchmark::DoNotOptimize(buffer.data());
+    }
+}
+
 void RegisterAll() {
     std::vector<BankSource> sources = {BankSource::Synthesised};
     const CorpusBanks corpus = LoadCorpusBanks();
@@ -308,6 +360,11 @@ void RegisterAll() {
     Register("build_bulk_dump_32", BuildBulkDump)->Unit(benchmark::kMicrosecond);
     Budgets().push_back({"build_bulk_dump_32", 20'000});
     Register("save_set_of_20", SaveSetOf20)->Unit(benchmark::kMicrosecond);
+    Register("render_six_operator_note_1500ms", RenderSixOperatorNote)
+        ->Unit(benchmark::kMillisecond);
+    Budgets().push_back({"render_six_operator_note_1500ms", 5'000'000});
+    Register("render_preview_first_buffer", RenderFirstBuffer)->Unit(benchmark::kMicrosecond);
+    Budgets().push_back({"render_preview_first_buffer", 1'000'000});
 }
 
 // Prints as usual and keeps the median wall-clock time of each case, in nanoseconds.
