@@ -199,6 +199,29 @@ const std::array<double, kMaxLevel + 1>& LevelLog2Table() {
     return table;
 }
 
+// log2 of what the DX9's own keyboard scaling (right depth 0-99 on its fixed curve and break
+// point) leaves of a full-level operator at each reference key, measured once.
+const std::array<std::array<double, fit::kReferenceNotes.size()>, kMaxLevel + 1>&
+Dx9ScalingTable() {
+    static const auto table = [] {
+        std::array<std::array<double, fit::kReferenceNotes.size()>, kMaxLevel + 1> t{};
+        std::array<std::uint8_t, packed::kOperatorBlockSize> block{};
+        block[packed::kBreakPoint] = dx9::kBreakPoint;
+        block[packed::kCurves] = dx9::kCurves;
+        block[packed::kOutputLevel] = kMaxLevel;
+        const double full = LevelLog2Table()[kMaxLevel];
+        for (int depth = 0; depth <= kMaxLevel; ++depth) {
+            block[packed::kRightDepth] = static_cast<std::uint8_t>(depth);
+            for (std::size_t n = 0; n < fit::kReferenceNotes.size(); ++n) {
+                t[static_cast<std::size_t>(depth)][n] =
+                    Log2(ProbeAmplitude(block.data(), fit::kReferenceNotes[n])) - full;
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
 // The output level whose amplitude is nearest 2^`log2Amplitude`; ties go to `preferred`'s
 // side (the nearest to it).
 int LevelForLog2(double log2Amplitude, int preferred) {
@@ -221,7 +244,8 @@ int LevelForLog2(double log2Amplitude, int preferred) {
 struct OperatorFacts {
     double log2Level = 0.0;  // log2 amplitude at the reference, as the DX7 plays it
     double amplitude = 0.0;  // relative to a full-level operator, envelope peak included
-    int dx9Level = 0;        // the output level that keeps log2Level on the DX9
+    int dx9Level = 0;        // the output level and right depth that keep log2Level on
+    int dx9Depth = 0;        // the DX9, note by note
 };
 
 struct Original {
@@ -251,30 +275,48 @@ Original Measure(const PackedVoice& voice) {
     o.algorithm = &sound::kAlgorithms[voice[packed::kAlgorithm]];
     const auto& table = LevelLog2Table();
     const double fullLevel = table[kMaxLevel];
+    const auto& scaling = Dx9ScalingTable();
     for (int op = 1; op <= 6; ++op) {
         OperatorFacts& facts = o.ops[static_cast<std::size_t>(op - 1)];
         const std::uint8_t* block = voice.data() + BlockOf(op);
         const int level = Level(voice, op);
-        double shift = 0.0;  // log2 of what the DX7 plays over what the DX9 would
-        double asPlayed = table[static_cast<std::size_t>(level)];
+        facts.dx9Level = level;
+        facts.dx9Depth = block[packed::kRightDepth];
+        facts.log2Level = table[static_cast<std::size_t>(level)];
         if (!HasDx9Scaling(block) && !HasNoScaling(block) && level > 0) {
-            std::array<std::uint8_t, packed::kOperatorBlockSize> dx9Block{};
-            std::copy_n(block, dx9Block.size(), dx9Block.begin());
-            MakeDx9Scaling(dx9Block.data());
-            double original = 0.0;
-            double onDx9 = 0.0;
-            for (const int note : fit::kReferenceNotes) {
-                original += Log2(ProbeAmplitude(block, note));
-                onDx9 += Log2(ProbeAmplitude(dx9Block.data(), note));
+            // The level and right depth whose DX9 scaling comes closest, note by note, to
+            // what the DX7 plays at the reference keys.
+            std::array<double, fit::kReferenceNotes.size()> played{};
+            double sum = 0.0;
+            for (std::size_t n = 0; n < played.size(); ++n) {
+                played[n] = Log2(ProbeAmplitude(block, fit::kReferenceNotes[n]));
+                sum += played[n];
             }
-            const double notes = static_cast<double>(fit::kReferenceNotes.size());
-            shift = (original - onDx9) / notes;
-            asPlayed = table[static_cast<std::size_t>(level)] + shift;
+            const double notes = static_cast<double>(played.size());
+            facts.log2Level = sum / notes;
+            double bestError = -1.0;
+            for (int depth = 0; depth <= kMaxLevel; ++depth) {
+                const auto& scaled = scaling[static_cast<std::size_t>(depth)];
+                double shift = 0.0;
+                for (std::size_t n = 0; n < played.size(); ++n)
+                    shift += played[n] - scaled[n];
+                const int fitted = LevelForLog2(shift / notes, level);
+                double error = 0.0;
+                for (std::size_t n = 0; n < played.size(); ++n) {
+                    const double miss =
+                        played[n] - scaled[n] - table[static_cast<std::size_t>(fitted)];
+                    error += miss * miss;
+                }
+                if (bestError < 0.0 || error < bestError) {
+                    bestError = error;
+                    facts.dx9Level = fitted;
+                    facts.dx9Depth = depth;
+                }
+            }
         }
-        facts.log2Level = asPlayed;
-        facts.dx9Level = shift == 0.0 ? level : LevelForLog2(asPlayed, level);
         const double envelope = table[static_cast<std::size_t>(EgPeak(voice, op))] - fullLevel;
-        facts.amplitude = IsSilent(voice, op) ? 0.0 : Exp2(asPlayed - fullLevel + envelope);
+        facts.amplitude =
+            IsSilent(voice, op) ? 0.0 : Exp2(facts.log2Level - fullLevel + envelope);
     }
     for (int op = 1; op <= 6; ++op) {
         if (IsCarrier(*o.algorithm, op)) {
@@ -307,6 +349,9 @@ struct Layout {
     std::array<int, 6> positionOf{};
     std::array<bool, 6> active{};  // kept and heard (directly or through a kept link)
     double score = 0.0;
+    // What is heard: each heard operator, whether it sounds, whom it modulates, and whether
+    // the feedback stays. Layouts with the same signature sound the same.
+    std::uint64_t signature = 0;
 };
 
 const sound::Algorithm& Dx9Algorithm(int index) {
@@ -364,11 +409,26 @@ void Score(const Original& o, Layout& layout) {
         }
     }
     const int feedback = Feedback(o.voice);
-    if (feedback > 0 && FeedbackKept(o, layout)) {
+    const bool feedbackKept = feedback > 0 && FeedbackKept(o, layout);
+    if (feedbackKept) {
         const auto from = static_cast<std::size_t>(o.algorithm->feedbackFrom - 1);
         score += 0.5 * o.audibility[from] * feedback / 7.0;
     }
     layout.score = score;
+    std::uint64_t signature = feedbackKept ? 1 : 0;
+    for (int op = 1; op <= 6; ++op) {
+        std::uint64_t bits = 0;
+        if (layout.active[static_cast<std::size_t>(op - 1)]) {
+            bits = 0x80 | (IsCarrier(target, at(op)) ? 0x40 : 0);
+            for (int to = 1; to <= 6; ++to) {
+                if (layout.active[static_cast<std::size_t>(to - 1)] &&
+                    Modulates(target, at(op), at(to)))
+                    bits |= 1u << (to - 1);
+            }
+        }
+        signature |= bits << (8 * op);
+    }
+    layout.signature = signature;
 }
 
 std::vector<Layout> AllLayouts(const Original& o) {
@@ -787,9 +847,13 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
     std::vector<Layout> layouts = AllLayouts(original);
     std::stable_sort(layouts.begin(), layouts.end(),
                      [](const Layout& a, const Layout& b) { return a.score > b.score; });
+    std::vector<std::uint64_t> signatures = {candidates.front().layout.signature};
     for (const Layout& layout : layouts) {
         if (static_cast<int>(candidates.size()) > options.renderedCandidates)
             break;
+        if (std::find(signatures.begin(), signatures.end(), layout.signature) != signatures.end())
+            continue;
+        signatures.push_back(layout.signature);
         Candidate c = BuildFitted(original, layout);
         const bool seen =
             std::any_of(candidates.begin(), candidates.end(),

@@ -104,12 +104,12 @@ struct FitResult {
     FitReport report;
 };
 
-// Which measure the report's losses use: the full loss measure (three renders more), or the
-// cheaper one the fit compares its candidates with.
-enum class FitLossReport { FullMeasure, CheckMeasure };
+// Which measure the report's losses use: the cheaper one the fit compares its candidates
+// with, or the full loss measure (three full-length renders more: what the user is shown).
+enum class FitLossReport { CheckMeasure, FullMeasure };
 
 struct FitOptions {
-    FitLossReport lossReport = FitLossReport::FullMeasure;
+    FitLossReport lossReport = FitLossReport::CheckMeasure;
     int renderedCandidates = 4;  // structural best layouts rendered besides today's sound
 };
 

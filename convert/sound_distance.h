@@ -39,7 +39,7 @@ struct SoundMeasure {
 inline constexpr SoundMeasure kLossMeasure{44100, 1000, 500, 2048, 512, 80, 20.0, 20000.0};
 // The fit's own comparisons: a quarter of the samples, the same frame length in time and the
 // bands up to 8 kHz, which ranks candidates as the full measure does at a fraction of its cost.
-inline constexpr SoundMeasure kCheckMeasure{16000, 1000, 500, 1024, 256, 40, 20.0, 8000.0};
+inline constexpr SoundMeasure kCheckMeasure{16000, 1000, 500, 1024, 512, 40, 20.0, 8000.0};
 
 inline constexpr std::array<int, 3> kReferenceNotes = {48, 60, 72};
 inline constexpr int kReferenceVelocity = 100;

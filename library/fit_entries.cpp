@@ -133,7 +133,7 @@ std::vector<FitReport> FitEntries(StoreRef store, std::span<const int> positions
     std::vector<FitReport> reports;
     for (const int position : positions) {
         PackedVoice& record = store.records[static_cast<std::size_t>(position)];
-        FitResult result = FitToDx9(record);
+        FitResult result = FitToDx9(record, {FitLossReport::FullMeasure});
         record = result.voice;
         out.AppendOutput(FitLine(store.list.Label(position), result.report) + "\r\n");
         reports.push_back(std::move(result.report));

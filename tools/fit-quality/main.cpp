@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     std::printf("%-22s %5s %5s %7s %7s %8s\n", "voice", "DX7", "DX9", "before", "after", "dB more");
     for (int i = 0; i < count; ++i) {
         const PackedVoice& voice = library->availableRecords[static_cast<std::size_t>(i)];
-        const FitResult result = FitToDx9(voice);
+        const FitResult result = FitToDx9(voice, {FitLossReport::FullMeasure});
         const double toSilence = fit::DistanceToSilence(analyzer.Listen(ReadAsDx9Would(voice)));
         const double regression = (result.report.lossAfter - result.report.lossBefore) * toSilence;
         const std::string label = available.Label(i);
