@@ -136,9 +136,9 @@ std::vector<VoiceCase> NothingNeededCases() {
     Sound(flatPitchEnvelope, 4, 60, 3);
     flatPitchEnvelope[packed::kPitchEgRate1] = 20;  // rates of a flat envelope change nothing
 
-    return {{"FourOperatorStackWithFeedback", stack},
-            {"SilentOperatorsOneAndTwoKeepTheirOwnSettings", quietDroppedOperators},
-            {"PitchEnvelopeFlatAtCentreButSlowRates", flatPitchEnvelope}};
+    return {{"StackWithFeedback", stack},
+            {"SilentDroppedOperators", quietDroppedOperators},
+            {"FlatPitchEnvelope", flatPitchEnvelope}};
 }
 
 class FitNothingNeeded : public ::testing::TestWithParam<VoiceCase> {};
@@ -185,15 +185,15 @@ std::vector<VoiceCase> FittedCases() {
     velocityAndPitch[packed::kPitchEgLevel1] = 70;
     velocityAndPitch[packed::kLfoSyncWavePms] = 0x01;
 
-    return {{"RefusedAlgorithmWithHighTranspose", refused},
+    return {{"RefusedHighTranspose", refused},
             {"SixCarriers", sixCarriers},
             {"OutOfRangeBytes", outOfRange},
-            {"VelocityPitchEnvelopeAndLfoSync", velocityAndPitch}};
+            {"VelocityPitchEgLfoSync", velocityAndPitch}};
 }
 
 class FitFitted : public ::testing::TestWithParam<VoiceCase> {};
 
-TEST_P(FitFitted, LoadsFitsToItselfAndIsNeverWorseThanToday) {
+TEST_P(FitFitted, LoadsAndFitsToItself) {
     const FitResult first = FitToDx9(GetParam().voice);
     EXPECT_TRUE(LoadsAsWritten(first.voice));
     EXPECT_LE(first.report.lossAfter, first.report.lossBefore + 0.02);
@@ -251,16 +251,16 @@ std::vector<VoiceCase> LevelCases() {
     for (int op = 1; op <= 6; ++op)
         Sound(threePairs, op, op % 2 == 1 ? 85 : 60, op % 2 == 1 ? 1 : 2);
 
-    return {{"VelocitySensitivitySeven", velocity},
-            {"LeftScalingBelowTheBreakPoint", leftScaling},
-            {"RightScalingOnAnotherCurve", rightScaling},
+    return {{"Velocity7", velocity},
+            {"LeftScaling", leftScaling},
+            {"RightScalingElsewhere", rightScaling},
             {"SixCarriersLoseTwo", sixCarriers},
             {"ThreePairsLoseOne", threePairs}};
 }
 
 class FitLevels : public ::testing::TestWithParam<VoiceCase> {};
 
-TEST_P(FitLevels, KeepTheLoudnessOfTheReferenceNotes) {
+TEST_P(FitLevels, KeepLoudness) {
     const PackedVoice& voice = GetParam().voice;
     const FitResult result = FitToDx9(voice);
     const double original = LoudnessDb(voice, sound::Playback::Original);
@@ -299,18 +299,18 @@ void PrintTo(const FixedCase& c, std::ostream* os) {
 
 const FixedCase kFixedCases[] = {
     // 100 Hz x 10^0.42 = 263.0 Hz against middle C's 261.6: ratio 1.005, nearest 1.01.
-    {"NearMiddleCIsRatioOne", 2, 42, 24, false, 1, 1},
+    {"NearMiddleC", 2, 42, 24, false, 1, 1},
     // 1000 Hz: 3.822 times middle C, nearest 2 x 1.91.
-    {"ThousandHertzIsRatioThreePointEightTwo", 3, 0, 24, false, 2, 91},
+    {"ThousandHertz", 3, 0, 24, false, 2, 91},
     // An octave of transpose down doubles the ratio the same frequency needs: 7.644, 4 x 1.91.
-    {"TransposeDownAnOctaveDoublesTheRatio", 3, 0, 12, false, 4, 91},
+    {"OctaveDownDoubles", 3, 0, 12, false, 4, 91},
     // 1 Hz is below every ratio (the lowest is 0.5 x 130.8 Hz at C2).
-    {"OneHertzHasNoRatioAndIsSilenced", 0, 0, 24, true, 0, 0},
+    {"OneHertzSilenced", 0, 0, 24, true, 0, 0},
 };
 
 class FitFixedFrequency : public ::testing::TestWithParam<FixedCase> {};
 
-TEST_P(FitFixedFrequency, BecomesTheNearestRatioOrSilence) {
+TEST_P(FitFixedFrequency, NearestRatioOrSilence) {
     const FixedCase& c = GetParam();
     PackedVoice voice = Blank(32);
     // A fixed frequency does not follow the keys: kept as a ratio it is right at the reference
@@ -363,16 +363,16 @@ void PrintTo(const TransposeCase& c, std::ostream* os) {
 }
 
 const TransposeCase kTransposeCases[] = {
-    {"AnOctaveDownHalvesRatioFour", 0, 4, 12, 2, false},
-    {"OneOctaveDownTurnsRatioOneIntoHalf", 0, 1, 12, 0, false},
-    {"OneOctaveUpDoublesTheRatio", 40, 1, 28, 2, false},
-    {"OddRatioCannotHalveSoClampedUp", 5, 3, 12, 3, true},
-    {"RatioThirtyOneCannotDoubleSoClampedDown", 48, 31, 35, 31, true},
+    {"DownHalvesFour", 0, 4, 12, 2, false},
+    {"DownOneToHalf", 0, 1, 12, 0, false},
+    {"UpDoubles", 40, 1, 28, 2, false},
+    {"OddClampedUp", 5, 3, 12, 3, true},
+    {"ThirtyOneClampedDown", 48, 31, 35, 31, true},
 };
 
 class FitTranspose : public ::testing::TestWithParam<TransposeCase> {};
 
-TEST_P(FitTranspose, MovesWholeOctavesIntoRatiosOrClamps) {
+TEST_P(FitTranspose, OctavesOrClamp) {
     const TransposeCase& c = GetParam();
     PackedVoice voice = Blank(32);
     Sound(voice, 6, 99, c.coarse);
@@ -410,14 +410,14 @@ std::vector<VoiceCase> FeedbackCases() {
         Sound(algorithm16, op, op == 1 ? 99 : 72, op);
     algorithm16[packed::kFeedbackKeySync] = 5;
 
-    return {{"Algorithm18FeedbackOnOperator3", algorithm18},
-            {"Algorithm4LoopFromOperator4", algorithm4Loop},
-            {"Algorithm16FeedbackOnOperator6", algorithm16}};
+    return {{"Alg18OnOperator3", algorithm18},
+            {"Alg4LoopFrom4", algorithm4Loop},
+            {"Alg16OnOperator6", algorithm16}};
 }
 
 class FitFeedback : public ::testing::TestWithParam<VoiceCase> {};
 
-TEST_P(FitFeedback, KeptExactlyWhenItsOperatorTakesTheFeedbackSlot) {
+TEST_P(FitFeedback, KeptOnlyOnItsSlot) {
     const PackedVoice& voice = GetParam().voice;
     const FitResult result = FitToDx9(voice);
     const sound::Algorithm& original = sound::kAlgorithms[voice[packed::kAlgorithm]];
