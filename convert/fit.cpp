@@ -882,6 +882,40 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
     }
 
     Candidate& chosen = candidates[best];
+    // Levels folded from probes of single operators miss how operators combine: the
+    // chosen record's carriers, then its modulators, move together a few steps where the
+    // render says that comes closer.
+    if (!chosen.report.keptAsTheDx9PlaysIt) {
+        const sound::Algorithm& target = Dx9Algorithm(chosen.layout.dx9Algorithm);
+        for (const bool carriers : {true, false}) {
+            for (const int step : {-4, 4}) {
+                PackedVoice trial = chosen.voice;
+                bool moved = false;
+                for (int position = 3; position <= 6; ++position) {
+                    const int level = Level(trial, position);
+                    if (level == 0 || IsCarrier(target, position) != carriers)
+                        continue;
+                    SetLevel(trial, position, std::clamp(level + step, 1, kMaxLevel));
+                    moved = moved || Level(trial, position) != level;
+                }
+                if (!moved)
+                    continue;
+                const double loss = fit::Loss(reference, OnDx9(check, trial));
+                if (loss < bestLoss) {
+                    bestLoss = loss;
+                    chosen.voice = trial;
+                    break;
+                }
+            }
+        }
+        chosen.report.levelChanges.clear();
+        for (const FitKeptOperator& kept : chosen.report.kept) {
+            const int from = Level(voice, kept.dx7Operator);
+            const int to = Level(chosen.voice, kept.dx9Operator + 2);
+            if (from != to)
+                chosen.report.levelChanges.push_back({kept.dx7Operator, from, to});
+        }
+    }
     result.voice = chosen.voice;
     FitReport& report = result.report;
     report.outcome = FitOutcome::Fitted;
