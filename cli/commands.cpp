@@ -5,9 +5,9 @@
 namespace korvane::cli {
 
 std::span<const CommandSpec* const> Commands() {
-    static constexpr std::array<const CommandSpec*, 8> kCommands{
-        &kImportCommand,   &kSaveCommand,  &kDevicesCommand, &kSendCommand,
-        &kPlayNoteCommand, &kCheckCommand, &kReceiveCommand, &kRenderCommand,
+    static constexpr std::array<const CommandSpec*, 9> kCommands{
+        &kImportCommand, &kSaveCommand, &kDevicesCommand, &kSendCommand,   &kPlayNoteCommand,
+        &kCheckCommand,  &kFitCommand,  &kReceiveCommand, &kRenderCommand,
     };
     return kCommands;
 }

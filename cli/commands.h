@@ -39,6 +39,7 @@ extern const CommandSpec kPlayNoteCommand;
 extern const CommandSpec kCheckCommand;
 extern const CommandSpec kReceiveCommand;
 extern const CommandSpec kRenderCommand;
+extern const CommandSpec kFitCommand;
 
 // Every subcommand, in the order the program's usage lists them. A new command defines its
 // CommandSpec beside its code and takes one line in this table (commands.cpp).
@@ -58,5 +59,6 @@ int RunPlayNote(const Args& args, std::ostream& out, std::ostream& err);
 int RunCheck(const Args& args, std::ostream& out, std::ostream& err);
 int RunReceive(const Args& args, std::ostream& out, std::ostream& err);
 int RunRender(const Args& args, std::ostream& out, std::ostream& err);
+int RunFit(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace korvane::cli
