@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "library/patch_list.h"
+#include "support/test_files.h"
 #include "voice/dump.h"
 
 namespace korvane {
@@ -242,8 +241,7 @@ TEST(BulkDump, RealBankWithEightBitDataGoesOutClean) {
         std::filesystem::path(KORVANE_CORPUS_DIR) / "odd-dx7-bulk-8bit-data.syx";
     if (!std::filesystem::exists(file))
         GTEST_SKIP() << "corpus file absent: " << file;
-    std::ifstream in(file, std::ios::binary);
-    const Bytes bank((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Bytes bank = testing::ReadBytes(file);
     ASSERT_EQ(bank.size(), 4104u);
     ASSERT_TRUE(
         std::any_of(bank.begin() + 6, bank.begin() + 4102, [](auto b) { return b >= 0x80; }));

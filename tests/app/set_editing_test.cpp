@@ -9,7 +9,7 @@
 
 #include "app/user_commands.h"
 #include "library/entry_label.h"
-#include "set_fixture.h"
+#include "support/set_fixture.h"
 
 namespace korvane::set_test {
 namespace {
