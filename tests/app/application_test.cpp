@@ -17,6 +17,7 @@
 #include "library/entry_label.h"
 #include "midi/backends/scripted/scripted_midi_backend.h"
 #include "midi/backends/scripted/scripted_midi_input_backend.h"
+#include "support/parameters_fingerprint.h"
 #include "support/temp_folder.h"
 #include "voice/dump_builder.h"
 #include "voice/voice.h"
@@ -776,7 +777,7 @@ TEST_F(ApplicationTest, ReceiveWritesIntoTheFolderOfTheLastOpenAndRemembersTheDe
     ScriptedMidiInputBackend input;
     input.devices = {{"Zeta In", true}, {"DX9 In", true}};
     App().SetMidiInput(&input, {[] { return LocalTime{2026, 1, 2, 3, 4, 5}; },
-                                CreateNewFileAtomically, ParametersFingerprint});
+                                CreateNewFileAtomically, testing::ParametersFingerprint});
     Lib().settings.receiveMidiDevice = "DX9 In";
     EXPECT_EQ(App().receiveFolder(), folder.path) << "the start folder until a file is opened";
 

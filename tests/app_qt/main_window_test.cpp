@@ -49,6 +49,7 @@
 #include "midi/backends/scripted/scripted_midi_backend.h"
 #include "midi/backends/scripted/scripted_midi_input_backend.h"
 #include "support/dx9_bank.h"
+#include "support/parameters_fingerprint.h"
 #include "support/test_files.h"
 #include "voice/dump.h"
 #include "voice/dump_builder.h"
@@ -217,7 +218,7 @@ void MainWindowTest::init() {
         std::move(midi), qt::ToPath(directory_->path()), [](std::chrono::milliseconds) {},
         std::move(input),
         ReceiveServices{[] { return LocalTime{2026, 12, 16, 10, 20, 30}; }, CreateNewFileAtomically,
-                        ParametersFingerprint});
+                        korvane::testing::ParametersFingerprint});
     Window().show();
     QVERIFY(QTest::qWaitForWindowActive(&Window()));
     QTRY_VERIFY(Window().DevicesListed());

@@ -10,6 +10,7 @@
 #include "midi/backends/scripted/scripted_midi_input_backend.h"
 #include "midi/dump_receiver.h"
 #include "support/import_fixture.h"
+#include "support/parameters_fingerprint.h"
 
 namespace korvane {
 namespace {
@@ -65,8 +66,8 @@ class Receive : public import_test::ImportTest {
 
     ScriptedMidiInputBackend input_;
     int notifications_ = 0;
-    DumpReceiver::Services services_{[] { return kNow; }, CreateNewFileAtomically,
-                                     ParametersFingerprint};
+    ReceiveServices services_{[] { return kNow; }, CreateNewFileAtomically,
+                              testing::ParametersFingerprint};
     std::unique_ptr<DumpReceiver> receiver_ = std::make_unique<DumpReceiver>(
         *lib_, input_, [this] { ++notifications_; }, services_);
 };
