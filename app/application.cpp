@@ -21,8 +21,6 @@ namespace {
 constexpr std::string_view kUntitled = "Untitled";
 constexpr const char* kTitleFormat = "%s - Korvane";
 constexpr std::size_t kMaxTitleNameCharacters = 63;
-// A bigger selection is refused by the send itself, before anything is asked.
-constexpr std::size_t kMaxSendEntries = 20;
 
 }  // namespace
 
@@ -312,7 +310,9 @@ void Application::EditSettings() {
 void Application::SendSelection(StoreRef store) {
     const Settings& settings = library_->settings;
     const std::vector<int> positions = store.list.SelectedPositions();
-    if (settings.warnDx9Refusals && !positions.empty() && positions.size() <= kMaxSendEntries) {
+    // A bigger selection is refused by the send itself, before anything is asked.
+    if (settings.warnDx9Refusals && !positions.empty() &&
+        positions.size() <= std::size_t{kMaxSendEntries}) {
         if (const auto question = Dx9RefusalQuestion(store, positions)) {
             const BoxAnswer answer =
                 platform_.ShowMessageBox(BoxOwner::MainWindow, *question, kDx9RefusalTitle,
