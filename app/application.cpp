@@ -182,7 +182,7 @@ void Application::RequestClose() {
             platform_.ShowMessageBox(BoxOwner::MainWindow, "Save Changes to Patch File ?",
                                      "Korvane", BoxIcon::Question, BoxButtons::YesNoCancel);
         if (answer == BoxAnswer::Yes) {
-            if (!SavePatchFile(*library_, platform_, false))
+            if (!SavePatchFile(*library_, platform_, SaveMode::KnownFileOrAsk))
                 return;
         } else if (answer != BoxAnswer::No) {
             return;
@@ -295,7 +295,8 @@ void Application::ClearSetAndReset() {
 }
 
 void Application::Save(bool saveAs) {
-    if (!SavePatchFile(*library_, platform_, saveAs))
+    if (!SavePatchFile(*library_, platform_,
+                       saveAs ? SaveMode::AskForName : SaveMode::KnownFileOrAsk))
         return;
     titleName_ = Utf8Prefix(library_->currentPatchFile.displayName, kMaxTitleNameCharacters);
     SetWindowTitle();
