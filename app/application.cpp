@@ -238,8 +238,7 @@ void Application::FindEntries(FindIn list, std::string_view text) {
 }
 
 void Application::RefreshControlStates() {
-    korvane::RefreshControlStates(platform_, library_->available, library_->set,
-                                  midi_.SelectedDevice());
+    ApplyControlStates(platform_, library_->available, library_->set, midi_.SelectedDevice());
     platform_.ShowSetModified(library_->setModified);
 }
 

@@ -36,7 +36,7 @@ ControlInputs ReadControlInputs(const PatchList& available, const PatchList& set
                                 int selectedDevice);
 
 // Reads the lists and the device, and sets every governed control through the platform.
-void RefreshControlStates(Platform& platform, const PatchList& available, const PatchList& set,
-                          int selectedDevice);
+void ApplyControlStates(Platform& platform, const PatchList& available, const PatchList& set,
+                        int selectedDevice);
 
 }  // namespace korvane
