@@ -19,8 +19,6 @@ namespace {
 using import_test::Dx7BulkDump;
 using import_test::PathText;
 using import_test::TestVoice;
-using testing::CliRun;
-using testing::RunCli;
 
 constexpr std::size_t kAlgorithmByte = 110;
 

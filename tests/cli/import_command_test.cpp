@@ -21,8 +21,6 @@ using import_test::Dx7BulkDump;
 using import_test::Dx7SingleDump;
 using import_test::PathText;
 using import_test::TestVoice;
-using testing::CliRun;
-using testing::RunCli;
 
 CliRun RunImportWith(const Args& args) {
     return RunCli(RunImport, args);

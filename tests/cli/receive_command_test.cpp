@@ -19,8 +19,6 @@ using import_test::Bytes;
 using import_test::Dx7BulkDump;
 using import_test::PathText;
 using import_test::TestVoice;
-using testing::CliRun;
-using testing::RunCli;
 
 // Each wait plays the next stream in, as the instrument would; with none left, the time is up.
 class ScriptedWait : public ArrivalWait {

@@ -17,9 +17,7 @@ namespace {
 using import_test::Dx7BulkDump;
 using import_test::PathText;
 using import_test::TestVoice;
-using testing::CliRun;
 using testing::ReadText;
-using testing::RunCli;
 
 CliRun RunSaveWith(const Args& args) {
     return RunCli(RunSave, args);

@@ -7,7 +7,7 @@
 
 #include "cli/commands.h"
 
-namespace korvane::testing {
+namespace korvane::cli {
 
 struct CliRun {
     int status;
@@ -18,11 +18,11 @@ struct CliRun {
 // `command` takes the arguments, the output and error streams, then whatever `more` holds (the
 // backends a test puts in place of the system's).
 template <typename Command, typename... More>
-CliRun RunCli(Command&& command, const cli::Args& args, More&&... more) {
+CliRun RunCli(Command&& command, const Args& args, More&&... more) {
     std::ostringstream out;
     std::ostringstream err;
     const int status = command(args, out, err, std::forward<More>(more)...);
     return {status, out.str(), err.str()};
 }
 
-}  // namespace korvane::testing
+}  // namespace korvane::cli
