@@ -22,8 +22,6 @@ namespace {
 constexpr std::string_view kUntitled = "Untitled";
 constexpr const char* kTitleFormat = "%s - Korvane";
 constexpr std::size_t kMaxTitleNameCharacters = 63;
-// A bigger selection is refused by the send itself, before anything is asked.
-constexpr std::size_t kMaxSendEntries = 20;
 
 }  // namespace
 
@@ -199,7 +197,7 @@ void Application::RequestClose() {
             platform_.ShowMessageBox(BoxOwner::MainWindow, "Save Changes to Patch File ?",
                                      "Korvane", BoxIcon::Question, BoxButtons::YesNoCancel);
         if (answer == BoxAnswer::Yes) {
-            if (!SavePatchFile(*library_, platform_, false))
+            if (!SavePatchFile(*library_, platform_, SaveMode::KnownFileOrAsk))
                 return;
         } else if (answer != BoxAnswer::No) {
             return;
@@ -256,8 +254,7 @@ void Application::FindEntries(FindIn list, std::string_view text) {
 }
 
 void Application::RefreshControlStates() {
-    korvane::RefreshControlStates(platform_, library_->available, library_->set,
-                                  midi_.SelectedDevice());
+    ApplyControlStates(platform_, library_->available, library_->set, midi_.SelectedDevice());
     platform_.ShowSetModified(library_->setModified);
 }
 
@@ -313,7 +310,8 @@ void Application::ClearSetAndReset() {
 }
 
 void Application::Save(bool saveAs) {
-    if (!SavePatchFile(*library_, platform_, saveAs))
+    if (!SavePatchFile(*library_, platform_,
+                       saveAs ? SaveMode::AskForName : SaveMode::KnownFileOrAsk))
         return;
     titleName_ = Utf8Prefix(library_->currentPatchFile.displayName, kMaxTitleNameCharacters);
     SetWindowTitle();
@@ -328,7 +326,9 @@ void Application::EditSettings() {
 void Application::SendSelection(StoreRef store) {
     const Settings& settings = library_->settings;
     const std::vector<int> positions = store.list.SelectedPositions();
-    if (settings.warnDx9Refusals && !positions.empty() && positions.size() <= kMaxSendEntries) {
+    // A bigger selection is refused by the send itself, before anything is asked.
+    if (settings.warnDx9Refusals && !positions.empty() &&
+        positions.size() <= std::size_t{kMaxSendEntries}) {
         if (const auto question = Dx9RefusalQuestion(store, positions)) {
             const BoxAnswer answer =
                 platform_.ShowMessageBox(BoxOwner::MainWindow, *question, kDx9RefusalTitle,

@@ -59,8 +59,8 @@ ControlInputs ReadControlInputs(const PatchList& available, const PatchList& set
     };
 }
 
-void RefreshControlStates(Platform& platform, const PatchList& available, const PatchList& set,
-                          int selectedDevice) {
+void ApplyControlStates(Platform& platform, const PatchList& available, const PatchList& set,
+                        int selectedDevice) {
     for (const auto& [id, enabled] : ComputeControlStates(
              ReadControlInputs(available, set, selectedDevice, platform.FocusedListId()))) {
         platform.SetControlEnabled(id, enabled);

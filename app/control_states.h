@@ -40,7 +40,7 @@ ControlInputs ReadControlInputs(const PatchList& available, const PatchList& set
 
 // Reads the lists, the device and the focused list, and sets every governed control through
 // the platform.
-void RefreshControlStates(Platform& platform, const PatchList& available, const PatchList& set,
-                          int selectedDevice);
+void ApplyControlStates(Platform& platform, const PatchList& available, const PatchList& set,
+                        int selectedDevice);
 
 }  // namespace korvane

@@ -101,9 +101,10 @@ std::optional<std::filesystem::path> ChoosePatchFile(PatchLibrary& lib, DialogHo
     return AcceptChosenPatchFile(lib, *choice);
 }
 
-bool SavePatchFile(PatchLibrary& lib, DialogHost& dialogs, bool saveAs, files::FileWriter& writer) {
+bool SavePatchFile(PatchLibrary& lib, DialogHost& dialogs, SaveMode mode,
+                   files::FileWriter& writer) {
     std::filesystem::path target;
-    if (lib.currentPatchFile.known && !saveAs) {
+    if (lib.currentPatchFile.known && mode == SaveMode::KnownFileOrAsk) {
         target = lib.currentPatchFile.path;
     } else {
         std::optional<std::filesystem::path> chosen = ChoosePatchFile(lib, dialogs);

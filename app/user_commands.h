@@ -48,10 +48,11 @@ void RenameSetEntry(PatchLibrary& lib, DialogHost& dialogs);
 bool ClearPatchSet(PatchLibrary& lib, DialogHost& dialogs);
 void ClearAvailableList(PatchLibrary& lib, DialogHost& dialogs);
 
-// File > Save (saveAs false: to the known patch file, or through the save dialog while none is
-// known) and File > Save As (always through the dialog). True when both files were written; a
-// cancelled or refused dialog returns false and changes nothing.
-bool SavePatchFile(PatchLibrary& lib, DialogHost& dialogs, bool saveAs,
+// File > Save (KnownFileOrAsk: to the known patch file, or through the save dialog while none
+// is known) and File > Save As (AskForName: always through the dialog). True when both files
+// were written; a cancelled or refused dialog returns false and changes nothing.
+enum class SaveMode { KnownFileOrAsk, AskForName };
+bool SavePatchFile(PatchLibrary& lib, DialogHost& dialogs, SaveMode mode,
                    files::FileWriter& writer = files::SystemFileWriter());
 
 // Runs the save dialog and takes the chosen file as the known patch file (see

@@ -141,6 +141,8 @@ ImportResult ImportDumpFile(PatchLibrary& lib, const std::filesystem::path& path
     if (!buffers)
         return ImportResult::NoBuffers;
     const ImportResult result = ReadAndAdd(lib, path, *buffers);
+    // In the order obtained, not the reverse a destructor would take: the import gives its
+    // memory back as it always has, step for step.
     buffers->input.reset();
     buffers->output.reset();
     buffers->names.reset();

@@ -41,9 +41,11 @@ ImportResult ImportDumpFile(PatchLibrary& lib, const std::filesystem::path& path
 
 // The three buffers one import holds from its start to its end.
 struct WorkBuffers {
-    std::unique_ptr<std::uint8_t[]> input;   // kInputBufferSize: the bytes of the dump file
-    std::unique_ptr<std::uint8_t[]> output;  // kOutputBufferSize
-    std::unique_ptr<std::uint8_t[]> names;   // kNameBufferSize: the text of the name file
+    std::unique_ptr<std::uint8_t[]> input;  // kInputBufferSize: the bytes of the dump file
+    // kOutputBufferSize, and unused: it is kept so that an import needs, and reports the lack
+    // of, the same memory as it always has.
+    std::unique_ptr<std::uint8_t[]> output;
+    std::unique_ptr<std::uint8_t[]> names;  // kNameBufferSize: the text of the name file
 };
 
 // Gives a buffer of `size` bytes, or null when there is no memory for it.

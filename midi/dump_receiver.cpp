@@ -103,16 +103,6 @@ CreateFileResult CreateNewFileAtomically(const fs::path& path,
     return CreateFileResult::Failed;
 }
 
-std::uint64_t ParametersFingerprint(const PackedVoice& voice) {
-    // FNV-1a over the parameter bytes.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (std::size_t i = 0; i < packed::kName; ++i) {
-        hash ^= voice[i];
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
 std::vector<NamedVoice> LibraryVoices(PatchLibrary& lib) {
     std::vector<NamedVoice> voices;
     for (const StoreRef store : {lib.AvailableStore(), lib.SetStore()}) {
@@ -135,7 +125,7 @@ std::string ReceivedFileName(const LocalTime& time) {
 }
 
 DumpReceiver::DumpReceiver(PatchLibrary& lib, MidiInputBackend& input, Notify notify,
-                           Services services)
+                           ReceiveServices services)
     : lib_(lib), input_(input, std::move(notify)), services_(std::move(services)) {}
 
 ReceiveState DumpReceiver::Start(int device, const std::string& deviceName, Destination destination,

@@ -27,9 +27,6 @@ namespace korvane {
 // A moment of the local clock, for naming received files.
 using LocalTime = files::LocalTime;
 using LocalClock = std::function<LocalTime()>;
-inline LocalTime SystemLocalTime() {
-    return files::LocalTimeNow();
-}
 
 // Creating a file that must not exist yet, whole or not at all.
 enum class CreateFileResult { Created, Exists, Failed };
@@ -42,9 +39,6 @@ CreateFileResult CreateNewFileAtomically(const std::filesystem::path& path,
 
 // Tells voices apart after their trip through the DX9: equal values for the same voice.
 using VoiceFingerprint = std::function<std::uint64_t(const PackedVoice&)>;
-// A stricter one than the DX9's: every byte but the name, for tests whose voices differ only in
-// what the DX9 drops.
-std::uint64_t ParametersFingerprint(const PackedVoice& voice);
 
 // A voice whose name may be given back, with what to call it in the report.
 struct NamedVoice {
@@ -74,7 +68,7 @@ struct ReceiveProgress {
 
 // What receiving needs of the world besides the input device; tests replace each.
 struct ReceiveServices {
-    LocalClock clock = SystemLocalTime;
+    LocalClock clock = files::LocalTimeNow;
     CreateNewFile createFile = CreateNewFileAtomically;
     VoiceFingerprint fingerprint = Dx9Fingerprint;
 };
@@ -83,8 +77,6 @@ class DumpReceiver {
   public:
     using Notify = MidiInput::Notify;
 
-    using Services = ReceiveServices;
-
     // Where the dump goes: a new file named by ReceivedFileName in `folder`, or exactly `file`.
     struct Destination {
         std::filesystem::path folder;
@@ -92,7 +84,8 @@ class DumpReceiver {
     };
 
     // `lib` receives the import and the reports; `input` and `lib` must outlive this object.
-    DumpReceiver(PatchLibrary& lib, MidiInputBackend& input, Notify notify, Services services = {});
+    DumpReceiver(PatchLibrary& lib, MidiInputBackend& input, Notify notify,
+                 ReceiveServices services = {});
     DumpReceiver(const DumpReceiver&) = delete;
     DumpReceiver& operator=(const DumpReceiver&) = delete;
 
@@ -121,7 +114,7 @@ class DumpReceiver {
 
     PatchLibrary& lib_;
     MidiInput input_;
-    Services services_;
+    ReceiveServices services_;
     Destination destination_;
     std::vector<NamedVoice> names_;
     ReceiveState state_ = ReceiveState::Idle;

@@ -13,8 +13,6 @@ namespace korvane {
 
 namespace {
 
-constexpr int kMaxSendEntries = 20;
-
 constexpr std::uint8_t kNoteOn = 0x90;
 constexpr std::uint8_t kNoteOff = 0x80;
 constexpr std::uint8_t kTestVelocity = 100;

@@ -42,10 +42,14 @@ enum class SendResult {
     SendFailed,
 };
 
+// The most entries one send takes: a bulk dump carries 32 voices but the DX9 keeps 20 of
+// them, as many as the set holds.
+inline constexpr int kMaxSendEntries = kSetCapacity;
+
 // What became of a selection handed to SendSelection.
 enum class SelectionSend {
     NothingSelected,
-    TooManySelected,    // more than 20: nothing sent
+    TooManySelected,    // more than kMaxSendEntries: nothing sent
     NeedsConfirmation,  // several voices and ConfirmSend set: nothing sent without consent
     NotBuilt,           // the dump could not be built
     HandedOver,         // handed to SendMidiData; `send` says what became of it

@@ -82,7 +82,7 @@ void OutputSink::AppendOutput(std::string_view message) {
     if (pane_.LineCount() > kMaxPaneLines)
         ClearOutput();
     if (log_ != nullptr && message.size() <= kMaxLoggedMessageBytes)
-        WriteRecord(message, true);
+        WriteRecord(message, OnFailure::TellThePane);
     pane_.AppendAtEnd(message);
 }
 
@@ -99,19 +99,19 @@ void OutputSink::OpenLog(const std::filesystem::path& path) {
     // Unbuffered, so that a failing write is seen at the call that made it.
     std::setvbuf(log_, nullptr, _IONBF, 0);
     std::array<char, kRecordBufferSize> buffer;
-    WriteRecord(FormatStamp(buffer, kOpenStamp, clock_()), false);
+    WriteRecord(FormatStamp(buffer, kOpenStamp, clock_()), OnFailure::StaySilent);
 }
 
 void OutputSink::CloseLog() {
     if (log_ == nullptr)
         return;
     std::array<char, kRecordBufferSize> buffer;
-    WriteRecord(FormatStamp(buffer, kCloseStamp, clock_()), false);
+    WriteRecord(FormatStamp(buffer, kCloseStamp, clock_()), OnFailure::StaySilent);
     std::fclose(log_);
     log_ = nullptr;
 }
 
-void OutputSink::WriteRecord(std::string_view text, bool reportFailure) {
+void OutputSink::WriteRecord(std::string_view text, OnFailure onFailure) {
     // The record and its zero byte go out in one write.
     std::array<char, kRecordBufferSize> record;
     const std::size_t length = std::min(text.size(), kMaxLoggedMessageBytes);
@@ -121,7 +121,7 @@ void OutputSink::WriteRecord(std::string_view text, bool reportFailure) {
     const bool written = std::fwrite(record.data(), 1, length + 1, log_) == length + 1;
     if (!written) {
         std::clearerr(log_);
-        if (reportFailure)
+        if (onFailure == OnFailure::TellThePane)
             pane_.AppendAtEnd(kWriteFailureNotice);
     }
 }

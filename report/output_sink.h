@@ -72,7 +72,10 @@ class OutputSink {
     OutputPane& Pane() { return pane_; }
 
   private:
-    void WriteRecord(std::string_view text, bool reportFailure);
+    // A failed write of a message is told in the pane; the stamps that open and close the log
+    // fail silently.
+    enum class OnFailure { TellThePane, StaySilent };
+    void WriteRecord(std::string_view text, OnFailure onFailure);
 
     OutputPane& pane_;
     UtcClock clock_;

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "report/text.h"
+#include "voice/fnv1a.h"
 
 namespace korvane {
 
 namespace {
-
-constexpr std::uint64_t kFnvOffsetBasis = 0xcbf29ce484222325ULL;
-constexpr std::uint64_t kFnvPrime = 0x100000001b3ULL;
 
 constexpr std::size_t kPitchEgRates = 4;
 constexpr std::size_t kPitchEgLevels = 4;
@@ -180,12 +179,7 @@ PackedVoice Dx9RoundTrip(const PackedVoice& voice, int memory) {
 
 std::uint64_t Dx9Fingerprint(const PackedVoice& voice) {
     const PackedVoice back = Dx9RoundTrip(voice, 1);
-    std::uint64_t hash = kFnvOffsetBasis;
-    for (std::size_t i = 0; i < packed::kName; ++i) {
-        hash ^= back[i];
-        hash *= kFnvPrime;
-    }
-    return hash;
+    return Fnv1a64(std::span(back).first(packed::kName));
 }
 
 std::string Dx9FingerprintText(std::uint64_t fingerprint) {

@@ -35,12 +35,8 @@ class Platform : public DialogHost {
     // The modal "Receive from DX9" dialog over the session: the input devices (the session's
     // position `chosen` first, when given), the panel steps, the progress in bytes and Cancel.
     // It starts the wait at once and closes by itself once the wait is over; with no input
-    // device it says so instead of waiting. Only a window that offers File > Receive from DX9
-    // is asked; the others need not show anything.
-    virtual void RunReceiveDialog(ReceiveSession& session, std::optional<std::size_t> chosen) {
-        (void)session;
-        (void)chosen;
-    }
+    // device it says so instead of waiting.
+    virtual void RunReceiveDialog(ReceiveSession& session, std::optional<std::size_t> chosen) = 0;
     virtual void SetWindowTitle(std::string_view title) = 0;
 
     // Enables or disables a button, or greys a menu item (MenuSave, MenuSaveAs).
@@ -53,20 +49,15 @@ class Platform : public DialogHost {
     // Ends the main window (after the application has done its closing steps).
     virtual void DestroyMainWindow() = 0;
 
-    // Shows whether the set has changes not yet saved (the window marks its title). A window
-    // without such a mark ignores it.
-    virtual void ShowSetModified(bool modified) { (void)modified; }
+    // Shows whether the set has changes not yet saved (the window marks its title).
+    virtual void ShowSetModified(bool modified) = 0;
     // Shows the DX9 marks of the entries of a list (AvailableList or SetList), one mark per entry
-    // from the first; entries beyond the marks show none. Labels and selection stay as they are. A
-    // window without marks may ignore it.
-    virtual void ShowEntryMarks(MainWindowId listId, const std::vector<EntryMark>& marks) {
-        (void)listId;
-        (void)marks;
-    }
+    // from the first; entries beyond the marks show none. Labels and selection stay as they are.
+    virtual void ShowEntryMarks(MainWindowId listId, const std::vector<EntryMark>& marks) = 0;
 
     // The list (AvailableList or SetList) that the Edit menu acts on: the one that has, or
     // last had, the focus; the available list before either had it.
-    virtual MainWindowId FocusedListId() const { return MainWindowId::AvailableList; }
+    virtual MainWindowId FocusedListId() const = 0;
 };
 
 }  // namespace korvane

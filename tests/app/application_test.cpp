@@ -7,8 +7,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +18,8 @@
 #include "library/entry_label.h"
 #include "midi/backends/scripted/scripted_midi_backend.h"
 #include "midi/backends/scripted/scripted_midi_input_backend.h"
-#include "temp_folder.h"
+#include "support/parameters_fingerprint.h"
+#include "support/temp_folder.h"
 #include "voice/dump_builder.h"
 #include "voice/voice.h"
 
@@ -52,7 +51,7 @@ void WriteSingleVoiceDump(const fs::path& path, std::string_view name) {
     std::vector<std::uint8_t> dump(kDumpBufferSize);
     const BuiltDump built = BuildVoiceDump(std::span(&voice, 1), MidiChannel(), dump);
     ASSERT_EQ(built.result, DumpBuild::Built);
-    testing::WriteText(path, std::string(dump.begin(), dump.begin() + built.length));
+    testing::WriteBytes(path, std::span(dump).first(built.length));
 }
 
 // A 32-voice bulk dump file.
@@ -61,7 +60,7 @@ void WriteBulkDump(const fs::path& path) {
     std::vector<std::uint8_t> dump(kDumpBufferSize);
     const BuiltDump built = BuildVoiceDump(voices, MidiChannel(), dump);
     ASSERT_EQ(built.result, DumpBuild::Built);
-    testing::WriteText(path, std::string(dump.begin(), dump.begin() + built.length));
+    testing::WriteBytes(path, std::span(dump).first(built.length));
 }
 
 class ApplicationTest : public ::testing::Test {
@@ -784,7 +783,7 @@ TEST_F(ApplicationTest, ReceiveWritesIntoTheFolderOfTheLastOpenAndRemembersTheDe
     ScriptedMidiInputBackend input;
     input.devices = {{"Zeta In", true}, {"DX9 In", true}};
     App().SetMidiInput(&input, {[] { return LocalTime{2026, 1, 2, 3, 4, 5}; },
-                                CreateNewFileAtomically, ParametersFingerprint});
+                                CreateNewFileAtomically, testing::ParametersFingerprint});
     Lib().settings.receiveMidiDevice = "DX9 In";
     EXPECT_EQ(App().receiveFolder(), folder.path) << "the start folder until a file is opened";
 
@@ -794,11 +793,7 @@ TEST_F(ApplicationTest, ReceiveWritesIntoTheFolderOfTheLastOpenAndRemembersTheDe
     platform.openAnswers.push_back({opened / "ONE.syx"});
     App().Command(MainWindowId::MenuOpen);
 
-    std::vector<std::uint8_t> dump;
-    {
-        std::ifstream file(opened / "ONE.syx", std::ios::binary);
-        dump.assign(std::istreambuf_iterator<char>(file), {});
-    }
+    std::vector<std::uint8_t> dump = testing::ReadBytes(opened / "ONE.syx");
     dump.pop_back();  // as the DX9 sends it
     platform.receiveAnswer = [&](ReceiveSession& session) {
         ASSERT_EQ(session.Devices().size(), 2u);

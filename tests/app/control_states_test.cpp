@@ -139,7 +139,7 @@ TEST(ControlStates, RefreshReadsTheListsAndSetsEveryGovernedControl) {
     }
     set.Select(2);
 
-    RefreshControlStates(platform, available, set, 0);
+    ApplyControlStates(platform, available, set, 0);
     EXPECT_EQ(platform.enabledStates.size(), kGoverned.size());
     EXPECT_FALSE(platform.Enabled(ClearOutput).has_value());
     EXPECT_EQ(platform.Enabled(MoveUp), true);  // F read as 2, the last of three
@@ -149,7 +149,7 @@ TEST(ControlStates, RefreshReadsTheListsAndSetsEveryGovernedControl) {
 
     available.SetAllSelected(true);
     set.SetAllSelected(false);
-    RefreshControlStates(platform, available, set, -1);
+    ApplyControlStates(platform, available, set, -1);
     EXPECT_EQ(platform.Enabled(AvailableSelectAll), false);
     EXPECT_EQ(platform.Enabled(AvailableSelectNone), true);
     EXPECT_EQ(platform.Enabled(MoveUp), false);

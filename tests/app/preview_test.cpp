@@ -14,7 +14,7 @@
 #include "library/entry_label.h"
 #include "midi/backends/scripted/scripted_midi_backend.h"
 #include "sound/engine.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 #include "voice/dx9.h"
 #include "voice/voice.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "support/failing_writer.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace korvane {
 namespace {

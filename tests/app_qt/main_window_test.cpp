@@ -51,6 +51,8 @@
 #include "midi/backends/scripted/scripted_midi_backend.h"
 #include "midi/backends/scripted/scripted_midi_input_backend.h"
 #include "support/dx9_bank.h"
+#include "support/parameters_fingerprint.h"
+#include "support/test_files.h"
 #include "voice/dump.h"
 #include "voice/dump_builder.h"
 #include "voice/dx9.h"
@@ -104,10 +106,10 @@ bool WriteVoiceDump(const QString& path, int count) {
                                         DumpVoice{PackedVoice{}, "NEW ONE"});
     std::vector<std::uint8_t> dump(kDumpBufferSize);
     const BuiltDump built = BuildVoiceDump(voices, MidiChannel(), dump);
-    const auto length = static_cast<qint64>(built.length);
-    QFile file(path);
-    return built.result == DumpBuild::Built && file.open(QIODevice::WriteOnly) &&
-           file.write(reinterpret_cast<const char*>(dump.data()), length) == length;
+    if (built.result != DumpBuild::Built)
+        return false;
+    korvane::testing::WriteBytes(qt::ToPath(path), std::span(dump).first(built.length));
+    return true;
 }
 
 // Main window buttons as the layout lists them; only "Clear Output" starts enabled.
@@ -226,7 +228,7 @@ void MainWindowTest::init() {
         std::move(midi), std::move(audio), qt::ToPath(directory_->path()),
         [](std::chrono::milliseconds) {}, std::move(input),
         ReceiveServices{[] { return LocalTime{2026, 12, 16, 10, 20, 30}; }, CreateNewFileAtomically,
-                        ParametersFingerprint});
+                        korvane::testing::ParametersFingerprint});
     Window().show();
     QVERIFY(QTest::qWaitForWindowActive(&Window()));
     QTRY_VERIFY(Window().DevicesListed());
@@ -285,12 +287,8 @@ void MainWindowTest::FillSet(int count) {
 
 void MainWindowTest::ImportDx9Bank(const std::string& kinds) {
     const std::vector<std::uint8_t> dump = korvane::testing::Dx9KindsBank(kinds);
-    const QString path = QDir(directory_->path()).filePath(QStringLiteral("dx9.syx"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(reinterpret_cast<const char*>(dump.data()), static_cast<qint64>(dump.size()));
-    file.close();
-    App().ImportDroppedFiles({qt::ToPath(path)});
+    const std::filesystem::path path = qt::ToPath(directory_->path()) / "dx9.syx";
+    App().ImportDroppedFiles({korvane::testing::WriteBytes(path, dump)});
     QCOMPARE(AvailableWidget()->count(), static_cast<int>(kinds.size()));
 }
 
@@ -1574,15 +1572,9 @@ std::vector<std::uint8_t> BulkDump(const std::vector<std::string>& names) {
 
 void MainWindowTest::receiveDialogBringsTheDumpInWithNamesGivenBack() {
     // The user's bank, dropped in: three voices under their own names.
-    const QString bank = QDir(directory_->path()).filePath(QStringLiteral("bank.syx"));
-    const std::vector<std::uint8_t> bankDump = BulkDump({"BRASS 1", "E.PIANO", "KOTO"});
-    {
-        QFile file(bank);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(reinterpret_cast<const char*>(bankDump.data()),
-                   static_cast<qint64>(bankDump.size()));
-    }
-    App().ImportDroppedFiles({qt::ToPath(bank)});
+    const std::filesystem::path bank = korvane::testing::WriteBytes(
+        qt::ToPath(directory_->path()) / "bank.syx", BulkDump({"BRASS 1", "E.PIANO", "KOTO"}));
+    App().ImportDroppedFiles({bank});
     QCOMPARE(Window().AvailableList().Count(), 3);
     App().library().settings.receiveMidiDevice = "DX9 In";
 

@@ -27,12 +27,12 @@
 #include "app/platform/win32/list_box_patch_list.h"
 #include "app/platform/win32/wide_text.h"
 #include "app/platform/win32/win32_dialogs.h"
-#include "app/temp_folder.h"
 #include "audio/backends/scripted/scripted_audio_output.h"
 #include "korvane_version.h"
 #include "midi/backends/scripted/scripted_midi_backend.h"
 #include "midi/backends/scripted/scripted_midi_input_backend.h"
 #include "support/dx9_bank.h"
+#include "support/temp_folder.h"
 #include "voice/dump.h"
 #include "voice/dx9.h"
 #include "voice/voice.h"
@@ -110,11 +110,7 @@ class MainWindowTest : public ::testing::Test {
 
 void MainWindowTest::ImportDx9Bank(const std::string& kinds) {
     const std::vector<std::uint8_t> dump = testing::Dx9KindsBank(kinds);
-    const std::filesystem::path path = folder.path / "dx9.syx";
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(dump.data()),
-               static_cast<std::streamsize>(dump.size()));
-    application->ImportDroppedFiles({path});
+    application->ImportDroppedFiles({testing::WriteBytes(folder.path / "dx9.syx", dump)});
     ASSERT_EQ(window->AvailableList().Count(), static_cast<int>(kinds.size()));
 }
 

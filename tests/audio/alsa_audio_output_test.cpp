@@ -9,10 +9,10 @@
 
 #include "audio/backends/alsa/alsa_audio_output.h"
 #include "audio/note_source.h"
-#include "tests/app/temp_folder.h"
-#include "tests/library/import_fixture.h"
-#include "tests/support/alsa_capture.h"
-#include "tests/support/source_log.h"
+#include "support/alsa_capture.h"
+#include "support/import_fixture.h"
+#include "support/source_log.h"
+#include "support/temp_folder.h"
 
 namespace korvane {
 namespace {

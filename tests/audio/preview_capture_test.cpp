@@ -13,9 +13,9 @@
 #include "audio/backends/system_audio.h"
 #include "library/patch_list.h"
 #include "report/output_sink.h"
-#include "tests/app/temp_folder.h"
-#include "tests/library/import_fixture.h"
-#include "tests/support/alsa_capture.h"
+#include "support/alsa_capture.h"
+#include "support/import_fixture.h"
+#include "support/temp_folder.h"
 
 namespace korvane {
 namespace {

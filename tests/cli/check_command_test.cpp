@@ -9,7 +9,8 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "cli/dx9_json.h"
-#include "tests/library/import_fixture.h"
+#include "support/cli_run.h"
+#include "support/import_fixture.h"
 #include "voice/dx9.h"
 
 namespace korvane::cli {
@@ -20,19 +21,6 @@ using import_test::PathText;
 using import_test::TestVoice;
 
 constexpr std::size_t kAlgorithmByte = 110;
-
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun RunCli(int (*command)(const Args&, std::ostream&, std::ostream&), const Args& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = command(args, out, err);
-    return {status, out.str(), err.str()};
-}
 
 // A voice the DX9 changes nothing in, on DX7 algorithm 5, named `name`.
 PackedVoice Dx9Ready(std::string_view name) {

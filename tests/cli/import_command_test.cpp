@@ -10,7 +10,8 @@
 #include "cli/dx9_json.h"
 #include "library/import.h"
 #include "report/text.h"
-#include "tests/library/import_fixture.h"
+#include "support/cli_run.h"
+#include "support/import_fixture.h"
 
 namespace korvane::cli {
 namespace {
@@ -21,17 +22,8 @@ using import_test::Dx7SingleDump;
 using import_test::PathText;
 using import_test::TestVoice;
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 CliRun RunImportWith(const Args& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunImport(args, out, err);
-    return {status, out.str(), err.str()};
+    return RunCli(RunImport, args);
 }
 
 // What the library reports for the same files imported in the same order.

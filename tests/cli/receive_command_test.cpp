@@ -3,16 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/cli_common.h"
 #include "cli/receive_command.h"
 #include "midi/backends/scripted/scripted_midi_input_backend.h"
-#include "tests/library/import_fixture.h"
+#include "support/cli_run.h"
+#include "support/import_fixture.h"
 
 namespace korvane::cli {
 namespace {
@@ -21,12 +19,6 @@ using import_test::Bytes;
 using import_test::Dx7BulkDump;
 using import_test::PathText;
 using import_test::TestVoice;
-
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
 
 // Each wait plays the next stream in, as the instrument would; with none left, the time is up.
 class ScriptedWait : public ArrivalWait {
@@ -48,11 +40,6 @@ class ScriptedWait : public ArrivalWait {
     ScriptedMidiInputBackend& input_;
 };
 
-Bytes ReadAll(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), {});
-}
-
 // Four voices as the DX9 sends them back, and the same voices in the user's bank.
 std::vector<PackedVoice> Voices(const char* prefix) {
     std::vector<PackedVoice> voices;
@@ -69,10 +56,7 @@ class ReceiveCommand : public import_test::ImportTest {
     }
 
     CliRun Run(const Args& args) {
-        std::ostringstream out;
-        std::ostringstream err;
-        const int status = RunReceiveWith(args, out, err, input_, wait_);
-        return {status, out.str(), err.str()};
+        return RunCli(RunReceiveWith, args, input_, wait_, ReceiveServices{});
     }
 
     std::string Out() const { return PathText(folder_ / "out.syx"); }
@@ -93,11 +77,10 @@ class ReceiveUsage : public ::testing::TestWithParam<UsageCase> {};
 TEST_P(ReceiveUsage, IsRefusedWithStatus2) {
     ScriptedMidiInputBackend input;
     ScriptedWait wait(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    EXPECT_EQ(RunReceiveWith(GetParam().args, out, err, input, wait), 2);
-    EXPECT_NE(err.str().find(GetParam().error), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find("usage: korvane-cli receive --device N -o OUT"), std::string::npos);
+    const CliRun run = RunCli(RunReceiveWith, GetParam().args, input, wait, ReceiveServices{});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(GetParam().error), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("usage: korvane-cli receive --device N -o OUT"), std::string::npos);
     EXPECT_TRUE(input.opened.empty());
 }
 
@@ -131,7 +114,8 @@ TEST_F(ReceiveCommand, WritesOutGivesNamesBackAndPrintsTheImport) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(input_.opened, std::vector<int>{1});
     EXPECT_GT(wait_.notifications, 0);
-    EXPECT_EQ(ReadAll(folder_ / "out.syx"), sent_) << "what was sent, and the 0xF7 it lacked";
+    EXPECT_EQ(testing::ReadBytes(folder_ / "out.syx"), sent_)
+        << "what was sent, and the 0xF7 it lacked";
     EXPECT_NE(run.out.find("Waiting for a voice dump from 'DX9 cable'\r\n"), std::string::npos);
     EXPECT_NE(run.out.find("Names written to '" + PathText(folder_ / "out.txt") + "'\r\n"),
               std::string::npos);
@@ -200,7 +184,7 @@ TEST_F(ReceiveCommand, RefusesBeforeWaitingWhatItCouldNotFinish) {
     const CliRun run = Run({"--device", "0", "-o", Out()});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("already exists; it is never replaced"), std::string::npos);
-    EXPECT_EQ(ReadAll(folder_ / "out.syx"), Bytes{0x30});
+    EXPECT_EQ(testing::ReadBytes(folder_ / "out.syx"), Bytes{0x30});
     EXPECT_TRUE(input_.opened.empty());
 }
 

@@ -11,7 +11,7 @@
 #include "cli/commands.h"
 #include "sound/engine.h"
 #include "sound/wav.h"
-#include "tests/library/import_fixture.h"
+#include "support/import_fixture.h"
 
 namespace korvane::cli {
 namespace {

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,7 +8,8 @@
 #include "cli/commands.h"
 #include "library/entry_label.h"
 #include "library/import.h"
-#include "tests/library/import_fixture.h"
+#include "support/cli_run.h"
+#include "support/import_fixture.h"
 
 namespace korvane::cli {
 namespace {
@@ -19,23 +17,10 @@ namespace {
 using import_test::Dx7BulkDump;
 using import_test::PathText;
 using import_test::TestVoice;
-
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using testing::ReadText;
 
 CliRun RunSaveWith(const Args& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunSave(args, out, err);
-    return {status, out.str(), err.str()};
-}
-
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return RunCli(RunSave, args);
 }
 
 std::string SaveReport(const std::filesystem::path& dump) {
@@ -83,7 +68,7 @@ TEST_F(SaveCommand, TakesTheListedEntriesInTheOrderGivenAndSavesBothFiles) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, Plain(ImportReport(bank) + SaveReport(saved)) +
                            "[003] GAMMA     \n[001] ALPHA     \n[003] GAMMA     \n");
-    const std::string names = ReadAll(folder_ / "set.txt");
+    const std::string names = ReadText(folder_ / "set.txt");
     EXPECT_NE(names.find("01 - GAMMA     \r\n02 - ALPHA     \r\n03 - GAMMA     \r\n"),
               std::string::npos)
         << names;
@@ -109,7 +94,7 @@ TEST_F(SaveCommand, WithoutSelectTakesEveryEntryUpToTheLimitAndReportsIt) {
         << run.out;
     EXPECT_NE(run.out.find("[020] VOICE 20  \n"), std::string::npos);
     EXPECT_EQ(run.out.find("[021]"), std::string::npos);
-    EXPECT_EQ(ReadAll(saved).size(), kBulkDumpSize);
+    EXPECT_EQ(ReadText(saved).size(), kBulkDumpSize);
 }
 
 TEST_F(SaveCommand, RangesTakeTheirEntriesAscendingWhereTheyStand) {

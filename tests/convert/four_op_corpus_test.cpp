@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "convert/four_op.h"
 #include "convert/four_op_layout.h"
 #include "report/output_sink.h"
+#include "support/test_files.h"
 #include "voice/dump.h"
 
 namespace korvane {
@@ -19,8 +18,7 @@ namespace {
 const std::filesystem::path kCorpus = KORVANE_CORPUS_DIR;
 
 std::vector<std::uint8_t> ReadCorpusFile(const std::string& name) {
-    std::ifstream file(kCorpus / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return testing::ReadBytes(kCorpus / name);
 }
 
 std::string Hex(std::span<const std::uint8_t> bytes) {
@@ -40,7 +38,7 @@ std::span<const std::uint8_t, kFourOpPackedVoiceSize> BulkRecord(
         kFourOpPackedVoiceSize);
 }
 
-class FourOpCorpusTest : public testing::Test {
+class FourOpCorpusTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!std::filesystem::is_directory(kCorpus)) {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/temp_folder.h"
 #include "files/atomic_file.h"
 #include "files/file_system.h"
 #include "support/failing_writer.h"
+#include "support/temp_folder.h"
 
 namespace korvane::files {
 namespace {

@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "library/patch_list.h"
+#include "support/test_files.h"
 #include "voice/dump.h"
 
 namespace korvane {
@@ -170,39 +169,34 @@ TEST(SingleVoiceDump, EightBitRecordBytesAreCleared) {
     EXPECT_EQ(Sum(out.Range(6, 156)) % 128, 0u);
 }
 
-TEST(BulkDump, TwoEntriesThenThirtyFillerSlots) {
-    Store store(2);
+struct BulkCase {
+    const char* name;
+    int storeSize;
+    int entries;
+    friend void PrintTo(const BulkCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BulkDumpFill : public ::testing::TestWithParam<BulkCase> {};
+
+TEST_P(BulkDumpFill, EntriesThenFillerSlots) {
+    const BulkCase& c = GetParam();
+    Store store(c.storeSize);
     Output out;
-    ASSERT_EQ(Build(store.list, 1, out.bytes, 2, {}, store.records), 4104);
+    ASSERT_EQ(Build(store.list, 1, out.bytes, c.entries, {}, store.records), 4104);
     const Bytes header = {0xF0, 0x43, 0x00, 0x09, 0x20, 0x00};
     EXPECT_TRUE(std::equal(header.begin(), header.end(), out.bytes.begin()));
-    EXPECT_EQ(out.Text(VoiceAt(0) + kPackedNameOffset, 10), "DX9. 1    ");
-    EXPECT_EQ(out.Text(VoiceAt(1) + kPackedNameOffset, 10), "DX9. 2    ");
-    ExpectBulkVoice(out, 0, store.records[0]);
-    ExpectBulkVoice(out, 1, store.records[1]);
-    EXPECT_EQ(VoiceAt(2), 262u);
-    ExpectBulkTail(out, 2);
+    const auto entries = static_cast<std::size_t>(c.entries);
+    for (std::size_t k = 0; k < entries; ++k)
+        ExpectBulkVoice(out, k, store.records[k]);
+    EXPECT_EQ(VoiceAt(entries), 6 + 128 * entries);
+    ExpectBulkTail(out, entries);
 }
 
-TEST(BulkDump, TwentyEntriesLeaveTwelveFillerSlots) {
-    Store store(20);
-    Output out;
-    ASSERT_EQ(Build(store.list, 1, out.bytes, 20, {}, store.records), 4104);
-    for (std::size_t k = 0; k < 20; ++k)
-        ExpectBulkVoice(out, k, store.records[k]);
-    EXPECT_EQ(out.Text(VoiceAt(11) + kPackedNameOffset, 10), "DX9.12    ");
-    EXPECT_EQ(VoiceAt(20), 2566u);
-    ExpectBulkTail(out, 20);
-}
-
-TEST(BulkDump, ThirtyTwoEntriesLeaveNoFiller) {
-    Store store(40);
-    Output out;
-    ASSERT_EQ(Build(store.list, 1, out.bytes, 32, {}, store.records), 4104);
-    for (std::size_t k = 0; k < 32; ++k)
-        ExpectBulkVoice(out, k, store.records[k]);
-    ExpectBulkTail(out, 32);
-}
+INSTANTIATE_TEST_SUITE_P(Counts, BulkDumpFill,
+                         ::testing::Values(BulkCase{"TwoLeaveThirtyFillerSlots", 2, 2},
+                                           BulkCase{"TwentyLeaveTwelve", 20, 20},
+                                           BulkCase{"ThirtyTwoLeaveNone", 40, 32}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BulkDump, EntriesGiveTheOrder) {
     Store store(6);
@@ -242,8 +236,7 @@ TEST(BulkDump, RealBankWithEightBitDataGoesOutClean) {
         std::filesystem::path(KORVANE_CORPUS_DIR) / "odd-dx7-bulk-8bit-data.syx";
     if (!std::filesystem::exists(file))
         GTEST_SKIP() << "corpus file absent: " << file;
-    std::ifstream in(file, std::ios::binary);
-    const Bytes bank((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Bytes bank = testing::ReadBytes(file);
     ASSERT_EQ(bank.size(), 4104u);
     ASSERT_TRUE(
         std::any_of(bank.begin() + 6, bank.begin() + 4102, [](auto b) { return b >= 0x80; }));

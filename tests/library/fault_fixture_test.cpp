@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/library/import_fixture.h"
+#include "support/import_fixture.h"
 
 namespace korvane::import_test {
 namespace {

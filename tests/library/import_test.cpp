@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "report/text.h"
-#include "tests/library/import_fixture.h"
+#include "support/import_fixture.h"
 
 namespace korvane::import_test {
 namespace {
@@ -142,22 +142,24 @@ INSTANTIATE_TEST_SUITE_P(
                            return Format("Failed to read file - error %d\n", EISDIR);
                        }},
 #endif
-        UnreadableCase{
-            "Empty",
-            [](const std::filesystem::path& folder) { return WriteFile(folder / "empty.syx", {}); },
-            ImportResult::NotRead,
-            [](const std::filesystem::path&) {
-                return std::string("**** Not a MIDI Sysex file\r\n");
-            }},
-        UnreadableCase{
-            "UnsupportedFormat",
-            [](const std::filesystem::path& folder) {
-                return WriteFile(folder / "fmt2.syx", {0xF0, 0x43, 0x00, 0x02, 0x00, 0xF7});
-            },
-            ImportResult::NotRead,
-            [](const std::filesystem::path&) {
-                return std::string(kChannel1) + "Invalid or Unsupported Voice Dump format\r\n";
-            }}),
+        UnreadableCase{"Empty",
+                       [](const std::filesystem::path& folder) {
+                           return testing::WriteBytes(folder / "empty.syx", Bytes{});
+                       },
+                       ImportResult::NotRead,
+                       [](const std::filesystem::path&) {
+                           return std::string("**** Not a MIDI Sysex file\r\n");
+                       }},
+        UnreadableCase{"UnsupportedFormat",
+                       [](const std::filesystem::path& folder) {
+                           return testing::WriteBytes(folder / "fmt2.syx",
+                                                      Bytes{0xF0, 0x43, 0x00, 0x02, 0x00, 0xF7});
+                       },
+                       ImportResult::NotRead,
+                       [](const std::filesystem::path&) {
+                           return std::string(kChannel1) +
+                                  "Invalid or Unsupported Voice Dump format\r\n";
+                       }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WorkBuffers, RefusedBufferIsReportedAndTheRestNotAsked) {
@@ -348,8 +350,8 @@ TEST_F(ImportTest, PathTooLongForANameFileKeepsTheVoicesOwnNames) {
         deep /= std::string(100, 'd');
     std::filesystem::create_directories(deep);
     const auto dump = deep / "bank.syx";
-    std::ofstream(deep / "bank.txt") << "01 - FROM FILE\r\n";
-    WriteFile(dump, Dx7BulkDump(DistinctVoices(1)));
+    testing::WriteText(deep / "bank.txt", "01 - FROM FILE\r\n");
+    testing::WriteBytes(dump, Dx7BulkDump(DistinctVoices(1)));
 
     EXPECT_EQ(Import(dump), ImportResult::Read);
     EXPECT_PRED2(EndsWith, Transcript(),

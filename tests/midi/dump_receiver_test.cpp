@@ -2,16 +2,15 @@
 // the names given back, and what is imported.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "library/import_fixture.h"
 #include "midi/backends/scripted/scripted_midi_input_backend.h"
 #include "midi/dump_receiver.h"
+#include "support/import_fixture.h"
+#include "support/parameters_fingerprint.h"
 
 namespace korvane {
 namespace {
@@ -30,11 +29,6 @@ const std::string kFileName = "DX9 2026-12-16 091500.syx";
 Bytes WithoutEnd(Bytes dump) {
     dump.pop_back();
     return dump;
-}
-
-Bytes ReadAll(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), {});
 }
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
@@ -72,8 +66,8 @@ class Receive : public import_test::ImportTest {
 
     ScriptedMidiInputBackend input_;
     int notifications_ = 0;
-    DumpReceiver::Services services_{[] { return kNow; }, CreateNewFileAtomically,
-                                     ParametersFingerprint};
+    ReceiveServices services_{[] { return kNow; }, CreateNewFileAtomically,
+                              testing::ParametersFingerprint};
     std::unique_ptr<DumpReceiver> receiver_ = std::make_unique<DumpReceiver>(
         *lib_, input_, [this] { ++notifications_; }, services_);
 };
@@ -138,7 +132,7 @@ TEST_P(Arrival, WritesTheDumpAndImportsItWhenSound) {
     ASSERT_EQ(StartIn(folder_), ReceiveState::Waiting);
     EXPECT_EQ(Arrive(c.stream, c.pieceSize), c.state);
 
-    EXPECT_EQ(ReadAll(folder_ / kFileName), c.file);
+    EXPECT_EQ(testing::ReadBytes(folder_ / kFileName), c.file);
     EXPECT_EQ(available_.Count(), c.entries);
     EXPECT_FALSE(input_.IsOpen()) << "the device is closed once the dump is in";
     for (const auto& [line, count] : c.reports)
@@ -234,7 +228,7 @@ TEST_F(Receive, WaitsUntilTheWholeDumpIsInAndShowsItsProgress) {
     EXPECT_TRUE(input_.DeliverFromThread(WithoutEnd(kBulk), 512));
     EXPECT_GT(notifications_, 0) << "the device's thread notifies the owner";
     EXPECT_EQ(receiver_->Poll(), ReceiveState::Received);
-    EXPECT_EQ(ReadAll(folder_ / kFileName), kBulk);
+    EXPECT_EQ(testing::ReadBytes(folder_ / kFileName), kBulk);
 }
 
 TEST_F(Receive, CancelClosesTheDeviceAndKeepsNothing) {
@@ -261,12 +255,12 @@ TEST_F(Receive, ADeviceThatCannotBeOpenedFails) {
 }
 
 TEST_F(Receive, NeverWritesOverAFileAndSkipsNamesLeftBesideOne) {
-    import_test::WriteFile(folder_ / kFileName, {0x01});
-    import_test::WriteFile(folder_ / "DX9 2026-12-16 091500-2.txt", {0x02});
+    testing::WriteBytes(folder_ / kFileName, Bytes{0x01});
+    testing::WriteBytes(folder_ / "DX9 2026-12-16 091500-2.txt", Bytes{0x02});
     ASSERT_EQ(StartIn(folder_), ReceiveState::Waiting);
     EXPECT_EQ(Arrive(kSingle), ReceiveState::Received);
-    EXPECT_EQ(ReadAll(folder_ / kFileName), Bytes{0x01});
-    EXPECT_EQ(ReadAll(folder_ / "DX9 2026-12-16 091500-3.syx"), kSingle);
+    EXPECT_EQ(testing::ReadBytes(folder_ / kFileName), Bytes{0x01});
+    EXPECT_EQ(testing::ReadBytes(folder_ / "DX9 2026-12-16 091500-3.syx"), kSingle);
     EXPECT_EQ(*receiver_->ReceivedFile(), folder_ / "DX9 2026-12-16 091500-3.syx");
 }
 
@@ -287,11 +281,11 @@ TEST_F(Receive, TheFileGoesExactlyWhereAskedAndIsNotReplaced) {
     const fs::path out = folder_ / "backup.syx";
     ASSERT_EQ(receiver_->Start(0, "DX9 In", {folder_, out}, {}), ReceiveState::Waiting);
     EXPECT_EQ(Arrive(WithoutEnd(kSingle)), ReceiveState::Received);
-    EXPECT_EQ(ReadAll(out), kSingle);
+    EXPECT_EQ(testing::ReadBytes(out), kSingle);
 
     ASSERT_EQ(receiver_->Start(0, "DX9 In", {folder_, out}, {}), ReceiveState::Waiting);
     EXPECT_EQ(Arrive(kBulk), ReceiveState::Failed);
-    EXPECT_EQ(ReadAll(out), kSingle);
+    EXPECT_EQ(testing::ReadBytes(out), kSingle);
 }
 
 // What the DX9 sends back: the voices with its own names ("DX9. 1" ...).
@@ -320,7 +314,7 @@ TEST_F(Receive, NamesAreGivenBackFromTheListsAndWrittenBesideTheDump) {
                           "first\r\n"),
               std::string::npos);
     const fs::path names = folder_ / "DX9 2026-12-16 091500.txt";
-    EXPECT_EQ(import_test::Text(ReadAll(names)),
+    EXPECT_EQ(testing::ReadText(names),
               "-------------\r\n  Sysex File : " + kFileName +
                   "\r\n  Patch File : DX9 2026-12-16 091500.txt\r\n-------------\r\n"
                   "\r\n     Patches\r\n=================\r\n01 - BRASS 1\r\n03 - E.PIANO\r\n");
@@ -342,7 +336,7 @@ TEST_F(Receive, RealDx9VoicesGetTheirNamesBackFromABankThatHoldsThem) {
     const fs::path corpus = fs::path(KORVANE_CORPUS_DIR) / "dx9-bulk-dx9voice.syx";
     if (!fs::exists(corpus))
         GTEST_SKIP() << "corpus file " << corpus << " is absent";
-    const Bytes sent = ReadAll(corpus);
+    const Bytes sent = testing::ReadBytes(corpus);
     ASSERT_EQ(sent.size(), kBulkDumpSize);
 
     // The user's bank: the twenty real voices in another order, under names of their own.
@@ -359,7 +353,7 @@ TEST_F(Receive, RealDx9VoicesGetTheirNamesBackFromABankThatHoldsThem) {
 
     ASSERT_EQ(StartIn(folder_), ReceiveState::Waiting);
     EXPECT_EQ(Arrive(WithoutEnd(sent), 17), ReceiveState::Received);
-    EXPECT_EQ(ReadAll(folder_ / kFileName), sent);
+    EXPECT_EQ(testing::ReadBytes(folder_ / kFileName), sent);
     ASSERT_GE(available_.Count(), 40);
     EXPECT_EQ(available_.Label(20), "[021] MINE 1");
     EXPECT_EQ(available_.Label(39), "[040] MINE 20");

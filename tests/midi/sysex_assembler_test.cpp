@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "library/import_fixture.h"
 #include "midi/sysex_assembler.h"
+#include "support/import_fixture.h"
 
 namespace korvane {
 namespace {

@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/temp_folder.h"
 
 namespace korvane {
 namespace {
@@ -34,18 +32,9 @@ const std::string kCloseStamp = "\r\n=========== Log Closed 18/01/2021 23:59:58 
 // time after, and a fresh folder for its log.
 class SinkTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = fs::temp_directory_path() / ("korvane-sink-" + std::to_string(::getpid()) + "-" +
-                                               info->test_suite_name() + "-" + info->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        logPath_ = folder_ / "Korvane.log";
-    }
     void TearDown() override {
         // Windows removes no file that is still open.
         sink_.CloseLog();
-        fs::remove_all(folder_);
     }
 
     OutputSink::UtcClock Clock() {
@@ -54,13 +43,11 @@ class SinkTest : public ::testing::Test {
         };
     }
 
-    std::string Log() const {
-        std::ifstream in(logPath_, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
+    std::string Log() const { return testing::ReadText(logPath_); }
 
-    fs::path folder_;
-    fs::path logPath_;
+    testing::TempFolder temp_;
+    const fs::path& folder_ = temp_.path;
+    fs::path logPath_ = folder_ / "Korvane.log";
     int clockCalls_ = 0;
     TextPane pane_;
     OutputSink sink_{pane_, Clock()};
@@ -95,7 +82,7 @@ TEST_F(SinkTest, RunThatEndsWithoutCloseLogHasNoClosingStamp) {
 }
 
 TEST_F(SinkTest, OpenLogReplacesAnOldLog) {
-    std::ofstream(logPath_, std::ios::binary) << std::string(5000, 'x');
+    testing::WriteText(logPath_, std::string(5000, 'x'));
     sink_.OpenLog(logPath_);
     sink_.CloseLog();
     EXPECT_EQ(Log(), kOpenStamp + kCloseStamp);

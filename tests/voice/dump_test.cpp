@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "report/output_sink.h"
+#include "support/test_files.h"
 
 namespace korvane {
 namespace {
@@ -155,8 +154,7 @@ TEST(RealFileRecognition, KindsAndLastMessages) {
         {"odd-macos-appledouble.syx", std::nullopt, kNotSysEx},
     };
     for (const CorpusCase& c : cases) {
-        std::ifstream in(corpus / c.file, std::ios::binary);
-        const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const Bytes bytes = testing::ReadBytes(corpus / c.file);
         ASSERT_FALSE(bytes.empty()) << c.file;
         TextPane pane;
         OutputSink sink(pane);

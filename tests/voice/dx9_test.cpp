@@ -1,12 +1,11 @@
 #include "voice/dx9.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <utility>
@@ -317,8 +316,8 @@ TEST(Dx9RoundTrip, OfAnyRecordIsStableAndKeepsTheFingerprint) {
 
 // The records of a 32-voice bulk dump file from the corpus, or nothing when it is absent.
 std::vector<PackedVoice> CorpusBank(const char* file) {
-    std::ifstream in(std::filesystem::path(KORVANE_CORPUS_DIR) / file, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::vector<std::uint8_t> bytes =
+        testing::ReadBytes(std::filesystem::path(KORVANE_CORPUS_DIR) / file);
     std::vector<PackedVoice> voices;
     if (bytes.size() < 6 + 32 * 128)
         return voices;

@@ -1,11 +1,10 @@
 #include "voice/voice.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -181,9 +180,7 @@ TEST(VoiceRoundTrip, RealBankVoicesSurviveUnpackAndPack) {
     if (!std::filesystem::is_directory(corpus))
         GTEST_SKIP() << "corpus folder absent: " << corpus;
     for (const char* file : {"dx7-bulk-rom1a.syx", "dx9-bulk-dx9voice.syx"}) {
-        std::ifstream in(corpus / file, std::ios::binary);
-        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                              std::istreambuf_iterator<char>());
+        const std::vector<std::uint8_t> bytes = testing::ReadBytes(corpus / file);
         ASSERT_EQ(bytes.size(), 4104u) << file;
         for (std::size_t k = 0; k < 32; ++k) {
             PackedVoice voice;

@@ -15,9 +15,9 @@
 
 #include "audio/backends/system_audio.h"
 #include "audio/note_source.h"
-#include "tests/app/temp_folder.h"
-#include "tests/library/import_fixture.h"
-#include "tests/support/source_log.h"
+#include "support/import_fixture.h"
+#include "support/source_log.h"
+#include "support/temp_folder.h"
 
 namespace korvane {
 namespace {

@@ -34,12 +34,8 @@ bool IsHardwarePortType(unsigned type) {
     return (type & SND_SEQ_PORT_TYPE_MIDI_GENERIC) && (type & SND_SEQ_PORT_TYPE_PORT);
 }
 
-struct AlsaMidiBackend::State {
-    std::string sequencer;
-    std::string libraryFile;
-    const alsa::Library* alsa = nullptr;  // loaded at the listing; null when it cannot be
-    std::vector<Port> ports;              // the device table, fixed for the run once listed
-    bool listed = false;
+struct AlsaMidiBackend::State : AlsaDeviceTable {
+    using AlsaDeviceTable::AlsaDeviceTable;
 
     // The open device and the message being sent.
     snd_seq_t* seq = nullptr;
@@ -149,33 +145,19 @@ void AlsaMidiBackend::State::FreeEncoder() {
 }
 
 AlsaMidiBackend::AlsaMidiBackend(std::string sequencer, std::string library)
-    : state_(std::make_unique<State>()) {
-    state_->sequencer = std::move(sequencer);
-    state_->libraryFile = std::move(library);
-}
+    : state_(std::make_unique<State>(std::move(sequencer), std::move(library),
+                                     PortDirection::WritableByUs)) {}
 
 AlsaMidiBackend::~AlsaMidiBackend() {
     Close();
 }
 
 int AlsaMidiBackend::DeviceCount() {
-    // Listed on first use: loading alsa-lib and opening the sequencer (which reads the ALSA
-    // configuration) are not waited for before the program's window shows.
-    State& s = *state_;
-    if (!s.listed) {
-        s.alsa = alsa::Load(s.libraryFile);
-        if (s.alsa)
-            s.ports = ListAlsaPorts(*s.alsa, s.sequencer, PortDirection::WritableByUs);
-        s.listed = true;
-    }
-    return static_cast<int>(s.ports.size());
+    return state_->Count();
 }
 
 std::optional<MidiDeviceInfo> AlsaMidiBackend::DeviceInfo(int device) {
-    if (device < 0 || device >= DeviceCount())
-        return std::nullopt;
-    const Port& port = state_->ports[static_cast<std::size_t>(device)];
-    return MidiDeviceInfo{port.name, port.hardware};
+    return state_->Info(device);
 }
 
 MidiStatus AlsaMidiBackend::Open(int device, DoneCallback done) {
@@ -303,11 +285,8 @@ std::size_t AlsaMidiBackend::BytesSent() {
 }
 
 std::string AlsaMidiBackend::ErrorText(MidiStatus status) {
-    if (status.result == MidiResult::SystemError) {
-        if (state_->alsa == nullptr)
-            return alsa::LoadFailureText(state_->libraryFile);
-        return state_->alsa->strerror(-status.code);
-    }
+    if (status.result == MidiResult::SystemError)
+        return state_->ErrorText(-status.code);
     return std::string(MidiResultText(status.result));
 }
 

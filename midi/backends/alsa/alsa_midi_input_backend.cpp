@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "midi/backends/alsa/alsa_plan.h"
 #include "midi/backends/alsa/alsa_ports.h"
 #include "report/text.h"
 
@@ -27,23 +28,19 @@ constexpr int kPortsPerRawDevice = 32;
 
 using Port = AlsaPort;
 
-InputOpenResult Refusal(const alsa::Library& alsa, int negativeErrno) {
+InputOpenResult Refusal(const AlsaDeviceTable& table, int negativeErrno) {
     InputOpenStatus status = InputOpenStatus::SystemError;
     if (negativeErrno == -EBUSY)
         status = InputOpenStatus::Busy;
-    else if (negativeErrno == -ENOENT || negativeErrno == -ENXIO || negativeErrno == -ENODEV)
+    else if (alsa::IsGoneErrno(negativeErrno))
         status = InputOpenStatus::NoSuchDevice;
-    return {status, alsa.strerror(negativeErrno)};
+    return {status, table.ErrorText(negativeErrno)};
 }
 
 }  // namespace
 
-struct AlsaMidiInputBackend::State {
-    std::string sequencer;
-    std::string libraryFile;
-    const alsa::Library* alsa = nullptr;  // loaded at the listing; null when it cannot be
-    std::vector<Port> ports;              // the device table, fixed for the run once listed
-    bool listed = false;
+struct AlsaMidiInputBackend::State : AlsaDeviceTable {
+    using AlsaDeviceTable::AlsaDeviceTable;
 
     // The open device: a raw MIDI input, or a sequencer client of our own.
     snd_rawmidi_t* raw = nullptr;
@@ -66,7 +63,7 @@ InputOpenResult AlsaMidiInputBackend::State::OpenRaw(const Port& port) {
     const int result = alsa->rawmidi_open(&raw, nullptr, name.c_str(), SND_RAWMIDI_NONBLOCK);
     if (result < 0) {
         raw = nullptr;
-        return Refusal(*alsa, result);
+        return Refusal(*this, result);
     }
     return {};
 }
@@ -75,7 +72,7 @@ InputOpenResult AlsaMidiInputBackend::State::OpenSequencer(const Port& port) {
     int result = alsa->seq_open(&seq, sequencer.c_str(), SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK);
     if (result < 0) {
         seq = nullptr;
-        return Refusal(*alsa, result);
+        return Refusal(*this, result);
     }
     alsa->seq_set_client_name(seq, kClientName);
     const int own = alsa->seq_create_simple_port(
@@ -86,7 +83,7 @@ InputOpenResult AlsaMidiInputBackend::State::OpenSequencer(const Port& port) {
         result = alsa->midi_event_new(kReadBytes, &decoder);
     if (result < 0) {
         Release();
-        return Refusal(*alsa, result);
+        return Refusal(*this, result);
     }
     // Events carry no running status: each decoded message starts with its status byte.
     alsa->midi_event_no_status(decoder, 1);
@@ -148,32 +145,19 @@ void AlsaMidiInputBackend::State::Release() {
 }
 
 AlsaMidiInputBackend::AlsaMidiInputBackend(std::string sequencer, std::string library)
-    : state_(std::make_unique<State>()) {
-    state_->sequencer = std::move(sequencer);
-    state_->libraryFile = std::move(library);
-}
+    : state_(std::make_unique<State>(std::move(sequencer), std::move(library),
+                                     PortDirection::ReadableByUs)) {}
 
 AlsaMidiInputBackend::~AlsaMidiInputBackend() {
     Close();
 }
 
 int AlsaMidiInputBackend::DeviceCount() {
-    // Listed on first use, as the output devices are: not before the window shows.
-    State& s = *state_;
-    if (!s.listed) {
-        s.alsa = alsa::Load(s.libraryFile);
-        if (s.alsa)
-            s.ports = ListAlsaPorts(*s.alsa, s.sequencer, PortDirection::ReadableByUs);
-        s.listed = true;
-    }
-    return static_cast<int>(s.ports.size());
+    return state_->Count();
 }
 
 std::optional<MidiDeviceInfo> AlsaMidiInputBackend::DeviceInfo(int device) {
-    if (device < 0 || device >= DeviceCount())
-        return std::nullopt;
-    const Port& port = state_->ports[static_cast<std::size_t>(device)];
-    return MidiDeviceInfo{port.name, port.hardware};
+    return state_->Info(device);
 }
 
 InputOpenResult AlsaMidiInputBackend::Open(int device, Received received) {

@@ -54,4 +54,27 @@ std::vector<AlsaPort> ListAlsaPorts(const alsa::Library& alsa, const std::string
     return ports;
 }
 
+int AlsaDeviceTable::Count() {
+    if (!listed) {
+        alsa = alsa::Load(libraryFile);
+        if (alsa)
+            ports = ListAlsaPorts(*alsa, sequencer, direction);
+        listed = true;
+    }
+    return static_cast<int>(ports.size());
+}
+
+std::optional<MidiDeviceInfo> AlsaDeviceTable::Info(int device) {
+    if (device < 0 || device >= Count())
+        return std::nullopt;
+    const AlsaPort& port = ports[static_cast<std::size_t>(device)];
+    return MidiDeviceInfo{port.name, port.hardware};
+}
+
+std::string AlsaDeviceTable::ErrorText(int negativeErrno) const {
+    if (alsa == nullptr)
+        return alsa::LoadFailureText(libraryFile);
+    return alsa->strerror(negativeErrno);
+}
+
 }  // namespace korvane

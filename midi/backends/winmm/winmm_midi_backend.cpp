@@ -24,8 +24,6 @@ struct WinmmMidiBackend::State {
 
 namespace {
 
-constexpr UINT kErrorTextLength = 256;
-
 // Called by the system on a thread of its own; MOM_OPEN and MOM_CLOSE come here too.
 void CALLBACK OnMidiOutMessage(HMIDIOUT, UINT message, DWORD_PTR instance, DWORD_PTR, DWORD_PTR) {
     if (message != MOM_DONE)
@@ -141,12 +139,7 @@ void WinmmMidiBackend::Reset() {
 }
 
 std::string WinmmMidiBackend::ErrorText(MidiStatus status) {
-    wchar_t text[kErrorTextLength] = {};
-    if (midiOutGetErrorTextW(static_cast<MMRESULT>(status.code), text, kErrorTextLength) !=
-        MMSYSERR_NOERROR) {
-        return Format("Error %d", status.code);
-    }
-    return WinmmText(text, kErrorTextLength);
+    return WinmmErrorText(static_cast<MMRESULT>(status.code), midiOutGetErrorTextW);
 }
 
 }  // namespace korvane

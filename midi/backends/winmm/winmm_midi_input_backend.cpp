@@ -25,14 +25,6 @@ namespace {
 // handing them back.
 constexpr std::size_t kBufferCount = 256;
 constexpr std::size_t kBufferBytes = 1;
-constexpr UINT kErrorTextLength = 256;
-
-std::string ErrorText(MMRESULT code) {
-    wchar_t text[kErrorTextLength] = {};
-    if (midiInGetErrorTextW(code, text, kErrorTextLength) != MMSYSERR_NOERROR)
-        return Format("Error %u", static_cast<unsigned>(code));
-    return WinmmText(text, kErrorTextLength);
-}
 
 InputOpenResult Refusal(MMRESULT code) {
     InputOpenStatus status = InputOpenStatus::SystemError;
@@ -40,7 +32,7 @@ InputOpenResult Refusal(MMRESULT code) {
         status = InputOpenStatus::Busy;
     else if (code == MMSYSERR_BADDEVICEID || code == MMSYSERR_NODRIVER)
         status = InputOpenStatus::NoSuchDevice;
-    return {status, ErrorText(code)};
+    return {status, WinmmErrorText(code, midiInGetErrorTextW)};
 }
 
 // The length of a short message by its status byte.

@@ -9,7 +9,7 @@
 
 #include "app/user_commands.h"
 #include "library/entry_label.h"
-#include "set_fixture.h"
+#include "support/set_fixture.h"
 
 namespace korvane::set_test {
 namespace {
@@ -392,55 +392,48 @@ void ExpectClearBox(const testing::ScriptedDialogs& dialogs) {
     EXPECT_EQ(box.owner, BoxOwner::MainWindow);
 }
 
-TEST(SetClear, EmptySetAsksNothingAndCountsAsCleared) {
+struct ClearCase {
+    const char* name;
+    int entries;
+    bool confirmListClear;
+    std::optional<BoxAnswer> answer;  // none: no question expected
+    bool cleared;
+    friend void PrintTo(const ClearCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SetClear : public ::testing::TestWithParam<ClearCase> {};
+
+// Clearing keeps the records: only the list forgets its entries.
+TEST_P(SetClear, EmptiesTheListWhenAllowed) {
+    const ClearCase& c = GetParam();
     auto t = MakeLibrary();
+    t->lib.settings.confirmListClear = c.confirmListClear;
+    t->AddSet(c.entries);
     t->lib.setModified = true;
+    if (c.answer)
+        t->dialogs.answers.push_back(*c.answer);
 
-    EXPECT_TRUE(ClearPatchSet(t->lib, t->dialogs));
+    EXPECT_EQ(ClearPatchSet(t->lib, t->dialogs), c.cleared);
 
-    EXPECT_TRUE(t->dialogs.boxes.empty());
-    EXPECT_FALSE(t->lib.setModified);
+    if (c.answer)
+        ExpectClearBox(t->dialogs);
+    else
+        EXPECT_TRUE(t->dialogs.boxes.empty());
+    EXPECT_EQ(t->set.Count(), c.cleared ? 0 : c.entries);
+    EXPECT_EQ(t->lib.setModified, !c.cleared);
+    if (c.entries > 0) {
+        EXPECT_EQ(t->lib.setRecords[1], Tagged(102));
+        EXPECT_EQ(t->refreshes, c.cleared ? 1 : 0);
+    }
 }
 
-TEST(SetClear, AnswerNoKeepsEverything) {
-    auto t = MakeLibrary();
-    t->AddSet(2);
-    t->lib.setModified = true;
-    t->dialogs.answers.push_back(BoxAnswer::No);
-
-    EXPECT_FALSE(ClearPatchSet(t->lib, t->dialogs));
-
-    ExpectClearBox(t->dialogs);
-    EXPECT_EQ(t->set.Count(), 2);
-    EXPECT_TRUE(t->lib.setModified);
-    EXPECT_EQ(t->refreshes, 0);
-}
-
-TEST(SetClear, AnswerYesEmptiesTheListAndKeepsTheRecords) {
-    auto t = MakeLibrary();
-    t->AddSet(2);
-    t->lib.setModified = true;
-    t->dialogs.answers.push_back(BoxAnswer::Yes);
-
-    EXPECT_TRUE(ClearPatchSet(t->lib, t->dialogs));
-
-    ExpectClearBox(t->dialogs);
-    EXPECT_EQ(t->set.Count(), 0);
-    EXPECT_FALSE(t->lib.setModified);
-    EXPECT_EQ(t->lib.setRecords[1], Tagged(102));
-    EXPECT_EQ(t->refreshes, 1);
-}
-
-TEST(SetClear, ConfirmListClearOffAsksNothing) {
-    auto t = MakeLibrary();
-    t->lib.settings.confirmListClear = false;
-    t->AddSet(2);
-
-    EXPECT_TRUE(ClearPatchSet(t->lib, t->dialogs));
-
-    EXPECT_TRUE(t->dialogs.boxes.empty());
-    EXPECT_EQ(t->set.Count(), 0);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetClear,
+    ::testing::Values(ClearCase{"EmptySetAsksNothing", 0, true, std::nullopt, true},
+                      ClearCase{"AnswerNoKeepsEverything", 2, true, BoxAnswer::No, false},
+                      ClearCase{"AnswerYesEmpties", 2, true, BoxAnswer::Yes, true},
+                      ClearCase{"ConfirmOffAsksNothing", 2, false, std::nullopt, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AvailableClear, ClearsOnlyOnYesAndNeverTouchesTheSet) {
     for (const BoxAnswer answer : {BoxAnswer::No, BoxAnswer::Yes}) {

@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,8 +13,9 @@
 #include "library/entry_label.h"
 #include "library/import.h"
 #include "report/text.h"
-#include "set_fixture.h"
 #include "support/failing_writer.h"
+#include "support/set_fixture.h"
+#include "support/temp_folder.h"
 #include "voice/dump.h"
 
 namespace korvane::set_test {
@@ -26,24 +24,12 @@ namespace {
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-std::string PathText(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+using testing::PathText;
+using testing::ReadText;
 
 // A path from UTF-8 text on every system (a narrow string is taken in the code page on Windows).
 fs::path Utf8Path(const std::string& text) {
     return fs::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const fs::path& path, std::string_view text) {
-    std::ofstream file(path, std::ios::binary);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 // A voice that survives unpacking and packing unchanged, told apart by `seed`, whose name
@@ -73,21 +59,6 @@ PackedVoice CanonicalVoice(int seed, std::string_view name) {
 
 class PatchFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        folder_ = fs::temp_directory_path() / ("korvane-" + name + "-" + std::to_string(stamp));
-        fs::create_directories(folder_);
-        // Name-file paths come back from an import as the system resolves them.
-        folder_ = fs::canonical(folder_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
     void FillSet(const Names& names) {
         for (std::size_t i = 0; i < names.size(); ++i) {
             const int position = *t_->set.Append(EntryLabel(static_cast<int>(i) + 40, names[i]));
@@ -111,7 +82,9 @@ class PatchFileTest : public ::testing::Test {
     }
     const std::string& Output() const { return t_->pane.Transcript(); }
 
-    fs::path folder_;
+    testing::TempFolder temp_;
+    // Name-file paths come back from an import as the system resolves them.
+    fs::path folder_ = fs::canonical(temp_.path);
     std::unique_ptr<TestLibrary> t_ = MakeLibrary();
 };
 
@@ -129,11 +102,11 @@ TEST_P(PatchFileRoundTrip, ImportGivesBackTheSameVoicesAndNames) {
     const fs::path dump = folder_ / "bank.syx";
     ChooseInDialog(dump, "bank.syx");
 
-    ASSERT_TRUE(SavePatchFile(t_->lib, t_->dialogs, /*saveAs=*/false));
+    ASSERT_TRUE(SavePatchFile(t_->lib, t_->dialogs, SaveMode::KnownFileOrAsk));
 
     EXPECT_EQ(Output(), SaveReport(dump));
     EXPECT_EQ(FolderContents(), (std::set<std::string>{"bank.syx", "bank.txt"}));
-    const std::string bytes = ReadAll(dump);
+    const std::string bytes = ReadText(dump);
     ASSERT_EQ(bytes.size(), count == 1 ? kSingleDumpSize : kBulkDumpSize);
     EXPECT_EQ(bytes[2], '\0') << "saves always use MIDI channel 1";
 
@@ -158,11 +131,11 @@ TEST_F(PatchFileTest, NameFileListsBothFilesAndEveryEntryInSetOrder) {
 
     ASSERT_TRUE(WritePatchFile(t_->lib, dump));
 
-    EXPECT_EQ(ReadAll(folder_ / "my.txt"),
+    EXPECT_EQ(ReadText(folder_ / "my.txt"),
               "-------------\r\n  Sysex File : my.bank.syx\r\n  Patch File : my.txt\r\n"
               "-------------\r\n\r\n     Patches\r\n=================\r\n"
               "01 - BRASS 1\r\n02 - E.PIANO\r\n03 - HORN\r\n");
-    const std::string bytes = ReadAll(dump);
+    const std::string bytes = ReadText(dump);
     ASSERT_EQ(bytes.size(), kBulkDumpSize);
     EXPECT_TRUE(std::all_of(bytes.begin() + kDumpPayloadOffset + 3 * kPackedVoiceSize,
                             bytes.begin() + kBulkDumpSize - 2, [](char c) { return c == 0x2E; }));
@@ -180,7 +153,7 @@ TEST_F(PatchFileTest, BareNamesLongerThan63BytesAreLeftOutOfTheHeader) {
 
         ASSERT_TRUE(WritePatchFile(t_->lib, folder_ / (stem + ".syx")));
 
-        EXPECT_EQ(ReadAll(folder_ / (stem + ".txt")).substr(0, header.size()), header);
+        EXPECT_EQ(ReadText(folder_ / (stem + ".txt")).substr(0, header.size()), header);
     }
 }
 
@@ -193,7 +166,7 @@ TEST_F(PatchFileTest, SaveAsksOnlyWhileNoFileIsKnownAndSaveAsAlwaysAsks) {
 
     ChooseInDialog(first, "first");
     t_->lib.setModified = true;
-    ASSERT_TRUE(SavePatchFile(t_->lib, t_->dialogs, false));
+    ASSERT_TRUE(SavePatchFile(t_->lib, t_->dialogs, SaveMode::KnownFileOrAsk));
     EXPECT_EQ(t_->dialogs.saveDialogInitialNames, Names{"*.syx"});
     EXPECT_EQ(t_->lib.currentPatchFile.path, first);
     EXPECT_EQ(t_->lib.currentPatchFile.displayName, "first");
@@ -202,13 +175,13 @@ TEST_F(PatchFileTest, SaveAsksOnlyWhileNoFileIsKnownAndSaveAsAlwaysAsks) {
 
     // Known file: no dialog, the files are written again.
     fs::remove(first);
-    ASSERT_TRUE(SavePatchFile(t_->lib, t_->dialogs, false));
+    ASSERT_TRUE(SavePatchFile(t_->lib, t_->dialogs, SaveMode::KnownFileOrAsk));
     EXPECT_EQ(t_->dialogs.saveDialogInitialNames.size(), 1u);
     EXPECT_TRUE(fs::exists(first));
 
     // Save As offers the known name; a choice without a display name keeps the old one.
     ChooseInDialog(second, std::nullopt);
-    ASSERT_TRUE(SavePatchFile(t_->lib, t_->dialogs, true));
+    ASSERT_TRUE(SavePatchFile(t_->lib, t_->dialogs, SaveMode::AskForName));
     EXPECT_EQ(t_->dialogs.saveDialogInitialNames, (Names{"*.syx", "first"}));
     EXPECT_EQ(t_->lib.currentPatchFile.path, second);
     EXPECT_EQ(t_->lib.currentPatchFile.displayName, "first");
@@ -222,7 +195,7 @@ TEST_F(PatchFileTest, CancelledDialogChangesNothing) {
         t_->lib.setModified = modified;
         t_->dialogs.saveAnswers.push_back(std::nullopt);
 
-        EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, true));
+        EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, SaveMode::AskForName));
 
         EXPECT_EQ(t_->lib.setModified, modified);
     }
@@ -251,7 +224,7 @@ TEST_F(PatchFileTest, ChosenPathsOf1024CharactersOrMoreAreRefused) {
     FillSet({"ONE"});
     t_->lib.setModified = true;
     ChooseInDialog(refused, "c");
-    EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, true));
+    EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, SaveMode::AskForName));
 
     EXPECT_EQ(Output(),
               "**** Unable to save: the chosen file's path is longer than 1023 characters\r\n");
@@ -268,7 +241,7 @@ TEST_F(PatchFileTest, FolderWhereNothingCanBeCreatedReportsTheDumpAndKeepsTheFil
     const fs::path dump = folder_ / "missing" / "bank.syx";
     ChooseInDialog(dump, "bank.syx");
 
-    EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, false));
+    EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, SaveMode::KnownFileOrAsk));
 
     EXPECT_EQ(Output(),
               SaveReport(dump) + "Unable to create output file " + PathText(dump) + "\r\n");
@@ -277,7 +250,7 @@ TEST_F(PatchFileTest, FolderWhereNothingCanBeCreatedReportsTheDumpAndKeepsTheFil
     EXPECT_EQ(t_->lib.currentPatchFile.path, dump);
 
     // The next Save goes to the same file without asking.
-    EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, false));
+    EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, SaveMode::KnownFileOrAsk));
     EXPECT_EQ(t_->dialogs.saveDialogInitialNames.size(), 1u);
 }
 
@@ -288,7 +261,7 @@ TEST_F(PatchFileTest, DumpNamedLikeItsNameFileIsRefusedAndNothingWritten) {
         ChooseInDialog(dump, name);
         const std::size_t reported = Output().size();
 
-        EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, true));
+        EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, SaveMode::AskForName));
 
         EXPECT_EQ(Output().substr(reported),
                   "Save File : " + PathText(dump) + " \r\nPatch Filename: " +
@@ -328,7 +301,7 @@ TEST_F(PatchFileTest, EmptySetWritesNothing) {
     const fs::path dump = folder_ / "bank.syx";
     ChooseInDialog(dump, "bank.syx");
 
-    EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, false));
+    EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, SaveMode::KnownFileOrAsk));
 
     EXPECT_EQ(Output(), SaveReport(dump));
     EXPECT_TRUE(t_->lib.setModified);
@@ -338,13 +311,14 @@ TEST_F(PatchFileTest, EmptySetWritesNothing) {
 TEST_F(PatchFileTest, OlderLongerNameFileLeavesNoTrailingText) {
     FillSet({"ONE"});
     const fs::path dump = folder_ / "bank.syx";
-    WriteAll(folder_ / "bank.txt", std::string(3000, 'X'));
-    WriteAll(dump, std::string(5000, 'Y'));
+    testing::WriteText(folder_ / "bank.txt", std::string(3000, 'X'));
+    testing::WriteText(dump, std::string(5000, 'Y'));
 
     ASSERT_TRUE(WritePatchFile(t_->lib, dump));
 
-    EXPECT_EQ(ReadAll(folder_ / "bank.txt"), MakeNameFileText(t_->set, dump, folder_ / "bank.txt"));
-    EXPECT_EQ(ReadAll(dump).size(), kSingleDumpSize);
+    EXPECT_EQ(ReadText(folder_ / "bank.txt"),
+              MakeNameFileText(t_->set, dump, folder_ / "bank.txt"));
+    EXPECT_EQ(ReadText(dump).size(), kSingleDumpSize);
 }
 
 using testing::FailingWriter;
@@ -366,13 +340,13 @@ TEST_P(PatchFileFailure, LeavesTheOldFilesWholeWhereTheWriteFailed) {
     FillSet({"ONE", "TWO", "THREE"});
     const fs::path dump = folder_ / "bank.syx";
     const fs::path names = folder_ / "bank.txt";
-    WriteAll(dump, "old dump");
-    WriteAll(names, "old names");
+    testing::WriteText(dump, "old dump");
+    testing::WriteText(names, "old names");
     t_->lib.currentPatchFile = {dump, "bank.syx", true};
     FailingWriter writer(c.step, c.bytesBeforeFailure,
                          c.onlyFile != nullptr ? folder_ / c.onlyFile : fs::path());
 
-    EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, false, writer));
+    EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, SaveMode::KnownFileOrAsk, writer));
 
     // The name file is written only after the dump, so it never lists voices of another dump.
     const bool cannotCreate = c.step == FailingWriter::Step::Create;
@@ -387,14 +361,14 @@ TEST_P(PatchFileFailure, LeavesTheOldFilesWholeWhereTheWriteFailed) {
     }
     EXPECT_EQ(Output(), expected);
     if (c.dumpWritten) {
-        EXPECT_EQ(ReadAll(dump).size(), kBulkDumpSize);
+        EXPECT_EQ(ReadText(dump).size(), kBulkDumpSize);
     } else {
-        EXPECT_EQ(ReadAll(dump), "old dump");
+        EXPECT_EQ(ReadText(dump), "old dump");
     }
     if (c.namesWritten) {
-        EXPECT_EQ(ReadAll(names), MakeNameFileText(t_->set, dump, names));
+        EXPECT_EQ(ReadText(names), MakeNameFileText(t_->set, dump, names));
     } else {
-        EXPECT_EQ(ReadAll(names), "old names");
+        EXPECT_EQ(ReadText(names), "old names");
     }
     EXPECT_EQ(FolderContents(), (std::set<std::string>{"bank.syx", "bank.txt"}))
         << "no temporary file is left behind";

@@ -4,21 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
+
+#include "support/test_files.h"
 
 namespace korvane::testing {
 
 struct TempFolder {
     TempFolder() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "korvane-app-";
+        std::string name = "korvane-";
         name += info != nullptr ? std::string(info->test_suite_name()) + "-" + info->name()
                                 : std::string("test");
         for (char& c : name) {
-            if (c == '/')
+            if (c == '/' || c == '\\')
                 c = '_';
         }
         // Other builds may run the same test at the same time.
@@ -43,16 +43,5 @@ struct TempFolder {
 
     std::filesystem::path path;
 };
-
-inline void WriteText(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-inline std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 }  // namespace korvane::testing

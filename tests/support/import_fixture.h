@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +18,7 @@
 #include "library/patch_library.h"
 #include "library/patch_list.h"
 #include "report/output_sink.h"
+#include "support/temp_folder.h"
 #include "voice/dump.h"
 #include "voice/voice.h"
 
@@ -102,44 +101,20 @@ inline Bytes FourOpSingleDump(std::string_view name) {
     return dump;
 }
 
-inline std::filesystem::path WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return path;
-}
-
 inline std::string Text(std::span<const std::uint8_t> bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-inline std::string PathText(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+using testing::PathText;
 
 class ImportTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        std::replace_if(
-            name.begin(), name.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("korvane-" + name + "-" + std::to_string(stamp));
-        std::filesystem::create_directories(folder_);
-        // Name-file paths are reported as the system resolves them.
-        folder_ = std::filesystem::canonical(folder_);
         lib_->refreshControlStates = [this] { ++refreshes_; };
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
 
     std::filesystem::path Write(const std::filesystem::path& name, const Bytes& bytes) {
-        return WriteFile(folder_ / name, bytes);
+        return testing::WriteBytes(folder_ / name, bytes);
     }
     std::filesystem::path WriteText(const std::filesystem::path& name, std::string_view text) {
         return Write(name, Bytes(text.begin(), text.end()));
@@ -169,7 +144,9 @@ class ImportTest : public ::testing::Test {
         return PathText(folder_ / nameFile) + "\r\n";
     }
 
-    std::filesystem::path folder_;
+    testing::TempFolder temp_;
+    // Name-file paths are reported as the system resolves them.
+    std::filesystem::path folder_ = std::filesystem::canonical(temp_.path);
     TextPane pane_;
     OutputSink sink_{pane_};
     MemoryPatchList available_;
