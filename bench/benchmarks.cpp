@@ -17,6 +17,7 @@
 
 #include "app/dx9_marks.h"
 #include "bench/banks.h"
+#include "convert/fit.h"
 #include "convert/four_op.h"
 #include "library/entry_label.h"
 #include "library/import.h"
@@ -228,6 +229,28 @@ void SaveSetOf20(benchmark::State& state) {
         state.SkipWithError("a save failed");
 }
 
+// Fits the voices of one DX7 bank to the DX9 in turn, one per iteration, as Fit to DX9 does
+// for each selected entry: every layout scored, the best rendered, the losses reported.
+void FitOneVoice(benchmark::State& state, BankSource source) {
+    const Bytes bank = OneDx7Bank(source);
+    constexpr std::size_t kHeader = 6;
+    if (bank.size() < kHeader + kVoicesPerBank * kPackedVoiceSize) {
+        state.SkipWithError("no DX7 bank");
+        return;
+    }
+    std::vector<PackedVoice> voices(kVoicesPerBank);
+    for (std::size_t k = 0; k < voices.size(); ++k) {
+        std::copy_n(bank.begin() + static_cast<std::ptrdiff_t>(kHeader + k * kPackedVoiceSize),
+                    kPackedVoiceSize, voices[k].begin());
+    }
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const FitResult result = FitToDx9(voices[next]);
+        benchmark::DoNotOptimize(result.voice.data());
+        next = (next + 1) % voices.size();
+    }
+}
+
 struct Budget {
     std::string name;
     double nanoseconds;
@@ -328,6 +351,11 @@ void RegisterAll() {
         const std::string judged = "dx9_verdict_fingerprint_1024/" + from;
         Register(judged, Dx9VerdictAndFingerprint1024, source)->Unit(benchmark::kMicrosecond);
         Budgets().push_back({judged, 500'000});
+    }
+    for (BankSource source : sources) {
+        const std::string fit = std::string("fit_one_voice_to_dx9/") + SourceName(source);
+        Register(fit, FitOneVoice, source)->Unit(benchmark::kMillisecond);
+        Budgets().push_back({fit, 20'000'000});
     }
     Register("build_bulk_dump_32", BuildBulkDump)->Unit(benchmark::kMicrosecond);
     Budgets().push_back({"build_bulk_dump_32", 20'000});

@@ -18,5 +18,6 @@ int RunSend(const Args& args, std::ostream& out, std::ostream& err);
 int RunPlayNote(const Args& args, std::ostream& out, std::ostream& err);
 int RunCheck(const Args& args, std::ostream& out, std::ostream& err);
 int RunReceive(const Args& args, std::ostream& out, std::ostream& err);
+int RunFit(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace korvane::cli

@@ -25,11 +25,12 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: korvane-cli import [--auto-select] [--json] FILE...\n"
-    "       korvane-cli save -o OUT [--select LIST] [--json] FILE...\n"
+    "       korvane-cli save -o OUT [--select LIST] [--fit] [--json] FILE...\n"
     "       korvane-cli devices [--input]\n"
-    "       korvane-cli send --device N [--channel C] [--select LIST] FILE...\n"
+    "       korvane-cli send --device N [--channel C] [--select LIST] [--fit] FILE...\n"
     "       korvane-cli play-note --device N [--channel C]\n"
     "       korvane-cli check [--json] FILE...\n"
+    "       korvane-cli fit [--select LIST] [--json] [-o OUT] FILE...\n"
     "       korvane-cli receive --device N -o OUT [--timeout SECONDS] [--match FILE...] "
     "[--json]\n";
 
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
         return korvane::cli::RunImport(args, std::cout, std::cerr);
     if (command == "save")
         return korvane::cli::RunSave(args, std::cout, std::cerr);
+    if (command == "fit")
+        return korvane::cli::RunFit(args, std::cout, std::cerr);
     if (command == "devices")
         return korvane::cli::RunDevices(args, std::cout, std::cerr);
     if (command == "send")

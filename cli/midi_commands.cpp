@@ -1,5 +1,5 @@
 // korvane-cli devices [--input]
-// korvane-cli send --device N [--channel C] [--select LIST] FILE...
+// korvane-cli send --device N [--channel C] [--select LIST] [--fit] FILE...
 // korvane-cli play-note --device N [--channel C]
 // The MIDI output devices of this system, and sending voices to one of them as the Send
 // button of the available list does (without the multiple-send question).
@@ -17,6 +17,7 @@
 #include "app/user_commands.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "library/fit_entries.h"
 #include "midi/backends/system_backend.h"
 #include "midi/midi_output.h"
 
@@ -28,9 +29,10 @@ const CommandSpec kDevicesCommand{
     "devices", "usage: korvane-cli devices [--input]\n", {{"--input"}, {}}};
 const CommandSpec kSendCommand{
     "send",
-    "usage: korvane-cli send --device N [--channel C] [--select LIST] FILE...\n"
-    "  LIST: entry numbers from 1 and ranges, e.g. 1,3,5-8 (default: every entry)\n",
-    {{}, {"--device", "--channel", "--select"}}};
+    "usage: korvane-cli send --device N [--channel C] [--select LIST] [--fit] FILE...\n"
+    "  LIST: entry numbers from 1 and ranges, e.g. 1,3,5-8 (default: every entry)\n"
+    "  --fit: fit the entries to the DX9 before sending them\n",
+    {{"--fit"}, {"--device", "--channel", "--select"}}};
 const CommandSpec kPlayNoteCommand{"play-note",
                                    "usage: korvane-cli play-note --device N [--channel C]\n",
                                    {{}, {"--device", "--channel"}}};
@@ -165,6 +167,8 @@ int RunSend(const Args& args, std::ostream& out, std::ostream& err) {
     const EntrySelection selection = SelectEntries(options, available.Count());
     if (!selection.error.empty())
         return UsageError(kSendCommand, err, "--select: " + selection.error);
+    if (options.Has("--fit"))
+        FitEntries(library.AvailableStore(), selection.positions, library.out);
     available.SetAllSelected(false);
     for (const int position : selection.positions)
         available.Select(position);

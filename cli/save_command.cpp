@@ -1,4 +1,4 @@
-// korvane-cli save -o OUT [--select LIST] [--json] FILE...
+// korvane-cli save -o OUT [--select LIST] [--fit] [--json] FILE...
 // Imports the files as korvane-cli import does, copies the chosen entries into the patch set
 // in the order given (at most 20, as the window's transfer allows), and saves the set to OUT
 // as File > Save does once the file is chosen: the dump and its name file.
@@ -11,6 +11,7 @@
 #include "app/user_commands.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "library/fit_entries.h"
 #include "library/patch_file.h"
 #include "library/set_editing.h"
 
@@ -19,10 +20,12 @@ namespace korvane::cli {
 namespace {
 
 const CommandSpec kSaveCommand{"save",
-                               "usage: korvane-cli save -o OUT [--select LIST] [--json] FILE...\n"
+                               "usage: korvane-cli save -o OUT [--select LIST] [--fit] [--json] "
+                               "FILE...\n"
                                "  LIST: entry numbers from 1 and ranges, in the order to save, "
-                               "e.g. 3,1,5-8 (default: every entry)\n",
-                               {{"--json"}, {"-o", "--select"}}};
+                               "e.g. 3,1,5-8 (default: every entry)\n"
+                               "  --fit: fit the entries to the DX9 before saving them\n",
+                               {{"--json", "--fit"}, {"-o", "--select"}}};
 
 // Transfers the available entries at `positions` (0-based) one at a time, so the set takes
 // them in the order given; once it is full, the set-full text ends the transfer in the report.
@@ -71,6 +74,8 @@ int RunSave(const Args& args, std::ostream& out, std::ostream& err) {
     const EntrySelection selection = SelectEntries(options, cli.Available().Count());
     if (!selection.error.empty())
         return UsageError(kSaveCommand, err, selection.error);
+    if (options.Has("--fit"))
+        FitEntries(lib.AvailableStore(), selection.positions, lib.out);
     TransferInOrder(lib, selection.positions);
 
     const std::u8string displayName = target.filename().u8string();

@@ -25,7 +25,7 @@ esac
 build=${KORVANE_FUZZ_BUILD_DIR:-$root/build-fuzz}
 jobs=${KORVANE_FUZZ_JOBS:-2}
 corpus=${KORVANE_CORPUS_DIR:-$root/../shared/corpus}
-targets="import second_gen settings sysex_assembler render"
+targets="import second_gen settings sysex_assembler render fit"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKORVANE_BUILD_FUZZ=ON -DKORVANE_BUILD_GUI=OFF -DKORVANE_BUILD_TESTS=OFF >/dev/null
@@ -74,6 +74,7 @@ seeds_for() {
     settings) echo "$root/fuzz/seeds/settings" ;;
     sysex_assembler) echo "$root/fuzz/seeds/sysex_assembler" ;;
     render) echo "$root/fuzz/seeds/render" ;;
+    fit) echo "$root/fuzz/seeds/fit" ;;
     esac
 }
 corpus_seeds=""
@@ -82,6 +83,7 @@ max_len_for() {
     case "$1" in
     import) echo "-max_len=36000" ;;
     render) echo "-max_len=133" ;;  # a record and the five bytes of the request
+    fit) echo "-max_len=128" ;;
     *) ;;
     esac
 }

@@ -54,9 +54,10 @@ std::string Plain(std::string report) {
 }
 
 constexpr std::string_view kSaveUsage =
-    "usage: korvane-cli save -o OUT [--select LIST] [--json] FILE...\n"
+    "usage: korvane-cli save -o OUT [--select LIST] [--fit] [--json] FILE...\n"
     "  LIST: entry numbers from 1 and ranges, in the order to save, e.g. 3,1,5-8 (default: every "
-    "entry)\n";
+    "entry)\n"
+    "  --fit: fit the entries to the DX9 before saving them\n";
 
 class SaveCommand : public import_test::ImportTest {
   protected:

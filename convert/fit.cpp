@@ -1,0 +1,901 @@
+#include "convert/fit.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numeric>
+
+#include "convert/sound_distance.h"
+#include "sound/algorithms.h"
+#include "sound/engine.h"
+#include "voice/dx9.h"
+
+namespace korvane {
+
+namespace {
+
+using fit::Exp2;
+using fit::Log2;
+
+constexpr int kMaxLevel = 99;
+constexpr int kMaxCoarse = 31;
+constexpr int kMaxFine = 99;
+constexpr int kCentreTranspose = 24;
+constexpr int kHighestTranspose = 35;  // 36 and up trip the DX9's LFO fault
+constexpr int kMaxTranspose = 48;
+constexpr int kReferenceKey = 60;
+// A fixed frequency further than a quarter semitone from every ratio is not kept.
+constexpr double kQuarterSemitone = 1.0 / 48.0;
+
+constexpr std::uint8_t kOscillatorModeBit = 0x01;
+constexpr std::uint8_t kAmsBits = 0x03;
+constexpr std::uint8_t kLfoKeySyncBit = 0x01;
+constexpr std::uint8_t kFeedbackBits = 0x07;
+
+// A field: the byte, the bits it occupies, the highest value it may hold.
+struct Field {
+    std::size_t offset;
+    int shift;
+    int bits;
+    int max;
+};
+
+constexpr Field kOperatorFields[] = {
+    {packed::kEgRate1, 0, 7, 99},
+    {packed::kEgRate1 + 1, 0, 7, 99},
+    {packed::kEgRate1 + 2, 0, 7, 99},
+    {packed::kEgRate1 + 3, 0, 7, 99},
+    {packed::kEgLevel1, 0, 7, 99},
+    {packed::kEgLevel1 + 1, 0, 7, 99},
+    {packed::kEgLevel1 + 2, 0, 7, 99},
+    {packed::kEgLevel1 + 3, 0, 7, 99},
+    {packed::kBreakPoint, 0, 7, 99},
+    {packed::kLeftDepth, 0, 7, 99},
+    {packed::kRightDepth, 0, 7, 99},
+    {packed::kCurves, 0, 2, 3},
+    {packed::kCurves, 2, 2, 3},
+    {packed::kRateScalingDetune, 0, 3, 7},
+    {packed::kRateScalingDetune, 3, 4, 14},
+    {packed::kAmsVelocity, 0, 2, 3},
+    {packed::kAmsVelocity, 2, 3, 7},
+    {packed::kOutputLevel, 0, 7, 99},
+    {packed::kModeCoarse, 0, 1, 1},
+    {packed::kModeCoarse, 1, 5, 31},
+    {packed::kFine, 0, 7, 99},
+};
+
+constexpr Field kVoiceFields[] = {
+    {packed::kPitchEgRate1, 0, 7, 99},      {packed::kPitchEgRate1 + 1, 0, 7, 99},
+    {packed::kPitchEgRate1 + 2, 0, 7, 99},  {packed::kPitchEgRate1 + 3, 0, 7, 99},
+    {packed::kPitchEgLevel1, 0, 7, 99},     {packed::kPitchEgLevel1 + 1, 0, 7, 99},
+    {packed::kPitchEgLevel1 + 2, 0, 7, 99}, {packed::kPitchEgLevel1 + 3, 0, 7, 99},
+    {packed::kAlgorithm, 0, 5, 31},         {packed::kFeedbackKeySync, 0, 3, 7},
+    {packed::kFeedbackKeySync, 3, 1, 1},    {packed::kLfoSpeed, 0, 7, 99},
+    {packed::kLfoDelay, 0, 7, 99},          {packed::kLfoPitchDepth, 0, 7, 99},
+    {packed::kLfoAmpDepth, 0, 7, 99},       {packed::kLfoSyncWavePms, 0, 1, 1},
+    {packed::kLfoSyncWavePms, 1, 3, 5},     {packed::kLfoSyncWavePms, 4, 3, 7},
+    {packed::kTranspose, 0, 6, 48},
+};
+
+int Get(const PackedVoice& v, std::size_t offset, int shift, int bits) {
+    return (v[offset] >> shift) & ((1 << bits) - 1);
+}
+
+void Set(PackedVoice& v, std::size_t offset, int shift, int bits, int value) {
+    const int mask = ((1 << bits) - 1) << shift;
+    v[offset] = static_cast<std::uint8_t>((v[offset] & ~mask) | ((value << shift) & mask));
+}
+
+void ReadField(const PackedVoice& in, PackedVoice& out, const Field& field, std::size_t base) {
+    const int value = std::min(Get(in, base + field.offset, field.shift, field.bits), field.max);
+    Set(out, base + field.offset, field.shift, field.bits, value);
+}
+
+std::size_t BlockOf(int dx7Operator) {
+    return static_cast<std::size_t>(6 - dx7Operator) * packed::kOperatorBlockSize;
+}
+
+// --- What one operator field means ---
+
+int Level(const PackedVoice& v, int op) {
+    return v[BlockOf(op) + packed::kOutputLevel];
+}
+void SetLevel(PackedVoice& v, int op, int level) {
+    v[BlockOf(op) + packed::kOutputLevel] = static_cast<std::uint8_t>(level);
+}
+bool IsFixed(const PackedVoice& v, int op) {
+    return (v[BlockOf(op) + packed::kModeCoarse] & kOscillatorModeBit) != 0;
+}
+int Coarse(const PackedVoice& v, int op) {
+    return Get(v, BlockOf(op) + packed::kModeCoarse, 1, 5);
+}
+void SetCoarse(PackedVoice& v, int op, int coarse) {
+    Set(v, BlockOf(op) + packed::kModeCoarse, 1, 5, coarse);
+}
+int Fine(const PackedVoice& v, int op) {
+    return v[BlockOf(op) + packed::kFine];
+}
+int EgPeak(const PackedVoice& v, int op) {
+    const std::uint8_t* levels = v.data() + BlockOf(op) + packed::kEgLevel1;
+    return std::max({levels[0], levels[1], levels[2]});
+}
+int Feedback(const PackedVoice& v) {
+    return v[packed::kFeedbackKeySync] & kFeedbackBits;
+}
+bool IsSilent(const PackedVoice& v, int op) {
+    return Level(v, op) == 0 || EgPeak(v, op) == 0;
+}
+
+// What the DX9 keeps of an operator's keyboard scaling and velocity.
+void MakeDx9Scaling(std::uint8_t* block) {
+    block[packed::kBreakPoint] = dx9::kBreakPoint;
+    block[packed::kLeftDepth] = dx9::kLeftDepth;
+    block[packed::kCurves] = dx9::kCurves;
+    block[packed::kAmsVelocity] &= kAmsBits;
+}
+
+bool HasDx9Scaling(const std::uint8_t* block) {
+    return block[packed::kBreakPoint] == dx9::kBreakPoint &&
+           block[packed::kLeftDepth] == dx9::kLeftDepth && block[packed::kCurves] == dx9::kCurves &&
+           (block[packed::kAmsVelocity] & ~kAmsBits) == 0;
+}
+
+bool HasNoScaling(const std::uint8_t* block) {
+    return block[packed::kLeftDepth] == 0 && block[packed::kRightDepth] == 0 &&
+           (block[packed::kAmsVelocity] & ~kAmsBits) == 0;
+}
+
+// --- Levels as the engine plays them ---
+
+// The RMS of one operator alone, as a steady sine at the reference velocity, with its output
+// level, keyboard scaling and velocity sensitivity and nothing else.
+double ProbeAmplitude(const std::uint8_t* block, int note) {
+    PackedVoice probe{};
+    for (int op = 1; op <= 6; ++op)
+        probe[BlockOf(op) + packed::kRateScalingDetune] = dx9::kDroppedOperatorDetune;
+    std::uint8_t* out = probe.data() + BlockOf(6);
+    std::fill_n(out + packed::kEgRate1, 4, std::uint8_t{99});
+    std::fill_n(out + packed::kEgLevel1, 3, std::uint8_t{99});
+    std::copy_n(block + packed::kBreakPoint, 4, out + packed::kBreakPoint);
+    out[packed::kAmsVelocity] = block[packed::kAmsVelocity] & ~kAmsBits;
+    out[packed::kOutputLevel] = block[packed::kOutputLevel];
+    out[packed::kModeCoarse] = 1 << 1;
+    out[packed::kRateScalingDetune] = dx9::kDroppedOperatorDetune;
+    std::fill_n(probe.begin() + packed::kPitchEgRate1, 4, dx9::kPitchEgRate);
+    std::fill_n(probe.begin() + packed::kPitchEgLevel1, 4, dx9::kPitchEgLevel);
+    probe[packed::kAlgorithm] = 31;
+    probe[packed::kTranspose] = kCentreTranspose;
+
+    constexpr int kRate = 8000;
+    constexpr std::size_t kSettle = 256;
+    constexpr std::size_t kMeasured = 1024;
+    std::array<std::int16_t, kSettle + kMeasured> samples{};
+    sound::NoteRenderer renderer(probe, note, fit::kReferenceVelocity, kRate);
+    renderer.Render(samples.data(), samples.size());
+    double sum = 0.0;
+    for (std::size_t i = kSettle; i < samples.size(); ++i)
+        sum += static_cast<double>(samples[i]) * samples[i];
+    return std::sqrt(sum / kMeasured);
+}
+
+// log2 of the amplitude each output level gives, measured once from the engine.
+const std::array<double, kMaxLevel + 1>& LevelLog2Table() {
+    static const std::array<double, kMaxLevel + 1> table = [] {
+        std::array<double, kMaxLevel + 1> t{};
+        std::array<std::uint8_t, packed::kOperatorBlockSize> block{};
+        block[packed::kBreakPoint] = dx9::kBreakPoint;
+        block[packed::kCurves] = dx9::kCurves;
+        for (int level = 0; level <= kMaxLevel; ++level) {
+            block[packed::kOutputLevel] = static_cast<std::uint8_t>(level);
+            t[static_cast<std::size_t>(level)] = Log2(ProbeAmplitude(block.data(), kReferenceKey));
+        }
+        // An engine too coarse to tell two levels apart still ranks the higher one louder.
+        for (int level = 1; level <= kMaxLevel; ++level) {
+            double& here = t[static_cast<std::size_t>(level)];
+            here = std::max(here, t[static_cast<std::size_t>(level) - 1]);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// log2 of what the DX9's own keyboard scaling (right depth 0-99 on its fixed curve and break
+// point) leaves of a full-level operator at each reference key, measured once.
+const std::array<std::array<double, fit::kReferenceNotes.size()>, kMaxLevel + 1>&
+Dx9ScalingTable() {
+    static const auto table = [] {
+        std::array<std::array<double, fit::kReferenceNotes.size()>, kMaxLevel + 1> t{};
+        std::array<std::uint8_t, packed::kOperatorBlockSize> block{};
+        block[packed::kBreakPoint] = dx9::kBreakPoint;
+        block[packed::kCurves] = dx9::kCurves;
+        block[packed::kOutputLevel] = kMaxLevel;
+        const double full = LevelLog2Table()[kMaxLevel];
+        for (int depth = 0; depth <= kMaxLevel; ++depth) {
+            block[packed::kRightDepth] = static_cast<std::uint8_t>(depth);
+            for (std::size_t n = 0; n < fit::kReferenceNotes.size(); ++n) {
+                t[static_cast<std::size_t>(depth)][n] =
+                    Log2(ProbeAmplitude(block.data(), fit::kReferenceNotes[n])) - full;
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
+// The output level whose amplitude is nearest 2^`log2Amplitude`; ties go to `preferred`'s
+// side (the nearest to it).
+int LevelForLog2(double log2Amplitude, int preferred) {
+    const auto& table = LevelLog2Table();
+    int best = preferred;
+    double bestError = std::fabs(table[static_cast<std::size_t>(preferred)] - log2Amplitude);
+    for (int level = 0; level <= kMaxLevel; ++level) {
+        const double error = std::fabs(table[static_cast<std::size_t>(level)] - log2Amplitude);
+        if (error < bestError ||
+            (error == bestError && std::abs(level - preferred) < std::abs(best - preferred))) {
+            best = level;
+            bestError = error;
+        }
+    }
+    return best;
+}
+
+// --- The original, measured once ---
+
+struct OperatorFacts {
+    double log2Level = 0.0;  // log2 amplitude at the reference, as the DX7 plays it
+    double amplitude = 0.0;  // relative to a full-level operator, envelope peak included
+    int dx9Level = 0;        // the output level and right depth that keep log2Level on
+    int dx9Depth = 0;        // the DX9, note by note
+};
+
+struct Original {
+    PackedVoice voice;
+    const sound::Algorithm* algorithm = nullptr;
+    std::array<OperatorFacts, 6> ops{};  // [op - 1]
+    std::array<double, 6> audibility{};  // share of the heard sound each operator shapes
+    double carrierPower = 0.0;
+};
+
+bool Modulates(const sound::Algorithm& a, int from, int to) {
+    return (a.modulators[static_cast<std::size_t>(to - 1)] >> (from - 1)) & 1;
+}
+bool IsCarrier(const sound::Algorithm& a, int op) {
+    return (a.carriers >> (op - 1)) & 1;
+}
+
+double ModulationWeight(double amplitude) {
+    // A full-level modulator bends the carrier by several radians; the effect saturates.
+    const double index = 6.0 * amplitude;
+    return index / (1.0 + index);
+}
+
+Original Measure(const PackedVoice& voice) {
+    Original o;
+    o.voice = voice;
+    o.algorithm = &sound::kAlgorithms[voice[packed::kAlgorithm]];
+    const auto& table = LevelLog2Table();
+    const double fullLevel = table[kMaxLevel];
+    const auto& scaling = Dx9ScalingTable();
+    for (int op = 1; op <= 6; ++op) {
+        OperatorFacts& facts = o.ops[static_cast<std::size_t>(op - 1)];
+        const std::uint8_t* block = voice.data() + BlockOf(op);
+        const int level = Level(voice, op);
+        facts.dx9Level = level;
+        facts.dx9Depth = block[packed::kRightDepth];
+        facts.log2Level = table[static_cast<std::size_t>(level)];
+        if (!HasDx9Scaling(block) && !HasNoScaling(block) && level > 0) {
+            // The level and right depth whose DX9 scaling comes closest, note by note, to
+            // what the DX7 plays at the reference keys.
+            std::array<double, fit::kReferenceNotes.size()> played{};
+            double sum = 0.0;
+            for (std::size_t n = 0; n < played.size(); ++n) {
+                played[n] = Log2(ProbeAmplitude(block, fit::kReferenceNotes[n]));
+                sum += played[n];
+            }
+            const double notes = static_cast<double>(played.size());
+            facts.log2Level = sum / notes;
+            double bestError = -1.0;
+            for (int depth = 0; depth <= kMaxLevel; ++depth) {
+                const auto& scaled = scaling[static_cast<std::size_t>(depth)];
+                double shift = 0.0;
+                for (std::size_t n = 0; n < played.size(); ++n)
+                    shift += played[n] - scaled[n];
+                const int fitted = LevelForLog2(shift / notes, level);
+                double error = 0.0;
+                for (std::size_t n = 0; n < played.size(); ++n) {
+                    const double miss =
+                        played[n] - scaled[n] - table[static_cast<std::size_t>(fitted)];
+                    error += miss * miss;
+                }
+                if (bestError < 0.0 || error < bestError) {
+                    bestError = error;
+                    facts.dx9Level = fitted;
+                    facts.dx9Depth = depth;
+                }
+            }
+        }
+        const double envelope = table[static_cast<std::size_t>(EgPeak(voice, op))] - fullLevel;
+        facts.amplitude =
+            IsSilent(voice, op) ? 0.0 : Exp2(facts.log2Level - fullLevel + envelope);
+    }
+    for (int op = 1; op <= 6; ++op) {
+        if (IsCarrier(*o.algorithm, op)) {
+            const double a = o.ops[static_cast<std::size_t>(op - 1)].amplitude;
+            o.carrierPower += a * a;
+        }
+    }
+    // Links run from higher operators to lower ones, so each target is known before its
+    // modulators.
+    for (int op = 1; op <= 6; ++op) {
+        double share = 0.0;
+        if (IsCarrier(*o.algorithm, op) && o.carrierPower > 0.0) {
+            const double a = o.ops[static_cast<std::size_t>(op - 1)].amplitude;
+            share = a * a / o.carrierPower;
+        }
+        for (int target = 1; target < op; ++target) {
+            if (Modulates(*o.algorithm, op, target))
+                share += o.audibility[static_cast<std::size_t>(target - 1)];
+        }
+        o.audibility[static_cast<std::size_t>(op - 1)] = std::min(share, 1.0);
+    }
+    return o;
+}
+
+// --- Layouts ---
+
+// positionOf[op - 1]: the DX7 operator position (3-6) the original operator takes, or 0.
+struct Layout {
+    int dx9Algorithm = 0;  // 0-7
+    std::array<int, 6> positionOf{};
+    std::array<bool, 6> active{};  // kept and heard (directly or through a kept link)
+    double score = 0.0;
+    // What is heard: each heard operator, whether it sounds, whom it modulates, and whether
+    // the feedback stays. Layouts with the same signature sound the same.
+    std::uint64_t signature = 0;
+};
+
+const sound::Algorithm& Dx9Algorithm(int index) {
+    return sound::kAlgorithms[dx9::kAcceptedAlgorithms[static_cast<std::size_t>(index)]];
+}
+
+bool FeedbackKept(const Original& o, const Layout& layout) {
+    const sound::Algorithm& target = Dx9Algorithm(layout.dx9Algorithm);
+    const int from = o.algorithm->feedbackFrom;
+    return layout.positionOf[static_cast<std::size_t>(from - 1)] == target.feedbackFrom &&
+           layout.active[static_cast<std::size_t>(from - 1)];
+}
+
+// Works out which kept operators are heard and scores what the layout keeps: the carriers'
+// share of the loudness, each modulation link weighted by its index and its target's
+// audibility, and the feedback; links the original did not have count against it.
+void Score(const Original& o, Layout& layout) {
+    const sound::Algorithm& target = Dx9Algorithm(layout.dx9Algorithm);
+    const auto at = [&](int op) { return layout.positionOf[static_cast<std::size_t>(op - 1)]; };
+    const auto linkKept = [&](int from, int to) {
+        return at(from) != 0 && at(to) != 0 && Modulates(*o.algorithm, from, to) &&
+               Modulates(target, at(from), at(to));
+    };
+    layout.active = {};
+    for (int op = 1; op <= 6; ++op) {
+        layout.active[static_cast<std::size_t>(op - 1)] =
+            at(op) != 0 && IsCarrier(*o.algorithm, op) && IsCarrier(target, at(op)) &&
+            o.ops[static_cast<std::size_t>(op - 1)].amplitude > 0.0;
+    }
+    // A modulator is heard when it keeps a link to a heard operator; chains are at most four
+    // operators long.
+    for (int pass = 0; pass < 4; ++pass) {
+        for (int from = 1; from <= 6; ++from) {
+            for (int to = 1; to <= 6; ++to) {
+                if (layout.active[static_cast<std::size_t>(to - 1)] && linkKept(from, to) &&
+                    o.ops[static_cast<std::size_t>(from - 1)].amplitude > 0.0)
+                    layout.active[static_cast<std::size_t>(from - 1)] = true;
+            }
+        }
+    }
+    double score = 0.0;
+    for (int op = 1; op <= 6; ++op) {
+        const auto i = static_cast<std::size_t>(op - 1);
+        if (!layout.active[i])
+            continue;
+        const double a = o.ops[i].amplitude;
+        if (IsCarrier(*o.algorithm, op) && o.carrierPower > 0.0)
+            score += a * a / o.carrierPower;
+        for (int to = 1; to <= 6; ++to) {
+            const auto j = static_cast<std::size_t>(to - 1);
+            if (!layout.active[j] || !Modulates(target, at(op), at(to)))
+                continue;
+            const double weight = o.audibility[j] * ModulationWeight(a);
+            score += Modulates(*o.algorithm, op, to) ? weight : -weight;
+        }
+    }
+    const int feedback = Feedback(o.voice);
+    const bool feedbackKept = feedback > 0 && FeedbackKept(o, layout);
+    if (feedbackKept) {
+        const auto from = static_cast<std::size_t>(o.algorithm->feedbackFrom - 1);
+        score += 0.5 * o.audibility[from] * feedback / 7.0;
+    }
+    layout.score = score;
+    std::uint64_t signature = feedbackKept ? 1 : 0;
+    for (int op = 1; op <= 6; ++op) {
+        std::uint64_t bits = 0;
+        if (layout.active[static_cast<std::size_t>(op - 1)]) {
+            bits = 0x80 | (IsCarrier(target, at(op)) ? 0x40 : 0);
+            for (int to = 1; to <= 6; ++to) {
+                if (layout.active[static_cast<std::size_t>(to - 1)] &&
+                    Modulates(target, at(op), at(to)))
+                    bits |= 1u << (to - 1);
+            }
+        }
+        signature |= bits << (8 * op);
+    }
+    layout.signature = signature;
+}
+
+std::vector<Layout> AllLayouts(const Original& o) {
+    std::vector<Layout> layouts;
+    layouts.reserve(15 * 8 * 24);
+    for (int algorithm = 0; algorithm < 8; ++algorithm) {
+        // Positions 3, 4, 5, 6 take four different operators, in every order.
+        for (int a = 1; a <= 6; ++a) {
+            for (int b = 1; b <= 6; ++b) {
+                for (int c = 1; c <= 6; ++c) {
+                    for (int d = 1; d <= 6; ++d) {
+                        if (a == b || a == c || a == d || b == c || b == d || c == d)
+                            continue;
+                        Layout layout;
+                        layout.dx9Algorithm = algorithm;
+                        layout.positionOf[static_cast<std::size_t>(a - 1)] = 3;
+                        layout.positionOf[static_cast<std::size_t>(b - 1)] = 4;
+                        layout.positionOf[static_cast<std::size_t>(c - 1)] = 5;
+                        layout.positionOf[static_cast<std::size_t>(d - 1)] = 6;
+                        Score(o, layout);
+                        layouts.push_back(layout);
+                    }
+                }
+            }
+        }
+    }
+    return layouts;
+}
+
+// Operators 6-3 where they are, on the DX9 algorithm that keeps most of the original.
+Layout InPlaceLayout(const Original& o) {
+    Layout best;
+    for (int algorithm = 0; algorithm < 8; ++algorithm) {
+        Layout layout;
+        layout.dx9Algorithm = algorithm;
+        for (int op = 3; op <= 6; ++op)
+            layout.positionOf[static_cast<std::size_t>(op - 1)] = op;
+        Score(o, layout);
+        if (algorithm == 0 || layout.score > best.score)
+            best = layout;
+    }
+    return best;
+}
+
+// --- Building a record ---
+
+// The frequency of key 60 under transpose `transpose`, in Hz.
+double ReferenceKeyHz(int transpose) {
+    return 440.0 * Exp2((kReferenceKey + transpose - kCentreTranspose - 69) / 12.0);
+}
+
+double RatioOf(int coarse, int fine) {
+    return (coarse == 0 ? 0.5 : static_cast<double>(coarse)) * (1.0 + fine / 100.0);
+}
+
+double FixedHz(int coarse, int fine) {
+    // 1, 10, 100 or 1000 Hz, times 10^(fine / 100).
+    constexpr double kLog2Of10 = 3.32192809488736234787;
+    return Exp2(((coarse & 3) + fine / 100.0) * kLog2Of10);
+}
+
+struct RatioChoice {
+    int coarse = 0;
+    int fine = 0;
+    double error = 0.0;  // in octaves
+};
+
+RatioChoice NearestRatio(double ratio) {
+    RatioChoice best{0, 0, 1e9};
+    const double target = Log2(ratio);
+    for (int coarse = 0; coarse <= kMaxCoarse; ++coarse) {
+        const double base = coarse == 0 ? 0.5 : static_cast<double>(coarse);
+        const double exact = (ratio / base - 1.0) * 100.0;
+        const int below = std::clamp(static_cast<int>(std::floor(exact)), 0, kMaxFine);
+        for (const int fine : {below, std::min(below + 1, kMaxFine)}) {
+            const double error = std::fabs(Log2(RatioOf(coarse, fine)) - target);
+            if (error < best.error)
+                best = {coarse, fine, error};
+        }
+    }
+    return best;
+}
+
+// Moves the coarse setting by `octaves` (up > 0); nothing when that ratio does not exist.
+std::optional<int> CoarseMovedBy(int coarse, int octaves) {
+    for (; octaves > 0; --octaves) {
+        coarse = coarse == 0 ? 1 : coarse * 2;
+        if (coarse > kMaxCoarse)
+            return std::nullopt;
+    }
+    for (; octaves < 0; ++octaves) {
+        if (coarse == 0 || (coarse > 1 && coarse % 2 != 0))
+            return std::nullopt;
+        coarse = coarse == 1 ? 0 : coarse / 2;
+    }
+    return coarse;
+}
+
+struct Candidate {
+    PackedVoice voice{};
+    FitReport report;
+    Layout layout;
+};
+
+// Clears what the DX9 drops or replaces, so that the record is exactly what it plays.
+void CleanForDx9(PackedVoice& v, const PackedVoice& original) {
+    for (int op = 1; op <= 2; ++op) {
+        std::uint8_t* block = v.data() + BlockOf(op);
+        std::fill_n(block, packed::kOperatorBlockSize, std::uint8_t{0});
+        block[packed::kRateScalingDetune] = dx9::kDroppedOperatorDetune;
+    }
+    std::fill_n(v.begin() + packed::kPitchEgRate1, 4, dx9::kPitchEgRate);
+    std::fill_n(v.begin() + packed::kPitchEgLevel1, 4, dx9::kPitchEgLevel);
+    v[packed::kLfoSyncWavePms] &= static_cast<std::uint8_t>(~kLfoKeySyncBit);
+    std::copy_n(original.begin() + packed::kName, kNameLength, v.begin() + packed::kName);
+}
+
+// Brings the transpose into 12-35: by whole octaves moved into the ratios of the heard
+// ratio operators where each can take them exactly, else by clamping. `heardAt` is indexed
+// by position (3-6) less one.
+void MoveTranspose(PackedVoice& v, const std::array<bool, 6>& heardAt, FitReport& report) {
+    const int transpose = v[packed::kTranspose];
+    if (transpose >= dx9::kLowestTranspose && transpose <= kHighestTranspose)
+        return;
+    FitTransposeMove move{transpose, transpose, 0, false};
+    int octaves = 0;  // the ratios' move: the transpose goes the other way
+    int moved = transpose;
+    while (moved < dx9::kLowestTranspose) {
+        moved += 12;
+        --octaves;
+    }
+    while (moved > kHighestTranspose) {
+        moved -= 12;
+        ++octaves;
+    }
+    bool exact = true;
+    for (int op = 3; op <= 6; ++op) {
+        if (heardAt[static_cast<std::size_t>(op - 1)] && !IsFixed(v, op) &&
+            !CoarseMovedBy(Coarse(v, op), octaves))
+            exact = false;
+    }
+    if (exact) {
+        for (int op = 3; op <= 6; ++op) {
+            if (const std::optional<int> coarse = CoarseMovedBy(Coarse(v, op), octaves))
+                SetCoarse(v, op, *coarse);
+        }
+        move.to = moved;
+        move.octavesIntoRatios = octaves;
+    } else {
+        move.to = std::clamp(transpose, static_cast<int>(dx9::kLowestTranspose), kHighestTranspose);
+        move.clamped = true;
+    }
+    v[packed::kTranspose] = static_cast<std::uint8_t>(move.to);
+    report.transpose = move;
+}
+
+// Fixed frequencies become the nearest ratio at the reference key, or silence.
+void FixedToRatio(PackedVoice& v, const PackedVoice& source, std::array<bool, 6>& heard,
+                  const std::array<int, 6>& originalOf, FitReport& report) {
+    for (int position = 3; position <= 6; ++position) {
+        if (!IsFixed(v, position))
+            continue;
+        std::uint8_t* block = v.data() + BlockOf(position);
+        block[packed::kModeCoarse] &= static_cast<std::uint8_t>(~kOscillatorModeBit);
+        const int op = originalOf[static_cast<std::size_t>(position - 1)];
+        if (op == 0 || !heard[static_cast<std::size_t>(op - 1)])
+            continue;
+        const double hz = FixedHz(Coarse(source, op), Fine(source, op));
+        FitFrequencyMove move;
+        move.dx7Operator = op;
+        move.fixedCentiHz = static_cast<int>(std::floor(hz * 100.0 + 0.5));
+        const RatioChoice choice = NearestRatio(hz / ReferenceKeyHz(v[packed::kTranspose]));
+        if (choice.error <= kQuarterSemitone) {
+            SetCoarse(v, position, choice.coarse);
+            block[packed::kFine] = static_cast<std::uint8_t>(choice.fine);
+            move.coarse = choice.coarse;
+            move.fine = choice.fine;
+        } else {
+            block[packed::kOutputLevel] = 0;
+            heard[static_cast<std::size_t>(op - 1)] = false;
+            move.silenced = true;
+        }
+        report.frequencyMoves.push_back(move);
+    }
+}
+
+void ListOperators(const Original& o, const PackedVoice& v, const std::array<bool, 6>& heard,
+                   const std::array<int, 6>& originalOf, FitReport& report) {
+    for (int position = 3; position <= 6; ++position) {
+        const int op = originalOf[static_cast<std::size_t>(position - 1)];
+        if (op == 0 || !heard[static_cast<std::size_t>(op - 1)])
+            continue;
+        report.kept.push_back({op, position - 2});
+        if (Level(v, position) != Level(o.voice, op))
+            report.levelChanges.push_back({op, Level(o.voice, op), Level(v, position)});
+    }
+    for (int op = 1; op <= 6; ++op) {
+        if (!heard[static_cast<std::size_t>(op - 1)] && !IsSilent(o.voice, op))
+            report.dropped.push_back({op, Level(o.voice, op)});
+    }
+}
+
+// The layout built with every rule: levels folded and made up, frequencies and transpose
+// moved, feedback where it still belongs.
+Candidate BuildFitted(const Original& o, const Layout& layout) {
+    Candidate c;
+    c.layout = layout;
+    PackedVoice& v = c.voice;
+    v = o.voice;
+    v[packed::kAlgorithm] = dx9::kAcceptedAlgorithms[static_cast<std::size_t>(layout.dx9Algorithm)];
+    std::array<int, 6> originalOf{};  // [position - 1]
+    std::array<bool, 6> heard = layout.active;
+    for (int op = 1; op <= 6; ++op) {
+        const int position = layout.positionOf[static_cast<std::size_t>(op - 1)];
+        if (position == 0)
+            continue;
+        originalOf[static_cast<std::size_t>(position - 1)] = op;
+        std::copy_n(o.voice.begin() + static_cast<std::ptrdiff_t>(BlockOf(op)),
+                    packed::kOperatorBlockSize,
+                    v.begin() + static_cast<std::ptrdiff_t>(BlockOf(position)));
+        std::uint8_t* block = v.data() + BlockOf(position);
+        MakeDx9Scaling(block);
+        block[packed::kOutputLevel] =
+            static_cast<std::uint8_t>(heard[static_cast<std::size_t>(op - 1)]
+                                          ? o.ops[static_cast<std::size_t>(op - 1)].dx9Level
+                                          : 0);
+    }
+
+    const sound::Algorithm& target = Dx9Algorithm(layout.dx9Algorithm);
+    // The kept carriers are raised together to the loudness of all the original's carriers.
+    double keptPower = 0.0;
+    for (int op = 1; op <= 6; ++op) {
+        const auto i = static_cast<std::size_t>(op - 1);
+        if (heard[i] && IsCarrier(*o.algorithm, op))
+            keptPower += o.ops[i].amplitude * o.ops[i].amplitude;
+    }
+    if (keptPower > 0.0 && keptPower < o.carrierPower) {
+        const double gain = 0.5 * Log2(o.carrierPower / keptPower);
+        for (int op = 1; op <= 6; ++op) {
+            const auto i = static_cast<std::size_t>(op - 1);
+            const int position = layout.positionOf[i];
+            if (!heard[i] || !IsCarrier(target, position))
+                continue;
+            const double raised =
+                LevelLog2Table()[static_cast<std::size_t>(Level(v, position))] + gain;
+            SetLevel(v, position,
+                     std::max(Level(v, position), LevelForLog2(raised, Level(v, position))));
+        }
+    }
+
+    c.report.dx7Algorithm = o.voice[packed::kAlgorithm] + 1;
+    c.report.dx9Algorithm = layout.dx9Algorithm + 1;
+    std::array<bool, 6> heardAt{};
+    for (int position = 3; position <= 6; ++position) {
+        const int op = originalOf[static_cast<std::size_t>(position - 1)];
+        heardAt[static_cast<std::size_t>(position - 1)] =
+            op != 0 && heard[static_cast<std::size_t>(op - 1)];
+    }
+    MoveTranspose(v, heardAt, c.report);
+    FixedToRatio(v, o.voice, heard, originalOf, c.report);
+
+    const int feedback = Feedback(o.voice);
+    const int kept = FeedbackKept(o, layout) ? feedback : 0;
+    Set(v, packed::kFeedbackKeySync, 0, 3, kept);
+    if (kept != feedback)
+        c.report.feedback = FitFeedbackChange{feedback, kept};
+
+    CleanForDx9(v, o.voice);
+    ListOperators(o, v, heard, originalOf, c.report);
+    return c;
+}
+
+// The voice on DX9 algorithm `dx9Algorithm` (0-7) after the DX9's round trip, its name kept.
+PackedVoice TodayRecord(const PackedVoice& voice, int dx9Algorithm) {
+    PackedVoice v = voice;
+    v[packed::kAlgorithm] = dx9::kAcceptedAlgorithms[static_cast<std::size_t>(dx9Algorithm)];
+    PackedVoice today = Dx9RoundTrip(v, 1);
+    std::copy_n(v.begin() + packed::kName, kNameLength, today.begin() + packed::kName);
+    return today;
+}
+
+// What the DX9 plays today, made a record it loads as written (only an extreme transpose
+// still moves).
+Candidate BuildToday(const Original& o) {
+    Candidate c;
+    const bool loads = JudgeForDx9(o.voice).loads;
+    Layout layout;
+    if (loads) {
+        layout.dx9Algorithm = static_cast<int>(std::find(dx9::kAcceptedAlgorithms.begin(),
+                                                         dx9::kAcceptedAlgorithms.end(),
+                                                         o.voice[packed::kAlgorithm]) -
+                                               dx9::kAcceptedAlgorithms.begin());
+        for (int op = 3; op <= 6; ++op)
+            layout.positionOf[static_cast<std::size_t>(op - 1)] = op;
+        Score(o, layout);
+    } else {
+        layout = InPlaceLayout(o);
+    }
+    c.layout = layout;
+    c.voice = TodayRecord(o.voice, layout.dx9Algorithm);
+    c.report.dx7Algorithm = o.voice[packed::kAlgorithm] + 1;
+    c.report.dx9Algorithm = layout.dx9Algorithm + 1;
+    c.report.keptAsTheDx9PlaysIt = true;
+    std::array<bool, 6> heard{};
+    std::array<int, 6> originalOf{};
+    for (int op = 3; op <= 6; ++op) {
+        heard[static_cast<std::size_t>(op - 1)] = !IsSilent(o.voice, op);
+        originalOf[static_cast<std::size_t>(op - 1)] = op;
+    }
+    // On a voice the DX9 refuses, the in-place algorithm may put another operator in the
+    // feedback slot: feedback stays only with the operator that had it.
+    const int from = o.algorithm->feedbackFrom;
+    if (layout.positionOf[static_cast<std::size_t>(from - 1)] !=
+            Dx9Algorithm(layout.dx9Algorithm).feedbackFrom &&
+        Feedback(c.voice) != 0) {
+        c.report.feedback = FitFeedbackChange{Feedback(c.voice), 0};
+        Set(c.voice, packed::kFeedbackKeySync, 0, 3, 0);
+    }
+    if (c.voice[packed::kTranspose] > kHighestTranspose) {
+        // The DX9's LFO fault replaced the LFO byte; the moved transpose no longer trips it.
+        c.voice[packed::kLfoSyncWavePms] = o.voice[packed::kLfoSyncWavePms] & dx9::kKeptLfoBits;
+        MoveTranspose(c.voice, heard, c.report);
+    }
+    ListOperators(o, c.voice, heard, originalOf, c.report);
+    return c;
+}
+
+bool PlaysAsWritten(const PackedVoice& v) {
+    if (!JudgeForDx9(v).loads || v[packed::kTranspose] > kHighestTranspose)
+        return false;
+    PackedVoice back = Dx9RoundTrip(v, 1);
+    std::copy_n(v.begin() + packed::kName, kNameLength, back.begin() + packed::kName);
+    return back == v;
+}
+
+bool FixedAmongKept(const PackedVoice& v) {
+    for (int op = 3; op <= 6; ++op) {
+        if (IsFixed(v, op))
+            return true;
+    }
+    return false;
+}
+
+const fit::SoundAnalyzer& CheckAnalyzer() {
+    static const fit::SoundAnalyzer analyzer(fit::kCheckMeasure);
+    return analyzer;
+}
+
+const fit::SoundAnalyzer& LossAnalyzer() {
+    static const fit::SoundAnalyzer analyzer(fit::kLossMeasure);
+    return analyzer;
+}
+
+fit::VoiceSound OnDx9(const fit::SoundAnalyzer& analyzer, const PackedVoice& v) {
+    return analyzer.Listen(sound::VoiceToRender(v, sound::Playback::AsDx9));
+}
+
+}  // namespace
+
+PackedVoice ReadAsDx9Would(const PackedVoice& voice, std::vector<FitOutOfRangeByte>* outOfRange) {
+    PackedVoice read{};
+    for (int op = 1; op <= 6; ++op) {
+        for (const Field& field : kOperatorFields)
+            ReadField(voice, read, field, BlockOf(op));
+    }
+    for (const Field& field : kVoiceFields)
+        ReadField(voice, read, field, 0);
+    for (std::size_t i = packed::kName; i < packed::kName + kNameLength; ++i)
+        read[i] = voice[i] & 0x7F;
+    if (outOfRange != nullptr) {
+        for (std::size_t i = 0; i < voice.size(); ++i) {
+            if (read[i] != voice[i])
+                outOfRange->push_back({i, voice[i], read[i]});
+        }
+    }
+    return read;
+}
+
+PackedVoice Dx9PlaysToday(const PackedVoice& voice) {
+    const PackedVoice v = ReadAsDx9Would(voice);
+    const auto own = std::find(dx9::kAcceptedAlgorithms.begin(), dx9::kAcceptedAlgorithms.end(),
+                               v[packed::kAlgorithm]);
+    const int algorithm = own != dx9::kAcceptedAlgorithms.end()
+                              ? static_cast<int>(own - dx9::kAcceptedAlgorithms.begin())
+                              : InPlaceLayout(Measure(v)).dx9Algorithm;
+    return TodayRecord(v, algorithm);
+}
+
+FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
+    FitResult result{input, {}};
+    const PackedVoice voice = ReadAsDx9Would(input, &result.report.outOfRange);
+    result.report.dx7Algorithm = voice[packed::kAlgorithm] + 1;
+    const bool clean = result.report.outOfRange.empty();
+    const bool loads = JudgeForDx9(input).loads;
+    if (clean && PlaysAsWritten(voice)) {
+        result.report.dx9Algorithm = JudgeForDx9(voice).dx9Algorithm.value_or(1);
+        return result;
+    }
+
+    const Original original = Measure(voice);
+    const fit::SoundAnalyzer& check = CheckAnalyzer();
+    const fit::VoiceSound reference = check.Listen(voice);
+
+    std::vector<Candidate> candidates;
+    candidates.push_back(BuildToday(original));
+    const PackedVoice before = TodayRecord(voice, candidates.front().layout.dx9Algorithm);
+    const fit::VoiceSound today = OnDx9(check, candidates.front().voice);
+    if (clean && loads && !FixedAmongKept(voice) &&
+        voice[packed::kTranspose] >= dx9::kLowestTranspose &&
+        voice[packed::kTranspose] <= kHighestTranspose && today.samples == reference.samples) {
+        // Nothing the DX9 drops is heard: the voice stays as it is.
+        result.report.dx9Algorithm = JudgeForDx9(voice).dx9Algorithm.value_or(1);
+        return result;
+    }
+
+    std::vector<Layout> layouts = AllLayouts(original);
+    std::stable_sort(layouts.begin(), layouts.end(),
+                     [](const Layout& a, const Layout& b) { return a.score > b.score; });
+    std::vector<std::uint64_t> signatures = {candidates.front().layout.signature};
+    for (const Layout& layout : layouts) {
+        if (static_cast<int>(candidates.size()) > options.renderedCandidates)
+            break;
+        if (std::find(signatures.begin(), signatures.end(), layout.signature) != signatures.end())
+            continue;
+        signatures.push_back(layout.signature);
+        Candidate c = BuildFitted(original, layout);
+        const bool seen =
+            std::any_of(candidates.begin(), candidates.end(),
+                        [&](const Candidate& other) { return other.voice == c.voice; });
+        if (!seen)
+            candidates.push_back(std::move(c));
+    }
+
+    std::size_t best = 0;
+    double bestLoss = fit::Loss(reference, today);
+    for (std::size_t i = 1; i < candidates.size(); ++i) {
+        const double loss = fit::Loss(reference, OnDx9(check, candidates[i].voice));
+        if (loss < bestLoss) {
+            best = i;
+            bestLoss = loss;
+        }
+    }
+
+    Candidate& chosen = candidates[best];
+    result.voice = chosen.voice;
+    FitReport& report = result.report;
+    report.outcome = FitOutcome::Fitted;
+    report.dx9Algorithm = chosen.report.dx9Algorithm;
+    report.keptAsTheDx9PlaysIt = chosen.report.keptAsTheDx9PlaysIt;
+    report.kept = std::move(chosen.report.kept);
+    report.dropped = std::move(chosen.report.dropped);
+    report.levelChanges = std::move(chosen.report.levelChanges);
+    report.frequencyMoves = std::move(chosen.report.frequencyMoves);
+    report.transpose = chosen.report.transpose;
+    report.feedback = chosen.report.feedback;
+    if (options.lossReport == FitLossReport::FullMeasure) {
+        const fit::SoundAnalyzer& full = LossAnalyzer();
+        const fit::VoiceSound fullReference = full.Listen(voice);
+        report.lossBefore = fit::Loss(fullReference, OnDx9(full, before));
+        report.lossAfter = fit::Loss(fullReference, OnDx9(full, result.voice));
+    } else {
+        report.lossBefore = before == candidates.front().voice
+                                ? fit::Loss(reference, today)
+                                : fit::Loss(reference, OnDx9(check, before));
+        report.lossAfter = bestLoss;
+    }
+    return result;
+}
+
+}  // namespace korvane

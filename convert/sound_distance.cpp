@@ -1,0 +1,262 @@
+#include "convert/sound_distance.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "sound/engine.h"
+
+namespace korvane::fit {
+
+namespace {
+
+constexpr double kLn2 = 0.69314718055994530942;
+constexpr double kLog10Of2 = 0.30102999566398119521;
+constexpr double kFullScale = 32767.0;
+
+struct Complex {
+    double re;
+    double im;
+};
+
+Complex Multiply(Complex a, Complex b) {
+    return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+
+double MelOf(double hz) {
+    return 2595.0 * kLog10Of2 * Log2(1.0 + hz / 700.0);
+}
+
+double HzOfMel(double mel) {
+    return 700.0 * (Exp2(mel / (2595.0 * kLog10Of2)) - 1.0);
+}
+
+}  // namespace
+
+double Log2(double x) {
+    if (!(x > 0.0))
+        return -1100.0;
+    int exponent = 0;
+    if (x < 0x1p-1000) {
+        x *= 0x1p200;
+        exponent -= 200;
+    }
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+    exponent += static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+    double mantissa = std::bit_cast<double>((bits & 0x000FFFFFFFFFFFFFULL) | 0x3FF0000000000000ULL);
+    if (mantissa > 1.4142135623730951) {
+        mantissa *= 0.5;
+        ++exponent;
+    }
+    // ln m = 2 atanh(t), t = (m - 1) / (m + 1), |t| <= 0.172: the series to t^23 is exact
+    // to the last bit.
+    const double t = (mantissa - 1.0) / (mantissa + 1.0);
+    const double t2 = t * t;
+    double series = 1.0 / 23.0;
+    for (int k = 21; k >= 1; k -= 2)
+        series = 1.0 / k + t2 * series;
+    return exponent + 2.0 * t * series / kLn2;
+}
+
+double Exp2(double x) {
+    if (x > 1023.0)
+        x = 1023.0;
+    if (x < -1022.0)
+        return 0.0;
+    const double whole = std::floor(x);
+    const double y = (x - whole) * kLn2;
+    // e^y for 0 <= y < ln 2 by its Taylor series, to y^22 / 22!.
+    double sum = 1.0;
+    for (int k = 22; k >= 1; --k)
+        sum = 1.0 + y * sum / k;
+    return std::ldexp(sum, static_cast<int>(whole));
+}
+
+struct SoundAnalyzer::Tables {
+    SoundMeasure measure;
+    std::vector<Complex> twiddles;  // e^(-2 pi i k / N), k < N/2
+    std::vector<std::uint32_t> bitReversed;
+    std::vector<double> window;
+    struct Band {
+        std::size_t firstBin;
+        std::vector<double> weights;
+    };
+    std::vector<Band> bands;
+    double reference = 1.0;  // the band power of a full-scale sine
+};
+
+SoundAnalyzer::SoundAnalyzer(const SoundMeasure& measure) : tables_(std::make_unique<Tables>()) {
+    Tables& t = *tables_;
+    t.measure = measure;
+    const auto n = static_cast<std::size_t>(measure.frameSize);
+    int bits = 0;
+    while ((std::size_t{1} << bits) < n)
+        ++bits;
+
+    // cos and sin of pi / 2^j by halving from pi / 2; e^(i pi k / 2^(bits-1)) as the product
+    // of those for the bits of k.
+    std::vector<Complex> halvings(static_cast<std::size_t>(bits) + 1);
+    if (bits >= 1)
+        halvings[1] = {0.0, 1.0};
+    for (int j = 2; j <= bits; ++j) {
+        const Complex previous = halvings[static_cast<std::size_t>(j - 1)];
+        const double c = std::sqrt((1.0 + previous.re) * 0.5);
+        halvings[static_cast<std::size_t>(j)] = {c, previous.im / (2.0 * c)};
+    }
+    t.twiddles.resize(n / 2);
+    for (std::size_t k = 0; k < n / 2; ++k) {
+        Complex w{1.0, 0.0};
+        for (int bit = 0; bit < bits - 1; ++bit) {
+            if ((k >> bit) & 1)
+                w = Multiply(w, halvings[static_cast<std::size_t>(bits - 1 - bit)]);
+        }
+        t.twiddles[k] = {w.re, -w.im};
+    }
+    t.bitReversed.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t r = 0;
+        for (int bit = 0; bit < bits; ++bit)
+            r |= static_cast<std::uint32_t>((i >> bit) & 1) << (bits - 1 - bit);
+        t.bitReversed[i] = r;
+    }
+    // The periodic Hann window; cos(2 pi i / N) is the twiddle's real part, negated past N/2.
+    t.window.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double c = i < n / 2 ? t.twiddles[i].re : -t.twiddles[i - n / 2].re;
+        t.window[i] = 0.5 - 0.5 * c;
+    }
+
+    // Triangular mel bands over the power spectrum; a band too narrow to hold a bin takes
+    // the bin nearest its centre.
+    const double nyquist = measure.sampleRate * 0.5;
+    const double high = std::min(measure.highestHz, nyquist);
+    const double lowMel = MelOf(measure.lowestHz);
+    const double highMel = MelOf(high);
+    const double binHz = static_cast<double>(measure.sampleRate) / static_cast<double>(n);
+    std::vector<double> edges(static_cast<std::size_t>(measure.bands) + 2);
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        edges[i] = HzOfMel(lowMel + (highMel - lowMel) * static_cast<double>(i) /
+                                        static_cast<double>(edges.size() - 1));
+    }
+    for (int b = 0; b < measure.bands; ++b) {
+        const double left = edges[static_cast<std::size_t>(b)];
+        const double centre = edges[static_cast<std::size_t>(b) + 1];
+        const double right = edges[static_cast<std::size_t>(b) + 2];
+        Tables::Band band{0, {}};
+        for (std::size_t k = 1; k <= n / 2; ++k) {
+            const double hz = static_cast<double>(k) * binHz;
+            double weight = 0.0;
+            if (hz > left && hz <= centre)
+                weight = (hz - left) / (centre - left);
+            else if (hz > centre && hz < right)
+                weight = (right - hz) / (right - centre);
+            if (weight <= 0.0)
+                continue;
+            if (band.weights.empty())
+                band.firstBin = k;
+            band.weights.resize(k - band.firstBin + 1, 0.0);
+            band.weights.back() = weight;
+        }
+        if (band.weights.empty()) {
+            band.firstBin =
+                std::clamp<std::size_t>(static_cast<std::size_t>(centre / binHz + 0.5), 1, n / 2);
+            band.weights = {1.0};
+        }
+        t.bands.push_back(std::move(band));
+    }
+    // A full-scale sine at a bin's centre: |X| = A N / 4 there and A N / 8 on either side.
+    const double peak = kFullScale * static_cast<double>(n) / 4.0;
+    t.reference = 1.5 * peak * peak;
+}
+
+SoundAnalyzer::~SoundAnalyzer() = default;
+
+const SoundMeasure& SoundAnalyzer::Measure() const {
+    return tables_->measure;
+}
+
+std::vector<float> SoundAnalyzer::Analyze(std::span<const std::int16_t> samples) const {
+    const Tables& t = *tables_;
+    const auto n = static_cast<std::size_t>(t.measure.frameSize);
+    const auto hop = static_cast<std::size_t>(t.measure.hop);
+    std::vector<float> levels;
+    if (samples.size() < n)
+        return levels;
+    const std::size_t frames = 1 + (samples.size() - n) / hop;
+    levels.reserve(frames * t.bands.size());
+    std::vector<Complex> x(n);
+    std::vector<double> power(n / 2 + 1);
+    const double floorPower = t.reference * 1e-6;  // -60 dB
+    for (std::size_t frame = 0; frame < frames; ++frame) {
+        const std::int16_t* in = samples.data() + frame * hop;
+        for (std::size_t i = 0; i < n; ++i)
+            x[t.bitReversed[i]] = {in[i] * t.window[i], 0.0};
+        for (std::size_t size = 2; size <= n; size *= 2) {
+            const std::size_t half = size / 2;
+            const std::size_t stride = n / size;
+            for (std::size_t start = 0; start < n; start += size) {
+                for (std::size_t k = 0; k < half; ++k) {
+                    const Complex w = t.twiddles[k * stride];
+                    const Complex odd = Multiply(x[start + k + half], w);
+                    const Complex even = x[start + k];
+                    x[start + k] = {even.re + odd.re, even.im + odd.im};
+                    x[start + k + half] = {even.re - odd.re, even.im - odd.im};
+                }
+            }
+        }
+        for (std::size_t k = 0; k <= n / 2; ++k)
+            power[k] = x[k].re * x[k].re + x[k].im * x[k].im;
+        for (const Tables::Band& band : t.bands) {
+            double sum = 0.0;
+            for (std::size_t i = 0; i < band.weights.size(); ++i)
+                sum += band.weights[i] * power[band.firstBin + i];
+            const double db =
+                sum <= floorPower ? kFloorDb : 10.0 * kLog10Of2 * Log2(sum / t.reference);
+            levels.push_back(static_cast<float>(std::max(db, kFloorDb)));
+        }
+    }
+    return levels;
+}
+
+VoiceSound SoundAnalyzer::Listen(const PackedVoice& voice) const {
+    const SoundMeasure& m = tables_->measure;
+    VoiceSound sound;
+    for (const int note : kReferenceNotes) {
+        const std::vector<std::int16_t> samples = sound::RenderNote(
+            voice,
+            {note, kReferenceVelocity, m.holdMilliseconds, m.releaseMilliseconds, m.sampleRate});
+        const std::vector<float> levels = Analyze(samples);
+        sound.samples.insert(sound.samples.end(), samples.begin(), samples.end());
+        sound.levels.insert(sound.levels.end(), levels.begin(), levels.end());
+    }
+    return sound;
+}
+
+double Distance(const VoiceSound& a, const VoiceSound& b) {
+    const std::size_t count = std::min(a.levels.size(), b.levels.size());
+    if (count == 0)
+        return 0.0;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < count; ++i)
+        sum += std::fabs(static_cast<double>(a.levels[i]) - static_cast<double>(b.levels[i]));
+    return sum / static_cast<double>(count);
+}
+
+double DistanceToSilence(const VoiceSound& sound) {
+    if (sound.levels.empty())
+        return 0.0;
+    double sum = 0.0;
+    for (const float level : sound.levels)
+        sum += static_cast<double>(level) - kFloorDb;
+    return sum / static_cast<double>(sound.levels.size());
+}
+
+double Loss(const VoiceSound& original, const VoiceSound& other) {
+    const double distance = Distance(original, other);
+    const double toSilence = DistanceToSilence(original);
+    if (toSilence <= 0.0)
+        return distance > 0.0 ? 1.0 : 0.0;
+    return distance / toSilence;
+}
+
+}  // namespace korvane::fit
