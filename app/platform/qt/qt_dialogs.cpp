@@ -117,12 +117,41 @@ QPixmap DrawRefusalMark(int size) {
     return pixmap;
 }
 
-QIcon MakeMarkIcon(bool refused) {
+// A green square with rounded corners and a white tick, drawn at each size so it stays sharp:
+// a shape and colour of its own beside the refusal mark's red disc.
+QPixmap DrawFittedMark(int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal edge = size / 16.0;
+    painter.setPen(QPen(QColor(0x10, 0x60, 0x28), edge));
+    painter.setBrush(QColor(0x28, 0xA0, 0x48));
+    painter.drawRoundedRect(QRectF(edge, edge, size - 2 * edge, size - 2 * edge), size * 0.18,
+                            size * 0.18);
+    QPen tick(Qt::white, size * 0.14, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(tick);
+    painter.setBrush(Qt::NoBrush);
+    const QPointF points[] = {
+        {size * 0.26, size * 0.52}, {size * 0.43, size * 0.69}, {size * 0.74, size * 0.32}};
+    painter.drawPolyline(points, 3);
+    return pixmap;
+}
+
+enum class MarkShape { None, Refused, Fitted };
+
+QIcon MakeMarkIcon(MarkShape shape) {
     QIcon icon;
     for (const int size : kMarkSizes) {
-        QPixmap blank(size, size);
-        blank.fill(Qt::transparent);
-        icon.addPixmap(refused ? DrawRefusalMark(size) : blank);
+        if (shape == MarkShape::Refused) {
+            icon.addPixmap(DrawRefusalMark(size));
+        } else if (shape == MarkShape::Fitted) {
+            icon.addPixmap(DrawFittedMark(size));
+        } else {
+            QPixmap blank(size, size);
+            blank.fill(Qt::transparent);
+            icon.addPixmap(blank);
+        }
     }
     return icon;
 }
@@ -130,12 +159,17 @@ QIcon MakeMarkIcon(bool refused) {
 }  // namespace
 
 QIcon Dx9RefusalIcon() {
-    static const QIcon icon = MakeMarkIcon(true);
+    static const QIcon icon = MakeMarkIcon(MarkShape::Refused);
+    return icon;
+}
+
+QIcon Dx9FittedIcon() {
+    static const QIcon icon = MakeMarkIcon(MarkShape::Fitted);
     return icon;
 }
 
 QIcon NoMarkIcon() {
-    static const QIcon icon = MakeMarkIcon(false);
+    static const QIcon icon = MakeMarkIcon(MarkShape::None);
     return icon;
 }
 
@@ -278,6 +312,26 @@ BoxAnswer RunMessageBox(QWidget* owner, std::string_view text, std::string_view 
         default:
             return buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
     }
+}
+
+ChoiceAnswer RunChoiceBox(QWidget* owner, std::string_view text, std::string_view title,
+                          std::string_view first, std::string_view second) {
+    QMessageBox box(QMessageBox::Question, ToQString(title), DisplayText(text),
+                    QMessageBox::NoButton, owner);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* firstButton =
+        NameControl(box.addButton(ToQString(first), QMessageBox::AcceptRole), ChoiceId::First);
+    QPushButton* secondButton =
+        NameControl(box.addButton(ToQString(second), QMessageBox::ActionRole), ChoiceId::Second);
+    NameControl(box.addButton(QMessageBox::Cancel), ChoiceId::Cancel);
+    box.setDefaultButton(firstButton);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    if (box.clickedButton() == firstButton)
+        return ChoiceAnswer::First;
+    if (box.clickedButton() == secondButton)
+        return ChoiceAnswer::Second;
+    return ChoiceAnswer::Cancel;
 }
 
 std::vector<std::filesystem::path> RunOpenFileDialog(QWidget* owner) {
