@@ -315,8 +315,7 @@ Original Measure(const PackedVoice& voice) {
             }
         }
         const double envelope = table[static_cast<std::size_t>(EgPeak(voice, op))] - fullLevel;
-        facts.amplitude =
-            IsSilent(voice, op) ? 0.0 : Exp2(facts.log2Level - fullLevel + envelope);
+        facts.amplitude = IsSilent(voice, op) ? 0.0 : Exp2(facts.log2Level - fullLevel + envelope);
     }
     for (int op = 1; op <= 6; ++op) {
         if (IsCarrier(*o.algorithm, op)) {
@@ -651,6 +650,8 @@ Candidate BuildFitted(const Original& o, const Layout& layout) {
                     v.begin() + static_cast<std::ptrdiff_t>(BlockOf(position)));
         std::uint8_t* block = v.data() + BlockOf(position);
         MakeDx9Scaling(block);
+        block[packed::kRightDepth] =
+            static_cast<std::uint8_t>(o.ops[static_cast<std::size_t>(op - 1)].dx9Depth);
         block[packed::kOutputLevel] =
             static_cast<std::uint8_t>(heard[static_cast<std::size_t>(op - 1)]
                                           ? o.ops[static_cast<std::size_t>(op - 1)].dx9Level
@@ -746,6 +747,10 @@ Candidate BuildToday(const Original& o) {
         Feedback(c.voice) != 0) {
         c.report.feedback = FitFeedbackChange{Feedback(c.voice), 0};
         Set(c.voice, packed::kFeedbackKeySync, 0, 3, 0);
+    }
+    if (o.voice[packed::kTranspose] < dx9::kLowestTranspose) {
+        c.report.transpose =
+            FitTransposeMove{o.voice[packed::kTranspose], dx9::kLowestTranspose, 0, true};
     }
     if (c.voice[packed::kTranspose] > kHighestTranspose) {
         // The DX9's LFO fault replaced the LFO byte; the moved transpose no longer trips it.
@@ -847,11 +852,15 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
     std::vector<Layout> layouts = AllLayouts(original);
     std::stable_sort(layouts.begin(), layouts.end(),
                      [](const Layout& a, const Layout& b) { return a.score > b.score; });
-    std::vector<std::uint64_t> signatures = {candidates.front().layout.signature};
+    // Today's record keeps what the DX9 drops unfolded, so a layout that sounds like it
+    // still sounds different once fitted.
+    std::vector<std::uint64_t> signatures;
     for (const Layout& layout : layouts) {
         if (static_cast<int>(candidates.size()) > options.renderedCandidates)
             break;
-        if (std::find(signatures.begin(), signatures.end(), layout.signature) != signatures.end())
+        // A layout that keeps nothing heard is no fit, whatever the measure says of silence.
+        if (layout.signature <= 1 ||
+            std::find(signatures.begin(), signatures.end(), layout.signature) != signatures.end())
             continue;
         signatures.push_back(layout.signature);
         Candidate c = BuildFitted(original, layout);
@@ -873,6 +882,40 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
     }
 
     Candidate& chosen = candidates[best];
+    // Levels folded from probes of single operators miss how operators combine: the
+    // chosen record's carriers, then its modulators, move together a few steps where the
+    // render says that comes closer.
+    if (!chosen.report.keptAsTheDx9PlaysIt) {
+        const sound::Algorithm& target = Dx9Algorithm(chosen.layout.dx9Algorithm);
+        for (const bool carriers : {true, false}) {
+            for (const int step : {-4, 4}) {
+                PackedVoice trial = chosen.voice;
+                bool moved = false;
+                for (int position = 3; position <= 6; ++position) {
+                    const int level = Level(trial, position);
+                    if (level == 0 || IsCarrier(target, position) != carriers)
+                        continue;
+                    SetLevel(trial, position, std::clamp(level + step, 1, kMaxLevel));
+                    moved = moved || Level(trial, position) != level;
+                }
+                if (!moved)
+                    continue;
+                const double loss = fit::Loss(reference, OnDx9(check, trial));
+                if (loss < bestLoss) {
+                    bestLoss = loss;
+                    chosen.voice = trial;
+                    break;
+                }
+            }
+        }
+        chosen.report.levelChanges.clear();
+        for (const FitKeptOperator& kept : chosen.report.kept) {
+            const int from = Level(voice, kept.dx7Operator);
+            const int to = Level(chosen.voice, kept.dx9Operator + 2);
+            if (from != to)
+                chosen.report.levelChanges.push_back({kept.dx7Operator, from, to});
+        }
+    }
     result.voice = chosen.voice;
     FitReport& report = result.report;
     report.outcome = FitOutcome::Fitted;

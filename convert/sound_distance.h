@@ -37,8 +37,9 @@ struct SoundMeasure {
 // The measure the loss is defined by: 80 mel bands 20 Hz-20 kHz, 2048-sample Hann frames,
 // hop 512, notes held 1.0 s and released 0.5 s at 44.1 kHz.
 inline constexpr SoundMeasure kLossMeasure{44100, 1000, 500, 2048, 512, 80, 20.0, 20000.0};
-// The fit's own comparisons: a quarter of the samples, the same frame length in time and the
-// bands up to 8 kHz, which ranks candidates as the full measure does at a fraction of its cost.
+// The fit's own comparisons: the same notes at 16 kHz, 1024-sample frames with hop 512 and 40
+// bands up to 8 kHz, about a sixth of the work. Shorter notes or a lower rate ranked the
+// candidates worse (mean factory loss 0.265 against 0.184 at 11 kHz and 0.75 s).
 inline constexpr SoundMeasure kCheckMeasure{16000, 1000, 500, 1024, 512, 40, 20.0, 8000.0};
 
 inline constexpr std::array<int, 3> kReferenceNotes = {48, 60, 72};

@@ -55,7 +55,7 @@ const LineCase kLines[] = {
      "36 → 24; loss 0.61 → 0.14"},
     {"NothingNeeded", FitReport{},
      "[018] SYN-LEAD 1 : needs no fit: the DX9 plays it as the DX7 does"},
-    {"GapsFrequenciesFeedbackClampAndBadBytes", Everything(),
+    {"EveryKindOfChange", Everything(),
      "[018] SYN-LEAD 1 : fitted: DX7 algorithm 32 → DX9 algorithm 8; kept operators 3, 5 as DX9 "
      "operators 1, 3; as the DX9 plays it today; operator 3 level +5; operator 5 fixed 1000.00 "
      "Hz → ratio 3.81; operator 6 fixed 1.00 Hz silenced: no ratio within a quarter semitone; "
