@@ -1,7 +1,10 @@
 #!/bin/sh
-# Korvane's two developer commands, for a fresh Debian or Ubuntu machine:
-#   ./dev.sh run    install what is missing, build, start Korvane
-#   ./dev.sh test   install what is missing, build with sanitizers, run every test
+# Korvane's developer commands, for a fresh Debian or Ubuntu machine:
+#   ./dev.sh run       install what is missing, build, start Korvane
+#   ./dev.sh test      install what is missing, build with sanitizers, run every test, and
+#                      make and check the downloads
+#   ./dev.sh package   make the downloads in build-package/: korvane_<version>_amd64.deb and
+#                      korvane-<version>-windows-x64.zip
 # KORVANE_FUZZ_SECONDS (default 60) sets how long `test` fuzzes each target.
 set -eu
 cd "$(dirname "$0")"
@@ -11,7 +14,10 @@ packages="cmake g++ libgtest-dev qt6-base-dev libasound2-dev"
 # wine, wine64, xvfb, xdotool, imagemagick: the Windows tests run under Wine, the window test
 # on Xvfb, driven by xdotool, with a screenshot.
 test_packages="g++-mingw-w64-x86-64-posix clang clang-format python3 libbenchmark-dev
-    qemu-system-x86 cpio kmod wine wine64 xvfb xdotool imagemagick"
+    qemu-system-x86 cpio kmod wine wine64 xvfb xdotool imagemagick lintian"
+# dpkg-dev (dpkg-shlibdeps) and file: CPack computes the .deb's dependencies with them; the
+# MinGW-w64 compiler makes the Windows zip.
+package_packages="dpkg-dev file g++-mingw-w64-x86-64-posix"
 
 # Runs apt-get, waiting up to 10 minutes while another program (an update service just after
 # boot, another install) holds the package manager's lock, instead of failing at once.
@@ -79,7 +85,7 @@ summarise_tests() {
         }
         END {
             if (skipped > 0)
-                printf "%d tests skipped: no corpus of real SysEx files at %s (see README)\n", skipped, corpus
+                printf "%d tests skipped: no corpus of real SysEx files at %s (see docs/testing.md)\n", skipped, corpus
             printf "%d passed, %d failed\n", passed, failed
         }' "$2"
 }
@@ -101,6 +107,44 @@ repeat_failed_tests() {
     done
 }
 
+# The version, as project() in CMakeLists.txt sets it.
+project_version() {
+    sed -n 's/^project(Korvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt
+}
+
+# Builds both downloads into build-package/ (Release builds without tests, kept between runs).
+make_packages() {
+    cmake -S . -B build-package/linux -DCMAKE_BUILD_TYPE=Release -DKORVANE_BUILD_TESTS=OFF \
+        >/dev/null || return
+    cmake --build build-package/linux -j "$jobs" || return
+    cpack --config build-package/linux/CPackConfig.cmake -B "$(pwd)/build-package" >/dev/null ||
+        return
+    if [ ! -f build-package/windows/CMakeCache.txt ]; then
+        cmake -S . -B build-package/windows -DCMAKE_TOOLCHAIN_FILE="$(pwd)/cmake/mingw-w64.cmake" \
+            -DCMAKE_BUILD_TYPE=Release -DKORVANE_BUILD_TESTS=OFF >/dev/null || return
+    fi
+    cmake --build build-package/windows -j "$jobs" || return
+    cpack --config build-package/windows/CPackConfig.cmake -B "$(pwd)/build-package" >/dev/null ||
+        return
+    rm -rf build-package/_CPack_Packages
+    version=$(project_version)
+    for file in "build-package/korvane_${version}_amd64.deb" \
+        "build-package/korvane-${version}-windows-x64.zip"; do
+        echo "dev.sh: made $file ($(du -k "$file" | cut -f1) KiB)"
+    done
+}
+
+# Fails when a test name, as ctest -N lists it (with any "# GetParam() = ..." part), is longer
+# than 120 characters: longer names make every line of the test log that wide.
+check_test_names() {
+    ctest --test-dir "$1" -N | awk -v folder="$1" '
+        /^ *Test +#[0-9]+: / {
+            name = substr($0, index($0, ": ") + 2)
+            if (length(name) > 120) { print folder ": test name over 120 characters: " name; long++ }
+        }
+        END { exit long > 0 }' >&2
+}
+
 jobs=$(nproc 2>/dev/null || echo 2)
 
 case "${1:-}" in
@@ -111,7 +155,7 @@ run)
     exec ./build/app/korvane
     ;;
 test)
-    install_missing $packages $test_packages
+    install_missing $packages $test_packages $package_packages
     werror=OFF
     [ "${CI:-}" = "true" ] && werror=ON
     # Formatting drift fails the run before anything is built.
@@ -129,8 +173,14 @@ test)
     rm -f build-test/windows/Testing/Temporary/LastTestsFailed.log
     JOBS=$jobs ./tools/check-windows-build.sh build-test/windows --test || windows=$?
     KORVANE_CORPUS_DIR="$corpus" KORVANE_FUZZ_BUILD_DIR=build-test/fuzz ./fuzz/run.sh "$fuzz_seconds"
-    # The test summary comes last.
+    # The downloads, made and checked as a user gets them (lintian, dpkg-deb -x, Wine).
     status=0
+    make_packages || status=$?
+    [ "$status" -eq 0 ] &&
+        { ./tools/check-packages.sh build-package "$(project_version)" build-test/windows/wine-run.sh || status=$?; }
+    check_test_names build-test || status=$?
+    check_test_names build-test/windows || status=$?
+    # The test summary comes last.
     QT_QPA_PLATFORM=offscreen ctest --test-dir build-test --output-on-failure -j "$jobs" \
         --output-junit "$(pwd)/build-test/ctest-junit.xml" || status=$?
     summarise_tests "$corpus" build-test/ctest-junit.xml
@@ -143,8 +193,12 @@ test)
     fi
     exit $status
     ;;
+package)
+    install_missing $packages $package_packages
+    make_packages
+    ;;
 *)
-    echo "usage: ./dev.sh run | test" >&2
+    echo "usage: ./dev.sh run | test | package" >&2
     exit 2
     ;;
 esac

@@ -18,7 +18,8 @@ enum class AudioResult {
 
 struct AudioStatus {
     AudioResult result = AudioResult::Ok;
-    // The system's own words for a DeviceFailed, without a line end.
+    // The system's own words for the failure, without a line end: always for a DeviceFailed,
+    // and for a NoDevice when the system says why (the library that could not be loaded).
     std::string detail;
 
     bool Ok() const { return result == AudioResult::Ok; }

@@ -14,8 +14,6 @@ namespace korvane::cli {
 
 namespace {
 
-constexpr std::string_view kCheckUsage = "usage: korvane-cli check [--json] FILE...\n";
-
 // "[001] BRASS   1 : loads as DX9 algorithm 5; operators 1 and 2 are dropped; ..." or
 // "[003] BRASS   3 : refused: algorithm 18".
 std::string CheckLine(const std::string& label, const PackedVoice& record) {
@@ -33,24 +31,25 @@ std::string CheckLine(const std::string& label, const PackedVoice& record) {
 
 }  // namespace
 
+const CommandSpec kCheckCommand{
+    "check", "usage: korvane-cli check [--json] FILE...\n", {{"--json"}, {}}, RunCheck};
+
 int RunCheck(const Args& args, std::ostream& out, std::ostream& err) {
-    const OptionSpec accepted{{"--json"}, {}};
-    const ParseResult parsed = ParseArgs(args, accepted);
-    if (!parsed.args || parsed.args->files.empty()) {
-        err << "korvane-cli check: " << (parsed.args ? "no FILE given" : parsed.error) << '\n'
-            << kCheckUsage;
-        return 2;
-    }
+    const CommandLine line = ParseCommandLine(args, kCheckCommand, out, err);
+    if (!line.args)
+        return line.exitStatus;
+    if (line.args->files.empty())
+        return UsageError(kCheckCommand, err, "no FILE given");
 
     CliLibrary cli;
-    ImportFiles(cli.Library(), parsed.args->files);
+    ImportFiles(cli.Library(), line.args->files);
 
     const MemoryPatchList& available = cli.Available();
     const auto& records = cli.Library().availableRecords;
     const auto count = static_cast<std::size_t>(available.Count());
     const bool anyRefused = std::any_of(records.begin(), records.begin() + count,
                                         [](const PackedVoice& v) { return !JudgeForDx9(v).loads; });
-    if (parsed.args->Has("--json")) {
+    if (line.args->Has("--json")) {
         out << "{\"output\":" << JsonString(cli.Transcript())
             << ",\"available\":" << StoreJsonWithDx9(available, records) << "}\n";
     } else {

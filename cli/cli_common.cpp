@@ -60,12 +60,19 @@ std::optional<std::string> OptionValue(const ParsedArgs& args, std::string_view 
     return value->second;
 }
 
+std::optional<int> ParseInteger(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
 namespace {
 
 std::optional<int> ParseEntryNumber(std::string_view text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1)
+    const std::optional<int> value = ParseInteger(text);
+    if (!value || *value < 1)
         return std::nullopt;
     return value;
 }
@@ -247,15 +254,8 @@ std::string JsonString(std::string_view text) {
 }
 
 std::string EntryJson(std::string_view label, bool selected, const PackedVoice& record) {
-    static constexpr char kHexDigits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(record.size() * 2);
-    for (const std::uint8_t byte : record) {
-        hex += kHexDigits[byte >> 4];
-        hex += kHexDigits[byte & 0x0F];
-    }
     return "{\"label\":" + JsonString(label) + ",\"selected\":" + (selected ? "true" : "false") +
-           ",\"record\":\"" + hex + "\"}";
+           ",\"record\":\"" + LowerHex(record) + "\"}";
 }
 
 std::string StoreJson(const PatchList& list, std::span<const PackedVoice> records) {

@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,12 +19,6 @@
 #include "report/output_sink.h"
 
 namespace korvane::cli {
-
-// What a subcommand accepts besides its FILE list.
-struct OptionSpec {
-    std::set<std::string, std::less<>> flags;         // "--json": no value
-    std::set<std::string, std::less<>> valueOptions;  // "-o": the next argument is its value
-};
 
 struct ParsedArgs {
     std::set<std::string, std::less<>> flags;
@@ -43,13 +36,6 @@ struct ParseResult {
 };
 ParseResult ParseArgs(const Args& args, const OptionSpec& accepted);
 
-// A subcommand as the parser and its messages know it.
-struct CommandSpec {
-    std::string_view name;   // "save"
-    std::string_view usage;  // "usage: korvane-cli save ...\n", more lines allowed
-    OptionSpec options;
-};
-
 // Prints "korvane-cli NAME: REASON" and the usage to `err`; gives the usage error status, 2.
 int UsageError(const CommandSpec& command, std::ostream& err, std::string_view reason);
 
@@ -64,6 +50,10 @@ CommandLine ParseCommandLine(const Args& args, const CommandSpec& command, std::
 
 // The value of a value option, when given.
 std::optional<std::string> OptionValue(const ParsedArgs& args, std::string_view option);
+
+// A whole decimal number, sign allowed, that fits an int: "12", "-3". Nothing for "", "1x",
+// "0x10" or a number out of range. Every number the commands take is read by this.
+std::optional<int> ParseInteger(std::string_view text);
 
 // The one grammar of every LIST: entry numbers from 1 and ranges, "1,3,5-8". Gives the numbers
 // in the order written (a range ascending), or nothing when an item is malformed.

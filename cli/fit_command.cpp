@@ -17,13 +17,14 @@
 
 namespace korvane::cli {
 
-namespace {
-
 const CommandSpec kFitCommand{"fit",
                               "usage: korvane-cli fit [--select LIST] [--json] [-o OUT] FILE...\n"
                               "  LIST: entry numbers from 1 and ranges, e.g. 3,1,5-8 "
                               "(default: every entry); -o writes at most 32\n",
-                              {{"--json"}, {"-o", "--select"}}};
+                              {{"--json"}, {"-o", "--select"}},
+                              RunFit};
+
+namespace {
 
 // Numbers with four decimals, rounded once, so every system writes the same text.
 std::string Decimal(double value) {

@@ -11,7 +11,8 @@ namespace korvane::cli {
 
 const CommandSpec kImportCommand{"import",
                                  "usage: korvane-cli import [--auto-select] [--json] FILE...\n",
-                                 {{"--auto-select", "--json"}, {}}};
+                                 {{"--auto-select", "--json"}, {}},
+                                 RunImport};
 
 int RunImport(const Args& args, std::ostream& out, std::ostream& err) {
     const CommandLine line = ParseCommandLine(args, kImportCommand, out, err);

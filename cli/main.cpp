@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "cli/commands.h"
+#include "korvane_version.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -22,17 +23,6 @@
 #endif
 
 namespace {
-
-constexpr std::string_view kUsage =
-    "usage: korvane-cli import [--auto-select] [--json] FILE...\n"
-    "       korvane-cli save -o OUT [--select LIST] [--fit] [--json] FILE...\n"
-    "       korvane-cli devices [--input]\n"
-    "       korvane-cli send --device N [--channel C] [--select LIST] [--fit] FILE...\n"
-    "       korvane-cli play-note --device N [--channel C]\n"
-    "       korvane-cli check [--json] FILE...\n"
-    "       korvane-cli fit [--select LIST] [--json] [-o OUT] FILE...\n"
-    "       korvane-cli receive --device N -o OUT [--timeout SECONDS] [--match FILE...] "
-    "[--json]\n";
 
 // The arguments after the program's name, as UTF-8.
 korvane::cli::Args Arguments([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
@@ -63,31 +53,24 @@ int main(int argc, char** argv) {
 #endif
     const korvane::cli::Args arguments = Arguments(argc, argv);
     if (arguments.empty()) {
-        std::cerr << kUsage;
+        std::cerr << korvane::cli::ProgramUsage();
         return 2;
     }
     const std::string_view command = arguments.front();
     if (command == "--help" || command == "-h" || command == "help") {
-        std::cout << kUsage;
+        std::cout << korvane::cli::ProgramUsage();
         return 0;
     }
-    korvane::cli::Args args(arguments.begin() + 1, arguments.end());
-    if (command == "import")
-        return korvane::cli::RunImport(args, std::cout, std::cerr);
-    if (command == "save")
-        return korvane::cli::RunSave(args, std::cout, std::cerr);
-    if (command == "fit")
-        return korvane::cli::RunFit(args, std::cout, std::cerr);
-    if (command == "devices")
-        return korvane::cli::RunDevices(args, std::cout, std::cerr);
-    if (command == "send")
-        return korvane::cli::RunSend(args, std::cout, std::cerr);
-    if (command == "play-note")
-        return korvane::cli::RunPlayNote(args, std::cout, std::cerr);
-    if (command == "check")
-        return korvane::cli::RunCheck(args, std::cout, std::cerr);
-    if (command == "receive")
-        return korvane::cli::RunReceive(args, std::cout, std::cerr);
-    std::cerr << kUsage;
-    return 2;
+    if (command == "--version") {
+        std::cout << "korvane-cli " KORVANE_VERSION "\n";
+        return 0;
+    }
+    const korvane::cli::CommandSpec* const found = korvane::cli::FindCommand(command);
+    if (found == nullptr) {
+        std::cerr << "korvane-cli: unknown command " << command << '\n'
+                  << korvane::cli::ProgramUsage();
+        return 2;
+    }
+    return found->run(korvane::cli::Args(arguments.begin() + 1, arguments.end()), std::cout,
+                      std::cerr);
 }

@@ -3,7 +3,6 @@
 // korvane-cli play-note --device N [--channel C]
 // The MIDI output devices of this system, and sending voices to one of them as the Send
 // button of the available list does (without the multiple-send question).
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -25,28 +24,8 @@ namespace korvane::cli {
 
 namespace {
 
-const CommandSpec kDevicesCommand{
-    "devices", "usage: korvane-cli devices [--input]\n", {{"--input"}, {}}};
-const CommandSpec kSendCommand{
-    "send",
-    "usage: korvane-cli send --device N [--channel C] [--select LIST] [--fit] FILE...\n"
-    "  LIST: entry numbers from 1 and ranges, e.g. 1,3,5-8 (default: every entry)\n"
-    "  --fit: fit the entries to the DX9 before sending them\n",
-    {{"--fit"}, {"--device", "--channel", "--select"}}};
-const CommandSpec kPlayNoteCommand{"play-note",
-                                   "usage: korvane-cli play-note --device N [--channel C]\n",
-                                   {{}, {"--device", "--channel"}}};
-
 // Far beyond the 1.3 s a bulk dump takes on the wire.
 constexpr std::chrono::seconds kSendTimeLimit{10};
-
-std::optional<int> ParseInt(std::string_view text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
 
 // Wakes the command when the backend reports the send played out.
 struct DoneSignal {
@@ -93,7 +72,7 @@ DeviceOptions ParseDeviceOptions(const ParsedArgs& options) {
     const std::optional<std::string> deviceText = OptionValue(options, "--device");
     if (!deviceText)
         return {-1, {}, "--device N is required"};
-    const auto device = ParseInt(*deviceText);
+    const auto device = ParseInteger(*deviceText);
     if (!device || *device < 0)
         return {-1, {}, "--device needs a device number from 0"};
     parsed.device = *device;
@@ -114,6 +93,20 @@ std::string RefusalLine(SendResult result) {
 }
 
 }  // namespace
+
+const CommandSpec kDevicesCommand{
+    "devices", "usage: korvane-cli devices [--input]\n", {{"--input"}, {}}, RunDevices};
+const CommandSpec kSendCommand{
+    "send",
+    "usage: korvane-cli send --device N [--channel C] [--select LIST] [--fit] FILE...\n"
+    "  LIST: entry numbers from 1 and ranges, e.g. 1,3,5-8 (default: every entry)\n"
+    "  --fit: fit the entries to the DX9 before sending them\n",
+    {{"--fit"}, {"--device", "--channel", "--select"}},
+    RunSend};
+const CommandSpec kPlayNoteCommand{"play-note",
+                                   "usage: korvane-cli play-note --device N [--channel C]\n",
+                                   {{}, {"--device", "--channel"}},
+                                   RunPlayNote};
 
 int RunDevices(const Args& args, std::ostream& out, std::ostream& err) {
     const CommandLine line = ParseCommandLine(args, kDevicesCommand, out, err);

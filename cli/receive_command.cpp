@@ -4,7 +4,6 @@
 // korvane-cli import does, printing the same report and labels (or JSON).
 #include "cli/receive_command.h"
 
-#include <charconv>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -12,9 +11,11 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "cli/cli_common.h"
+#include "files/file_system.h"
 #include "library/entry_label.h"
 #include "library/patch_file.h"
 #include "midi/backends/system_backend.h"
@@ -24,10 +25,8 @@ namespace korvane::cli {
 namespace {
 
 namespace fs = std::filesystem;
+using files::PathText;
 
-constexpr std::string_view kReceiveUsage =
-    "usage: korvane-cli receive --device N -o OUT [--timeout SECONDS] [--match FILE...] "
-    "[--json]\n";
 constexpr int kDefaultTimeoutSeconds = 60;
 constexpr int kLongestTimeoutSeconds = 24 * 60 * 60;
 
@@ -39,65 +38,38 @@ struct ReceiveOptions {
     bool json = false;
 };
 
-std::optional<int> ParseWhole(std::string_view text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
-// The options of this command alone. Every argument after --match that is not an option is a
-// match file; there are no other plain arguments.
-struct ParsedReceive {
+// The options checked, or the reason they cannot be used. Every plain argument is a match
+// file, which --match announces; the command takes no other FILE.
+struct CheckedReceive {
     std::optional<ReceiveOptions> options;
     std::string error;
 };
-ParsedReceive ParseReceiveArgs(const Args& args) {
+CheckedReceive CheckReceiveOptions(const ParsedArgs& args) {
     ReceiveOptions options;
-    bool haveDevice = false;
-    bool haveOut = false;
-    bool inMatch = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool takesValue = arg == "--device" || arg == "-o" || arg == "--timeout";
-        if (takesValue && i + 1 == args.size())
-            return {std::nullopt, "option " + arg + " needs a value"};
-        if (arg == "--device") {
-            const auto device = ParseWhole(args[++i]);
-            if (!device || *device < 0)
-                return {std::nullopt, "--device needs a device number from 0"};
-            options.device = *device;
-            haveDevice = true;
-            inMatch = false;
-        } else if (arg == "-o") {
-            options.out = AbsolutePath(args[++i]);
-            haveOut = true;
-            inMatch = false;
-        } else if (arg == "--timeout") {
-            const auto seconds = ParseWhole(args[++i]);
-            if (!seconds || *seconds < 1 || *seconds > kLongestTimeoutSeconds)
-                return {std::nullopt, "--timeout needs a number of seconds from 1 to 86400"};
-            options.timeoutSeconds = *seconds;
-            inMatch = false;
-        } else if (arg == "--json") {
-            options.json = true;
-            inMatch = false;
-        } else if (arg == "--match") {
-            inMatch = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return {std::nullopt, "unknown option " + arg};
-        } else if (inMatch) {
-            options.matchFiles.push_back(arg);
-        } else {
-            return {std::nullopt, "unexpected argument " + arg + " (match files follow --match)"};
-        }
-    }
-    if (!haveDevice)
+    const std::optional<std::string> device = OptionValue(args, "--device");
+    if (!device)
         return {std::nullopt, "--device N is required"};
-    if (!haveOut)
+    const std::optional<int> number = ParseInteger(*device);
+    if (!number || *number < 0)
+        return {std::nullopt, "--device needs a device number from 0"};
+    options.device = *number;
+    const std::optional<std::string> out = OptionValue(args, "-o");
+    if (!out)
         return {std::nullopt, "-o OUT is required"};
-    return {options, {}};
+    options.out = AbsolutePath(*out);
+    if (const std::optional<std::string> timeout = OptionValue(args, "--timeout")) {
+        const std::optional<int> seconds = ParseInteger(*timeout);
+        if (!seconds || *seconds < 1 || *seconds > kLongestTimeoutSeconds)
+            return {std::nullopt, "--timeout needs a number of seconds from 1 to 86400"};
+        options.timeoutSeconds = *seconds;
+    }
+    if (!args.files.empty() && !args.Has("--match")) {
+        return {std::nullopt,
+                "unexpected argument " + args.files.front() + " (match files follow --match)"};
+    }
+    options.matchFiles = args.files;
+    options.json = args.Has("--json");
+    return {std::move(options), {}};
 }
 
 // Waits on a condition variable that the input's notifications wake.
@@ -123,11 +95,6 @@ class TimedArrivalWait : public ArrivalWait {
     bool notified_ = false;
 };
 
-std::string PathText(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 // Reasons to refuse OUT before anyone starts the transmission on the instrument.
 std::optional<std::string> OutputProblem(const fs::path& out) {
     std::error_code error;
@@ -143,14 +110,22 @@ std::optional<std::string> OutputProblem(const fs::path& out) {
 
 }  // namespace
 
+const CommandSpec kReceiveCommand{
+    "receive",
+    "usage: korvane-cli receive --device N -o OUT [--timeout SECONDS] [--match FILE...] "
+    "[--json]\n",
+    {{"--json", "--match"}, {"--device", "-o", "--timeout"}},
+    RunReceive};
+
 int RunReceiveWith(const Args& args, std::ostream& out, std::ostream& err, MidiInputBackend& input,
                    ArrivalWait& wait, const ReceiveServices& services) {
-    const ParsedReceive parsed = ParseReceiveArgs(args);
-    if (!parsed.options) {
-        err << "korvane-cli receive: " << parsed.error << '\n' << kReceiveUsage;
-        return 2;
-    }
-    const ReceiveOptions& options = *parsed.options;
+    const CommandLine line = ParseCommandLine(args, kReceiveCommand, out, err);
+    if (!line.args)
+        return line.exitStatus;
+    const CheckedReceive checked = CheckReceiveOptions(*line.args);
+    if (!checked.options)
+        return UsageError(kReceiveCommand, err, checked.error);
+    const ReceiveOptions& options = *checked.options;
     if (const auto problem = OutputProblem(options.out)) {
         err << "korvane-cli receive: " << *problem << '\n';
         return 1;

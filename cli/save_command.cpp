@@ -19,14 +19,6 @@ namespace korvane::cli {
 
 namespace {
 
-const CommandSpec kSaveCommand{"save",
-                               "usage: korvane-cli save -o OUT [--select LIST] [--fit] [--json] "
-                               "FILE...\n"
-                               "  LIST: entry numbers from 1 and ranges, in the order to save, "
-                               "e.g. 3,1,5-8 (default: every entry)\n"
-                               "  --fit: fit the entries to the DX9 before saving them\n",
-                               {{"--json", "--fit"}, {"-o", "--select"}}};
-
 // Transfers the available entries at `positions` (0-based) one at a time, so the set takes
 // them in the order given; once it is full, the set-full text ends the transfer in the report.
 void TransferInOrder(PatchLibrary& lib, const std::vector<int>& positions) {
@@ -45,6 +37,15 @@ void TransferInOrder(PatchLibrary& lib, const std::vector<int>& positions) {
 }
 
 }  // namespace
+
+const CommandSpec kSaveCommand{"save",
+                               "usage: korvane-cli save -o OUT [--select LIST] [--fit] [--json] "
+                               "FILE...\n"
+                               "  LIST: entry numbers from 1 and ranges, in the order to save, "
+                               "e.g. 3,1,5-8 (default: every entry)\n"
+                               "  --fit: fit the entries to the DX9 before saving them\n",
+                               {{"--json", "--fit"}, {"-o", "--select"}},
+                               RunSave};
 
 int RunSave(const Args& args, std::ostream& out, std::ostream& err) {
     const CommandLine line = ParseCommandLine(args, kSaveCommand, out, err);

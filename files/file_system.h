@@ -20,8 +20,14 @@ namespace korvane::files {
 
 // The UTF-8 text of `path`, as reports, logs and name files show it. Never throws. On POSIX
 // the path's bytes are given unchanged. On Windows each unpaired UTF-16 surrogate (a name
-// the system allows but UTF-8 cannot hold) becomes U+FFFD.
+// the system allows but UTF-8 cannot hold) becomes U+FFFD, and a path is shown as the user
+// knows it, without the long-path prefix the system gives resolved paths: "\\?\C:\x" shows
+// as "C:\x", "\\?\UNC\server\share\x" as "\\server\share\x".
 std::string PathText(const std::filesystem::path& path);
+
+// The UTF-8 text of `path` exactly as the system holds it, long-path prefix included, for
+// limits and comparisons that count or compare what the system is given; never shown.
+std::string NativePathText(const std::filesystem::path& path);
 
 // UTF-16 text as UTF-8; each unpaired surrogate becomes U+FFFD. Never fails.
 std::string Utf16ToUtf8(std::u16string_view text);

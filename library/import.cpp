@@ -150,7 +150,7 @@ ImportResult ImportDumpFile(PatchLibrary& lib, const std::filesystem::path& path
 std::optional<std::filesystem::path> ResolvedPathOfOpenFile(std::FILE* file,
                                                             const std::filesystem::path& openedAs) {
     std::optional<std::filesystem::path> resolved = files::ResolvedPathOfOpenFile(file, openedAs);
-    if (resolved && Utf8CharacterCount(PathText(*resolved)) > kMaxResolvedPathLength)
+    if (resolved && Utf8CharacterCount(files::NativePathText(*resolved)) > kMaxResolvedPathLength)
         return std::nullopt;
     return resolved;
 }

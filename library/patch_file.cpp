@@ -42,15 +42,15 @@ std::string_view WithoutTrailingDotsAndBlanks(std::string_view text) {
 }  // namespace
 
 bool IsPatchFilePathTooLong(const std::filesystem::path& path) {
-    return Utf8CharacterCount(PathText(path)) > kMaxPatchFilePathLength;
+    return Utf8CharacterCount(files::NativePathText(path)) > kMaxPatchFilePathLength;
 }
 
 // Letter case is taken as the case-blind file systems (Windows, macOS) take it; on the others
 // this refuses a few names that would have been harmless.
 bool NamesSameFile(const std::filesystem::path& a, const std::filesystem::path& b,
                    bool dropsTrailingDotsAndBlanks) {
-    const std::string leftText = PathText(a);
-    const std::string rightText = PathText(b);
+    const std::string leftText = files::NativePathText(a);
+    const std::string rightText = files::NativePathText(b);
     std::string_view left = leftText;
     std::string_view right = rightText;
     if (dropsTrailingDotsAndBlanks) {

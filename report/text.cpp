@@ -56,4 +56,15 @@ std::string WithVisibleControlCharacters(std::string_view text) {
     return shown;
 }
 
+std::string LowerHex(std::span<const std::uint8_t> bytes) {
+    static constexpr char kHexDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const std::uint8_t byte : bytes) {
+        hex += kHexDigits[byte >> 4];
+        hex += kHexDigits[byte & 0x0F];
+    }
+    return hex;
+}
+
 }  // namespace korvane

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,9 @@ std::size_t Utf8CharacterCount(std::string_view text);
 // The first `count` characters of UTF-8 text (all of it when shorter); a multi-byte
 // character is never split.
 std::string_view Utf8Prefix(std::string_view text, std::size_t count);
+
+// Each byte as two lowercase hexadecimal digits, in order: {0x0f, 0xa0} gives "0fa0".
+std::string LowerHex(std::span<const std::uint8_t> bytes);
 
 // UTF-8 text as a list shows it: each control character (below U+0020, as a voice name byte
 // may be) becomes its control picture (U+2400 + n), which fonts draw, where the character

@@ -1,6 +1,9 @@
 #include "voice/dx9.h"
 
 #include <algorithm>
+#include <array>
+
+#include "report/text.h"
 
 namespace korvane {
 
@@ -186,13 +189,12 @@ std::uint64_t Dx9Fingerprint(const PackedVoice& voice) {
 }
 
 std::string Dx9FingerprintText(std::uint64_t fingerprint) {
-    static constexpr char kHexDigits[] = "0123456789abcdef";
-    std::string text(16, '0');
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        text[text.size() - 1 - i] = kHexDigits[fingerprint & 0x0F];
-        fingerprint >>= 4;
+    std::array<std::uint8_t, sizeof fingerprint> bytes;  // most significant first
+    for (auto byte = bytes.rbegin(); byte != bytes.rend(); ++byte) {
+        *byte = static_cast<std::uint8_t>(fingerprint & 0xFF);
+        fingerprint >>= 8;
     }
-    return text;
+    return LowerHex(bytes);
 }
 
 Dx9Facts Dx9FactsOf(const PackedVoice& voice) {

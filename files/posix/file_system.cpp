@@ -78,6 +78,10 @@ std::string PathText(const std::filesystem::path& path) {
     return path.native();
 }
 
+std::string NativePathText(const std::filesystem::path& path) {
+    return path.native();
+}
+
 bool IsPathSeparator(std::filesystem::path::value_type c) {
     return c == '/';
 }

@@ -58,9 +58,26 @@ class WindowsOutputFile : public OutputFile {
 
 }  // namespace
 
-std::string PathText(const std::filesystem::path& path) {
+std::string NativePathText(const std::filesystem::path& path) {
     const std::wstring& native = path.native();
     return Utf16ToUtf8(std::u16string(native.begin(), native.end()));
+}
+
+std::string PathText(const std::filesystem::path& path) {
+    // "\\?\" only tells the system to take the path as it is; "\\.\" (devices) is left.
+    constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
+    constexpr std::wstring_view kLongUncPrefix = L"\\\\?\\UNC\\";
+    std::wstring_view native = path.native();
+    std::wstring_view shownPrefix;
+    if (native.starts_with(kLongUncPrefix)) {
+        native.remove_prefix(kLongUncPrefix.size());
+        shownPrefix = L"\\\\";
+    } else if (native.starts_with(kLongPrefix)) {
+        native.remove_prefix(kLongPrefix.size());
+    }
+    std::u16string text(shownPrefix.begin(), shownPrefix.end());
+    text.append(native.begin(), native.end());
+    return Utf16ToUtf8(text);
 }
 
 bool IsPathSeparator(std::filesystem::path::value_type c) {

@@ -47,6 +47,7 @@
 #include "app/platform/qt/qt_dialogs.h"
 #include "app/platform/qt/qt_output_pane.h"
 #include "audio/backends/scripted/scripted_audio_output.h"
+#include "korvane_version.h"
 #include "library/entry_label.h"
 #include "midi/backends/scripted/scripted_midi_backend.h"
 #include "midi/backends/scripted/scripted_midi_input_backend.h"
@@ -174,6 +175,7 @@ class MainWindowTest : public QObject {
     void sendDoneFromAnotherThreadFinishesTheSend();
     void bulkSendShowsItsProgressUntilDone();
     void dx9MarksInBothLists();
+    void marksKeepRowsTextHighAndTheListShowsTwelve();
     void sendAsksBeforeRefusedVoices_data();
     void sendAsksBeforeRefusedVoices();
     void fitToDx9FromItsKeyFitsAStepAtATimeAndMarksTheEntry();
@@ -1152,7 +1154,8 @@ void MainWindowTest::aboutBox() {
         auto* dialog = qobject_cast<QDialog*>(modal);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("About Korvane"));
         QCOMPARE(dialog->parentWidget(), &Window());
-        QCOMPARE(Find<QLabel>(dialog, "aboutVersion")->text(), QStringLiteral("Korvane V1.0"));
+        QCOMPARE(Find<QLabel>(dialog, "aboutVersion")->text(),
+                 QStringLiteral("Korvane V" KORVANE_VERSION));
         QVERIFY(!Find<QLabel>(dialog, "aboutSecondLine")->text().isEmpty());
         QVERIFY(!Find<QLabel>(dialog, "aboutIcon")->pixmap().isNull());
         auto* ok = Find<QPushButton>(dialog, "aboutOkButton");
@@ -1320,6 +1323,58 @@ void MainWindowTest::dx9MarksInBothLists() {
     QCOMPARE(SetWidget()->item(1)->toolTip(), refusal);
 }
 
+void MainWindowTest::marksKeepRowsTextHighAndTheListShowsTwelve() {
+    // The same rows without marks, in a list of the window's font.
+    QListWidget plain;
+    plain.setFont(AvailableWidget()->font());
+    plain.addItem(QStringLiteral("[002] RVOICE 2  "));
+    const int plainRow = plain.sizeHintForRow(0);
+
+    ImportDx9Bank("LRCLLLLLLLLLLLLRLL");
+    QListWidget* list = AvailableWidget();
+    const int side = list->fontMetrics().height();
+    QCOMPARE(qt::EntryMarkSide(list->fontMetrics()), side);
+    QCOMPARE(list->iconSize(), QSize(side, side));
+    QCOMPARE(list->item(1)->icon().cacheKey(), qt::Dx9RefusalIcon().cacheKey());
+    // Drawn at the size shown, on 1x and 2x screens alike: never a scaled picture.
+    for (const QIcon& mark : {qt::Dx9RefusalIcon(), qt::Dx9FittedIcon(), qt::NoMarkIcon()}) {
+        QCOMPARE(mark.pixmap(QSize(side, side), 1.0).size(), QSize(side, side));
+        QCOMPARE(mark.pixmap(QSize(side, side), 2.0).size(), QSize(2 * side, 2 * side));
+    }
+    const QImage drawn = qt::Dx9RefusalIcon().pixmap(QSize(side, side), 2.0).toImage();
+    QCOMPARE(drawn.pixelColor(side, side / 2).rgb(), QColor(0xD0, 0x20, 0x20).rgb());
+
+    // As painted: the disc of entry 16's mark (the import scrolled to it) spans the text line.
+    const QImage painted = list->viewport()->grab().toImage();
+    const qreal scale = painted.devicePixelRatio();
+    const QRect refused(list->visualItemRect(list->item(15)).topLeft() * scale,
+                        list->visualItemRect(list->item(15)).size() * scale);
+    int top = refused.bottom();
+    int bottom = refused.top();
+    for (int y = refused.top(); y <= refused.bottom(); ++y) {
+        for (int x = refused.left(); x < refused.left() + 3 * side * scale; ++x) {
+            const QColor colour = painted.pixelColor(x, y);
+            if (colour.red() > 0x90 && colour.green() < 0x50 && colour.blue() < 0x50) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    QVERIFY2(bottom - top + 1 >= (side - 2) * scale, qPrintable(QString::number(bottom - top + 1)));
+
+    int shown = 0;
+    for (int row = 0; row < list->count(); ++row) {
+        QVERIFY2(list->visualItemRect(list->item(row)).height() <= plainRow,
+                 qPrintable(QStringLiteral("row %1: %2 px, %3 without marks")
+                                .arg(row)
+                                .arg(list->visualItemRect(list->item(row)).height())
+                                .arg(plainRow)));
+        shown += InView(*list, row) ? 1 : 0;
+    }
+    // At the start size, on the smallest screen the window is made for (1366x768) too.
+    QVERIFY2(shown >= 12, qPrintable(QString::number(shown)));
+}
+
 // A fit renders the voice many times over: long in an unoptimised build under sanitizers.
 constexpr int kFitTimeout = 120000;
 
@@ -1403,13 +1458,11 @@ void MainWindowTest::fitToDx9FromItsKeyFitsAStepAtATimeAndMarksTheEntry() {
     QVERIFY2(pane.contains(QStringLiteral("[003] RVOICE 3   : fitted: DX7 algorithm 18 \u2192")),
              qPrintable(pane));
 
-    // The mark: drawn for each size, sharp at 1x and 2x, and unlike the refusal mark.
-    for (const int size : {16, 32}) {
-        const QImage mark = qt::Dx9FittedIcon().pixmap(size, size).toImage();
-        QCOMPARE(mark.size(), QSize(size, size));
-        QVERIFY(mark != qt::Dx9RefusalIcon().pixmap(size, size).toImage());
-        QVERIFY(mark != qt::NoMarkIcon().pixmap(size, size).toImage());
-    }
+    // The mark: of the text line's side like the refusal mark, green where that one is red.
+    const int side = list->fontMetrics().height();
+    const QImage drawn = qt::Dx9FittedIcon().pixmap(QSize(side, side), 2.0).toImage();
+    QCOMPARE(drawn.size(), QSize(2 * side, 2 * side));
+    QCOMPARE(drawn.pixelColor(side, side / 2).rgb(), QColor(0x28, 0xA0, 0x48).rgb());
 }
 
 void MainWindowTest::closingTheWindowStopsAFit() {

@@ -29,6 +29,7 @@
 #include "app/platform/win32/win32_dialogs.h"
 #include "app/temp_folder.h"
 #include "audio/backends/scripted/scripted_audio_output.h"
+#include "korvane_version.h"
 #include "midi/backends/scripted/scripted_midi_backend.h"
 #include "midi/backends/scripted/scripted_midi_input_backend.h"
 #include "support/dx9_bank.h"
@@ -789,6 +790,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {}}),
     [](const ::testing::TestParamInfo<FindCase>& info) { return info.param.name; });
 
+// The height of a line of text in the font of `control`.
+LRESULT TextLineHeight(HWND control) {
+    HDC dc = GetDC(control);
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return metrics.tmHeight;
+}
+
 // The colour one row of an owner-drawn list shows where its mark goes: inside the disc,
 // above its bar; inside the fitted mark's square, above its tick.
 COLORREF MarkColour(const ListBoxPatchList& list, int position) {
@@ -813,6 +826,18 @@ COLORREF MarkColour(const ListBoxPatchList& list, int position) {
     return colour;
 }
 
+TEST_F(MainWindowTest, TheAboutBoxShowsTheProjectVersion) {
+    std::wstring shown;
+    DialogScript script(
+        L"About Korvane",
+        {{Step::Run, 0, L"", 0,
+          [&shown](HWND dialog) { shown = Text(GetDlgItem(dialog, ToInt(AboutId::Version))); }},
+         {Step::Click, ToInt(AboutId::Ok)}});
+    Command(MainWindowId::MenuAbout);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(shown, L"Korvane V" KORVANE_VERSION);
+}
+
 TEST_F(MainWindowTest, BothListsMarkWhatTheDx9RefusesAndTellWhatItMakesOfEachEntry) {
     ImportDx9Bank("LRC");
     window->AvailableList().SetAllSelected(true);
@@ -832,6 +857,9 @@ TEST_F(MainWindowTest, BothListsMarkWhatTheDx9RefusesAndTellWhatItMakesOfEachEnt
                   "Loads as DX9 algorithm 5. The DX9 changes it:\n- pitch envelope is ignored");
         EXPECT_EQ(MarkColour(list, 0), GetSysColor(COLOR_WINDOW));
         EXPECT_EQ(MarkColour(list, 1), RGB(0xD0, 0x20, 0x20));
+        // The marks are as high as the text line: the rows keep the font's height.
+        EXPECT_EQ(SendMessageW(list.Handle(), LB_GETITEMHEIGHT, 0, 0),
+                  TextLineHeight(list.Handle()));
     }
 
     // Renaming replaces the set's entry: the new one keeps the mark, under its new label.

@@ -24,9 +24,15 @@ done
 
 rm -rf "$work"
 mkdir -p "$work"
+# The bank is opened, and the set saved, in a temporary folder of neutral name, so that the
+# output pane in the screenshot shows no folder of the machine the test ran on.
+files=$(mktemp -d "${TMPDIR:-/tmp}/Korvane.XXXXXX")
+cp "$bank" "$files/"
+bank="$files/$(basename "$bank")"
 pids=""
 cleanup() {
     for pid in $pids; do kill "$pid" 2>/dev/null; done
+    rm -rf "$files"
 }
 trap cleanup EXIT
 
@@ -97,7 +103,7 @@ keys "$main" ctrl+s
 save=$(wait_window "(Save|Save As)") || fail "Ctrl+S showed no Save dialog"
 # The name field starts with "*.syx"; a name typed without extension gets ".syx".
 keys "$save" Home shift+End
-type_text "$save" "$(unix_to_wine "$work/My Set")"
+type_text "$save" "$(unix_to_wine "$files/My Set")"
 keys "$save" Return
 wait_gone "$save"
 wait_window "My Set(\.syx)? - Korvane" >/dev/null || fail "the title did not show the saved file"
@@ -113,9 +119,9 @@ wait_gone "$main"
 i=0
 while [ ! -f "$work/Korvane.ini" ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i + 1)); done
 
-size=$(wc -c <"$work/My Set.syx" 2>/dev/null) || fail "no dump file was saved"
+size=$(wc -c <"$files/My Set.syx" 2>/dev/null) || fail "no dump file was saved"
 [ "$size" -eq 4104 ] || fail "the dump holds $size bytes, not a 4104-byte bulk dump"
-names=$(cat "$work/My Set.txt" 2>/dev/null) || fail "no name file was saved"
+names=$(cat "$files/My Set.txt" 2>/dev/null) || fail "no name file was saved"
 for name in "BRASS   1" "BRASS   2" "BRASS   3" "STRINGS 1"; do
     printf '%s' "$names" | grep -q "$name" || fail "the name file lacks $name: $names"
 done

@@ -73,6 +73,36 @@ TEST(PathText, GivesUtf8WithoutThrowingForAnyName) {
 #endif
 }
 
+// What a user reads never carries the long-path prefix that Windows gives resolved paths;
+// what the system is handed keeps it.
+TEST(PathText, ShowsPathsWithoutTheLongPathPrefix) {
+#ifdef _WIN32
+    const struct {
+        const wchar_t* path;
+        const char* shown;
+    } cases[] = {
+        {L"\\\\?\\C:\\banks\\bank.syx", "C:\\banks\\bank.syx"},
+        {L"\\\\?\\UNC\\server\\share\\bank.syx", "\\\\server\\share\\bank.syx"},
+        {L"\\\\server\\share\\bank.syx", "\\\\server\\share\\bank.syx"},
+        {L"\\\\.\\COM1", "\\\\.\\COM1"},
+        {L"C:\\bank.syx", "C:\\bank.syx"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PathText(fs::path(c.path)), c.shown);
+    EXPECT_EQ(NativePathText(fs::path(L"\\\\?\\C:\\bank.syx")), "\\\\?\\C:\\bank.syx");
+#endif
+    // The path of an open file as the system resolves it (with the prefix on Windows).
+    const TempFolder folder;
+    const fs::path file = folder.path / "bank.syx";
+    WriteText(file, "\xF0\xF7");
+    const InputFile open = OpenForReading(file);
+    ASSERT_NE(open, nullptr);
+    const std::optional<fs::path> resolved = ResolvedPathOfOpenFile(open.get(), file);
+    ASSERT_TRUE(resolved.has_value());
+    EXPECT_FALSE(PathText(*resolved).starts_with("\\\\?\\")) << PathText(*resolved);
+    EXPECT_TRUE(PathText(*resolved).ends_with("bank.syx")) << PathText(*resolved);
+}
+
 // ---- Reading ------------------------------------------------------------------------------
 
 struct WholeFileRow {

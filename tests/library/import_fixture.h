@@ -164,14 +164,9 @@ class ImportTest : public ::testing::Test {
     std::string LastLabel() const { return available_.Label(available_.Count() - 1); }
     const std::string& Transcript() const { return pane_.Transcript(); }
     // The name-file line the import reports for a dump `name` in the folder: the path as the
-    // system resolves an open file's, which on Windows carries the long-path prefix.
+    // system resolves an open file's, shown without the long-path prefix Windows gives it.
     std::string NameFileLine(std::string_view nameFile) const {
-#ifdef _WIN32
-        const std::string prefix = "\\\\?\\";
-#else
-        const std::string prefix;
-#endif
-        return prefix + PathText(folder_ / nameFile) + "\r\n";
+        return PathText(folder_ / nameFile) + "\r\n";
     }
 
     std::filesystem::path folder_;

@@ -56,6 +56,8 @@ TEST_F(ImportTest, BulkWithNameFileReportsEachStepAndTakesItsNames) {
 
     EXPECT_EQ(Transcript(), std::string(kStart) + Opening(dump) + kChannel1 + kBulkAnnouncement +
                                 NameFileLine("bank.txt") + kNamesRead);
+    // The resolved path that Windows gives with "\\?\" is shown as the user knows it.
+    EXPECT_EQ(Transcript().find("\\\\?\\"), std::string::npos) << Transcript();
     EXPECT_EQ(Labels(), (std::vector<std::string>{"[001] ALPHA     ", "[002] BRAVO 2"}));
     // The name from the file also replaces the record's name, zero-padded.
     const auto& renamed = lib_->availableRecords[1];

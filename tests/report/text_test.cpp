@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace korvane {
@@ -27,6 +28,12 @@ TEST(VisibleControlCharactersTest, ShowsEachControlCharacterAsItsPicture) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(WithVisibleControlCharacters(c.text), c.shown);
     }
+}
+
+TEST(LowerHexTest, GivesTwoDigitsPerByteInOrder) {
+    const std::uint8_t bytes[] = {0x00, 0x0F, 0xA0, 0xFF, 0x7E};
+    EXPECT_EQ(LowerHex(bytes), "000fa0ff7e");
+    EXPECT_EQ(LowerHex({}), "");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ namespace korvane::sound {
 namespace {
 
 constexpr int kRate = 44100;
+constexpr double kPi = 3.14159265358979323846;
 
 std::uint8_t* Op(PackedVoice& voice, int n) {
     return voice.data() + (6 - n) * packed::kOperatorBlockSize;
@@ -288,9 +289,9 @@ double Harmonics(const std::vector<std::int16_t>& s, double hz) {
     auto power = [&](double f) {
         double re = 0, im = 0;
         for (std::size_t i = 0; i < s.size(); ++i) {
-            const double w = 0.5 - 0.5 * std::cos(2 * M_PI * i / s.size());
-            re += w * s[i] * std::cos(2 * M_PI * f * i / kRate);
-            im += w * s[i] * std::sin(2 * M_PI * f * i / kRate);
+            const double w = 0.5 - 0.5 * std::cos(2 * kPi * i / s.size());
+            re += w * s[i] * std::cos(2 * kPi * f * i / kRate);
+            im += w * s[i] * std::sin(2 * kPi * f * i / kRate);
         }
         return re * re + im * im;
     };

@@ -24,6 +24,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -142,6 +144,26 @@ bool IsClickKey(int key) {
            key == Qt::Key_Select;
 }
 
+// Rows as high as their text alone: an entry's mark (EntryMarkSide) stands in the text line.
+// Qt's item views would add the icon's margins, and 2 pixels more, to the row's height.
+class TextHighRowDelegate final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem text(option);
+        initStyleOption(&text, index);
+        text.features &= ~QStyleOptionViewItem::HasDecoration;
+        text.icon = QIcon();
+        const QWidget* widget = option.widget;
+        const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+        size.setHeight(
+            style->sizeFromContents(QStyle::CT_ItemViewItem, &text, QSize(), widget).height());
+        return size;
+    }
+};
+
 QListWidget* MakeList(QWidget* parent) {
     auto* list = new QListWidget(parent);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -149,6 +171,9 @@ QListWidget* MakeList(QWidget* parent) {
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    const int markSide = EntryMarkSide(list->fontMetrics());
+    list->setIconSize(QSize(markSide, markSide));
+    list->setItemDelegate(new TextHighRowDelegate(list));
     return list;
 }
 

@@ -1,5 +1,8 @@
 #include "app/platform/qt/qt_dialogs.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -18,6 +21,7 @@
 
 #include "app/ids.h"
 #include "app/platform/qt/dialog_units.h"
+#include "korvane_version.h"
 
 // The icons are compiled into a static library, whose resources must be registered by hand.
 static void InitResources() {
@@ -99,77 +103,72 @@ QIcon ProgramIcon() {
 
 namespace {
 
-constexpr int kMarkSizes[] = {16, 24, 32, 48};
-
-// A red disc with a white bar across it, drawn at each size so it stays sharp.
-QPixmap DrawRefusalMark(int size) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+// A red disc with a dark rim and a white bar across it.
+void DrawRefusalMark(QPainter& painter, qreal side) {
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal edge = size / 16.0;
+    const qreal edge = std::max(side / 16.0, 0.75);
     painter.setPen(QPen(QColor(0x80, 0x10, 0x10), edge));
     painter.setBrush(QColor(0xD0, 0x20, 0x20));
-    painter.drawEllipse(QRectF(edge, edge, size - 2 * edge, size - 2 * edge));
+    painter.drawEllipse(QRectF(edge, edge, side - 2 * edge, side - 2 * edge));
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
-    painter.drawRect(QRectF(size * 0.22, size * 0.42, size * 0.56, size * 0.16));
-    return pixmap;
+    painter.drawRect(QRectF(side * 0.22, side * 0.42, side * 0.56, side * 0.16));
 }
 
-// A green square with rounded corners and a white tick, drawn at each size so it stays sharp:
-// a shape and colour of its own beside the refusal mark's red disc.
-QPixmap DrawFittedMark(int size) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+// A green square with rounded corners and a dark rim, and a white tick: a shape and colour of
+// its own beside the refusal mark's red disc.
+void DrawFittedMark(QPainter& painter, qreal side) {
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal edge = size / 16.0;
+    const qreal edge = std::max(side / 16.0, 0.75);
     painter.setPen(QPen(QColor(0x10, 0x60, 0x28), edge));
     painter.setBrush(QColor(0x28, 0xA0, 0x48));
-    painter.drawRoundedRect(QRectF(edge, edge, size - 2 * edge, size - 2 * edge), size * 0.18,
-                            size * 0.18);
-    QPen tick(Qt::white, size * 0.14, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(tick);
+    painter.drawRoundedRect(QRectF(edge, edge, side - 2 * edge, side - 2 * edge), side * 0.18,
+                            side * 0.18);
+    painter.setPen(
+        QPen(Qt::white, std::max(side * 0.12, 1.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     const QPointF points[] = {
-        {size * 0.26, size * 0.52}, {size * 0.43, size * 0.69}, {size * 0.74, size * 0.32}};
+        {side * 0.26, side * 0.52}, {side * 0.43, side * 0.69}, {side * 0.74, side * 0.32}};
     painter.drawPolyline(points, 3);
-    return pixmap;
 }
 
-enum class MarkShape { None, Refused, Fitted };
-
-QIcon MakeMarkIcon(MarkShape shape) {
-    QIcon icon;
-    for (const int size : kMarkSizes) {
-        if (shape == MarkShape::Refused) {
-            icon.addPixmap(DrawRefusalMark(size));
-        } else if (shape == MarkShape::Fitted) {
-            icon.addPixmap(DrawFittedMark(size));
-        } else {
-            QPixmap blank(size, size);
-            blank.fill(Qt::transparent);
-            icon.addPixmap(blank);
-        }
-    }
-    return icon;
+int ApplicationMarkSide() {
+    return EntryMarkSide(QFontMetrics(QApplication::font()));
 }
 
 }  // namespace
 
+int EntryMarkSide(const QFontMetrics& listText) {
+    return listText.height();
+}
+
+QIcon DrawnEntryMark(int side, const std::function<void(QPainter&, qreal side)>& draw) {
+    QIcon icon;
+    for (const int scale : {1, 2}) {
+        QPixmap pixmap(side * scale, side * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        if (draw) {
+            QPainter painter(&pixmap);
+            draw(painter, side);
+        }
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 QIcon Dx9RefusalIcon() {
-    static const QIcon icon = MakeMarkIcon(MarkShape::Refused);
+    static const QIcon icon = DrawnEntryMark(ApplicationMarkSide(), DrawRefusalMark);
     return icon;
 }
 
 QIcon Dx9FittedIcon() {
-    static const QIcon icon = MakeMarkIcon(MarkShape::Fitted);
+    static const QIcon icon = DrawnEntryMark(ApplicationMarkSide(), DrawFittedMark);
     return icon;
 }
 
 QIcon NoMarkIcon() {
-    static const QIcon icon = MakeMarkIcon(MarkShape::None);
+    static const QIcon icon = DrawnEntryMark(ApplicationMarkSide(), nullptr);
     return icon;
 }
 
@@ -289,7 +288,8 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
     icon->setPixmap(ProgramIcon().pixmap(32, 32));
     icon->setGeometry(units.X(14), units.Y(14), 32, 32);
 
-    NameControl(AddLabel(this, units, "Korvane V1.0", 42, 14, 114, 8), AboutId::Version);
+    NameControl(AddLabel(this, units, "Korvane V" KORVANE_VERSION, 42, 14, 114, 8),
+                AboutId::Version);
     NameControl(AddLabel(this, units, "DX9 patch librarian", 42, 26, 114, 8), AboutId::SecondLine);
     QPushButton* ok = AddButton(this, units, "OK", 113, 41, 50, 14, AboutId::Ok);
     ok->setDefault(true);

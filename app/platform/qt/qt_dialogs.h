@@ -3,13 +3,16 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <QDialog>
+#include <QFontMetrics>
 #include <QIcon>
+#include <QPainter>
 
 #include "app/platform/dialogs.h"
 #include "app/user_commands.h"
@@ -66,9 +69,19 @@ class AboutDialog final : public QDialog {
 // The program's icon in every size it comes in.
 QIcon ProgramIcon();
 
+// The side of every mark beside a list entry (the refusal mark, and any mark that joins it):
+// the height of the list's text line, so that a row with a mark is no taller than one
+// without. The lists take it as their icon size, and keep their rows as high as the text.
+int EntryMarkSide(const QFontMetrics& listText);
+
+// A mark of `side` pixels drawn by `draw` into a square of that side (in logical pixels),
+// once at 1x and once at 2x, so that it is sharp on either scale.
+QIcon DrawnEntryMark(int side, const std::function<void(QPainter&, qreal side)>& draw);
+
 // The mark beside an entry the DX9 cannot load (a no-entry sign), the mark beside an entry Fit
 // to DX9 changed (a tick), and the blank of the same size beside every other entry so that the
-// labels stay aligned. Each call gives the same icon.
+// labels stay aligned; all of the side the application font's text line gives. Each call
+// gives the same icon.
 QIcon Dx9RefusalIcon();
 QIcon Dx9FittedIcon();
 QIcon NoMarkIcon();

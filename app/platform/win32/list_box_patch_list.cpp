@@ -20,6 +20,13 @@ constexpr COLORREF kMarkFill = RGB(0xD0, 0x20, 0x20);
 constexpr COLORREF kMarkRim = RGB(0x80, 0x10, 0x10);
 constexpr COLORREF kMarkBar = RGB(0xFF, 0xFF, 0xFF);
 
+// Where a row's mark goes: a square as high as the row, which is as high as the font's text
+// line (Attach), so that marks never make rows taller. Every mark is drawn into it.
+RECT MarkSquare(const RECT& row) {
+    const int side = row.bottom - row.top;
+    return {row.left + 1, row.top, row.left + 1 + side, row.bottom};
+}
+
 // Draws the refusal mark into a square.
 void DrawRefusalMark(HDC dc, const RECT& square) {
     const int size = square.right - square.left;
@@ -350,8 +357,7 @@ void ListBoxPatchList::Draw(const DRAWITEMSTRUCT& item) const {
     FillRect(dc, &row, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
     // An empty list box draws only its focus.
     if (item.itemID != static_cast<UINT>(-1)) {
-        const int height = row.bottom - row.top;
-        const RECT square{row.left + 1, row.top, row.left + 1 + height, row.bottom};
+        const RECT square = MarkSquare(row);
         const EntryMark mark = Mark(static_cast<int>(item.itemID));
         if (mark.fitted)
             DrawFittedMark(dc, square);

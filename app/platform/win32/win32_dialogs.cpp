@@ -10,6 +10,7 @@
 #include "app/platform/win32/common_controls.h"
 #include "app/platform/win32/wide_text.h"
 #include "app/user_commands.h"
+#include "korvane_version.h"
 
 namespace korvane::win32 {
 
@@ -399,6 +400,8 @@ INT_PTR CALLBACK ReceiveProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
 INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG:
+            SetDlgItemTextW(dialog, static_cast<int>(AboutId::Version),
+                            L"Korvane V" KORVANE_VERSION);
             return TRUE;  // the focus goes to "OK", the default button
         case WM_COMMAND:
             if (const auto id = IdFrom<AboutId>(LOWORD(wParam));

@@ -11,9 +11,17 @@
 //   KORVANE_WINMM_INPUT    what an input plays once started: items separated by ',', each either
 //                          hex bytes (one short message, given as MIM_DATA) or @FILE[:N] (the
 //                          first N bytes of FILE, or all of it, into the queued buffers)
+//   KORVANE_WINMM_FAIL also makes waveOut calls fail; it and the three below are read anew at
+//   each waveOutOpen (or call), so that one test program can try several:
+//   KORVANE_WINMM_WAVE_DEVICES  how many wave outputs there are (default 1)
+//   KORVANE_WINMM_WAVE_FILE     where an opened wave output writes the samples of each buffer
+//                               it plays to the end, made anew by each waveOutOpen
+//   KORVANE_WINMM_WAVE_MS       how long each wave buffer plays (default 0: at once)
 // Log lines: "NAME ARGUMENTS -> RESULT" for a call, "MOM_DONE LENGTH: BYTES" for a long message
 // played (its bytes as read from the caller's buffer at that moment), "MIM_DATA BYTES",
-// "MIM_LONGDATA RECORDED: BYTES", and MOM_OPEN, MOM_CLOSE, MIM_OPEN, MIM_CLOSE.
+// "MIM_LONGDATA RECORDED: BYTES", "WOM_DONE LENGTH" for a wave buffer played ("WOM_DONE LENGTH
+// reset" for one handed back unplayed), and MOM_OPEN, MOM_CLOSE, MIM_OPEN, MIM_CLOSE, WOM_OPEN,
+// WOM_CLOSE.
 #define _WINMM_  // defines the functions here rather than importing them
 
 // clang-format off
@@ -580,6 +588,133 @@ MMRESULT Enqueue(const char* name, void* handle, MIDIHDR* header, UINT size, boo
     return MMSYSERR_NOERROR;
 }
 
+// --- waveOut -------------------------------------------------------------------------------
+
+std::optional<MMRESULT> WaveMadeToFail(const char* name, const std::string& arguments) {
+    const std::string fail = "," + EnvText("KORVANE_WINMM_FAIL") + ",";
+    const std::string key = "," + std::string(name) + "=";
+    const std::size_t at = fail.find(key);
+    if (at == std::string::npos)
+        return std::nullopt;
+    const auto code =
+        static_cast<MMRESULT>(std::strtoul(fail.c_str() + at + key.size(), nullptr, 10));
+    return Logged(name, arguments + " (made to fail)", code);
+}
+
+DWORD EnvNumber(const char* name, DWORD otherwise) {
+    const std::string text = EnvText(name);
+    return text.empty() ? otherwise : static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, 10));
+}
+
+// One open wave output. Its handle is its address; like the MIDI ports it is never freed.
+struct WavePort {
+    DWORD_PTR callback = 0;
+    DWORD_PTR instance = 0;
+    DWORD openFlags = 0;
+    DWORD playMs = 0;
+    HANDLE record = INVALID_HANDLE_VALUE;
+
+    CRITICAL_SECTION lock;
+    CONDITION_VARIABLE changed;
+    std::deque<WAVEHDR*> queue;    // guarded by lock; the front one playing
+    std::set<WAVEHDR*> prepared;   // guarded by lock
+    bool resetting = false;        // guarded by lock
+    bool stopping = false;         // guarded by lock
+    bool callbackRunning = false;  // guarded by lock
+    HANDLE worker = nullptr;
+    DWORD workerId = 0;
+
+    WavePort() {
+        InitializeCriticalSection(&lock);
+        InitializeConditionVariable(&changed);
+    }
+
+    void Notify(UINT message, WAVEHDR* header) {
+        switch (openFlags & CALLBACK_TYPEMASK) {
+            case CALLBACK_EVENT:
+                SetEvent(reinterpret_cast<HANDLE>(callback));
+                break;
+            case CALLBACK_FUNCTION:
+                reinterpret_cast<DRVCALLBACK*>(callback)(reinterpret_cast<HDRVR>(this), message,
+                                                         instance,
+                                                         reinterpret_cast<DWORD_PTR>(header), 0);
+                break;
+            default:
+                break;
+        }
+    }
+};
+
+std::set<WavePort*>& WavePorts() {
+    static std::set<WavePort*> ports;
+    return ports;
+}
+
+WavePort* FindWave(HWAVEOUT handle) {
+    EnterCriticalSection(&PortsLock());
+    WavePort* found = nullptr;
+    for (WavePort* port : WavePorts()) {
+        if (port == reinterpret_cast<WavePort*>(handle))
+            found = port;
+    }
+    LeaveCriticalSection(&PortsLock());
+    return found;
+}
+
+// The system forbids waveOut calls from the device's own callback.
+void CheckNotFromCallback(const WavePort& port, const char* name) {
+    if (GetCurrentThreadId() == port.workerId)
+        LogLine(std::string("FAULT ") + name + ": called from the device's own callback");
+}
+
+// Plays the queued buffers in turn: each after the playing time, or handed back at once on a
+// reset. Only a buffer played to the end is recorded.
+DWORD WINAPI PlayWave(void* parameter) {
+    WavePort& port = *static_cast<WavePort*>(parameter);
+    EnterCriticalSection(&port.lock);
+    for (;;) {
+        while (!port.stopping && port.queue.empty())
+            SleepConditionVariableCS(&port.changed, &port.lock, INFINITE);
+        if (port.queue.empty())
+            break;
+        const DWORD begun = GetTickCount();
+        while (!port.resetting && GetTickCount() - begun < port.playMs)
+            SleepConditionVariableCS(&port.changed, &port.lock,
+                                     port.playMs - (GetTickCount() - begun));
+        WAVEHDR* header = port.queue.front();
+        port.queue.pop_front();
+        const bool played = !port.resetting;
+        port.callbackRunning = true;
+        LeaveCriticalSection(&port.lock);
+
+        if (played && port.record != INVALID_HANDLE_VALUE) {
+            DWORD written = 0;
+            WriteFile(port.record, header->lpData, header->dwBufferLength, &written, nullptr);
+        }
+        LogLine("WOM_DONE " + std::to_string(header->dwBufferLength) + (played ? "" : " reset"));
+        header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+        port.Notify(WOM_DONE, header);
+
+        EnterCriticalSection(&port.lock);
+        port.callbackRunning = false;
+        WakeAllConditionVariable(&port.changed);
+    }
+    LeaveCriticalSection(&port.lock);
+    return 0;
+}
+
+std::optional<MMRESULT> WaveHeaderRefused(const char* name, const std::string& arguments,
+                                          WavePort* port, WAVEHDR* header, UINT size) {
+    if (!port)
+        return Fault(name, arguments, MMSYSERR_INVALHANDLE, "not an open device");
+    if (!header || size != sizeof(WAVEHDR))
+        return Fault(name, arguments, MMSYSERR_INVALPARAM, "no header, or not of WAVEHDR's size");
+    return std::nullopt;
+}
+
+std::string WaveLength(const WAVEHDR* header) {
+    return header ? std::to_string(header->dwBufferLength) : "none";
+}
 }  // namespace
 
 extern "C" {
@@ -734,6 +869,176 @@ MMRESULT WINAPI midiInReset(HMIDIIN handle) {
     while (!port->queue.empty())
         ReturnFront(*port);
     LeaveCriticalSection(&port->lock);
+    return MMSYSERR_NOERROR;
+}
+
+UINT WINAPI waveOutGetNumDevs(void) {
+    const DWORD count = EnvNumber("KORVANE_WINMM_WAVE_DEVICES", 1);
+    LogLine("waveOutGetNumDevs -> " + std::to_string(count));
+    return count;
+}
+
+MMRESULT WINAPI waveOutGetErrorTextW(MMRESULT code, LPWSTR text, UINT length) {
+    return ErrorText("waveOutGetErrorTextW", code, text, length);
+}
+
+MMRESULT WINAPI waveOutOpen(LPHWAVEOUT handle, UINT device, LPCWAVEFORMATEX format,
+                            DWORD_PTR callback, DWORD_PTR instance, DWORD flags) {
+    std::string arguments =
+        (device == WAVE_MAPPER ? std::string("mapper") : std::to_string(device));
+    if (format) {
+        arguments += " format=" + std::to_string(format->wFormatTag) + " " +
+                     std::to_string(format->nChannels) + "ch " +
+                     std::to_string(format->nSamplesPerSec) + "Hz " +
+                     std::to_string(format->wBitsPerSample) + "bit";
+    }
+    arguments += " callback=" + CallbackKind(flags);
+    if (auto failed = WaveMadeToFail("waveOutOpen", arguments))
+        return *failed;
+    if (!handle || !format)
+        return Fault("waveOutOpen", arguments, MMSYSERR_INVALPARAM, "no handle or format");
+    const DWORD devices = EnvNumber("KORVANE_WINMM_WAVE_DEVICES", 1);
+    if (devices == 0 || (device != WAVE_MAPPER && device >= devices))
+        return Logged("waveOutOpen", arguments, MMSYSERR_BADDEVICEID);
+    if (format->wFormatTag != WAVE_FORMAT_PCM ||
+        format->nBlockAlign != format->nChannels * format->wBitsPerSample / 8 ||
+        format->nAvgBytesPerSec != format->nSamplesPerSec * format->nBlockAlign)
+        return Fault("waveOutOpen", arguments, WAVERR_BADFORMAT, "an inconsistent PCM format");
+    const DWORD kind = flags & CALLBACK_TYPEMASK;
+    if (kind != CALLBACK_FUNCTION && kind != CALLBACK_EVENT && kind != CALLBACK_NULL)
+        LogLine("FAULT waveOutOpen: the stand-in only calls functions back or sets events");
+    auto* port = new WavePort;
+    port->callback = callback;
+    port->instance = instance;
+    port->openFlags = flags;
+    port->playMs = EnvNumber("KORVANE_WINMM_WAVE_MS", 0);
+    const std::string record = EnvText("KORVANE_WINMM_WAVE_FILE");
+    if (!record.empty()) {
+        port->record = CreateFileA(record.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    EnterCriticalSection(&PortsLock());
+    WavePorts().insert(port);
+    LeaveCriticalSection(&PortsLock());
+    *handle = reinterpret_cast<HWAVEOUT>(port);
+    port->worker = CreateThread(nullptr, 0, PlayWave, port, 0, &port->workerId);
+    Logged("waveOutOpen", arguments, MMSYSERR_NOERROR);
+    LogLine("WOM_OPEN");
+    port->Notify(WOM_OPEN, nullptr);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveOutPrepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT size) {
+    const std::string arguments = WaveLength(header);
+    if (auto failed = WaveMadeToFail("waveOutPrepareHeader", arguments))
+        return *failed;
+    WavePort* port = FindWave(handle);
+    if (auto refused = WaveHeaderRefused("waveOutPrepareHeader", arguments, port, header, size))
+        return *refused;
+    CheckNotFromCallback(*port, "waveOutPrepareHeader");
+    if (!header->lpData || header->dwBufferLength == 0)
+        return Fault("waveOutPrepareHeader", arguments, MMSYSERR_INVALPARAM, "an empty buffer");
+    EnterCriticalSection(&port->lock);
+    header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_PREPARED;
+    port->prepared.insert(header);
+    LeaveCriticalSection(&port->lock);
+    return Logged("waveOutPrepareHeader", arguments, MMSYSERR_NOERROR);
+}
+
+MMRESULT WINAPI waveOutUnprepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT size) {
+    const std::string arguments = WaveLength(header);
+    if (auto failed = WaveMadeToFail("waveOutUnprepareHeader", arguments))
+        return *failed;
+    WavePort* port = FindWave(handle);
+    if (auto refused = WaveHeaderRefused("waveOutUnprepareHeader", arguments, port, header, size))
+        return *refused;
+    CheckNotFromCallback(*port, "waveOutUnprepareHeader");
+    EnterCriticalSection(&port->lock);
+    const bool queued = (header->dwFlags & WHDR_INQUEUE) != 0;
+    if (!queued) {
+        header->dwFlags &= ~WHDR_PREPARED;
+        port->prepared.erase(header);
+    }
+    LeaveCriticalSection(&port->lock);
+    if (queued) {
+        return Fault("waveOutUnprepareHeader", arguments, WAVERR_STILLPLAYING,
+                     "the header is still in the queue");
+    }
+    return Logged("waveOutUnprepareHeader", arguments, MMSYSERR_NOERROR);
+}
+
+MMRESULT WINAPI waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT size) {
+    const std::string arguments = WaveLength(header);
+    if (auto failed = WaveMadeToFail("waveOutWrite", arguments))
+        return *failed;
+    WavePort* port = FindWave(handle);
+    if (auto refused = WaveHeaderRefused("waveOutWrite", arguments, port, header, size))
+        return *refused;
+    CheckNotFromCallback(*port, "waveOutWrite");
+    if (!(header->dwFlags & WHDR_PREPARED))
+        return Fault("waveOutWrite", arguments, WAVERR_UNPREPARED, "the header is not prepared");
+    if (header->dwFlags & WHDR_INQUEUE)
+        return Fault("waveOutWrite", arguments, WAVERR_STILLPLAYING,
+                     "the header is already queued");
+    EnterCriticalSection(&port->lock);
+    header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+    port->queue.push_back(header);
+    Logged("waveOutWrite", arguments, MMSYSERR_NOERROR);
+    WakeAllConditionVariable(&port->changed);
+    LeaveCriticalSection(&port->lock);
+    return MMSYSERR_NOERROR;
+}
+
+// Hands every queued buffer back at once, each with its WOM_DONE, and returns when all are.
+MMRESULT WINAPI waveOutReset(HWAVEOUT handle) {
+    if (auto failed = WaveMadeToFail("waveOutReset", ""))
+        return *failed;
+    WavePort* port = FindWave(handle);
+    if (!port)
+        return Fault("waveOutReset", "", MMSYSERR_INVALHANDLE, "not an open device");
+    CheckNotFromCallback(*port, "waveOutReset");
+    Logged("waveOutReset", "", MMSYSERR_NOERROR);
+    EnterCriticalSection(&port->lock);
+    port->resetting = true;
+    WakeAllConditionVariable(&port->changed);
+    while (!port->queue.empty() || port->callbackRunning)
+        SleepConditionVariableCS(&port->changed, &port->lock, INFINITE);
+    port->resetting = false;
+    LeaveCriticalSection(&port->lock);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI waveOutClose(HWAVEOUT handle) {
+    if (auto failed = WaveMadeToFail("waveOutClose", ""))
+        return *failed;
+    WavePort* port = FindWave(handle);
+    if (!port)
+        return Fault("waveOutClose", "", MMSYSERR_INVALHANDLE, "not an open device");
+    CheckNotFromCallback(*port, "waveOutClose");
+    EnterCriticalSection(&port->lock);
+    const bool queued = !port->queue.empty();
+    const std::size_t prepared = port->prepared.size();
+    if (!queued)
+        port->stopping = true;
+    WakeAllConditionVariable(&port->changed);
+    LeaveCriticalSection(&port->lock);
+    if (queued)
+        return Fault("waveOutClose", "", WAVERR_STILLPLAYING, "buffers are still in the queue");
+    if (prepared > 0) {
+        LogLine("FAULT waveOutClose: " + std::to_string(prepared) + " headers still prepared");
+    }
+    WaitForSingleObject(port->worker, INFINITE);
+    CloseHandle(port->worker);
+    port->worker = nullptr;
+    if (port->record != INVALID_HANDLE_VALUE)
+        CloseHandle(port->record);
+    port->record = INVALID_HANDLE_VALUE;
+    EnterCriticalSection(&PortsLock());
+    WavePorts().erase(port);
+    LeaveCriticalSection(&PortsLock());
+    Logged("waveOutClose", "", MMSYSERR_NOERROR);
+    LogLine("WOM_CLOSE");
+    port->Notify(WOM_CLOSE, nullptr);
     return MMSYSERR_NOERROR;
 }
 

@@ -1,0 +1,11 @@
+#include "audio/backends/system_audio.h"
+
+#include "audio/backends/alsa/alsa_audio_output.h"
+
+namespace korvane {
+
+std::unique_ptr<AudioOutput> CreateSystemAudioOutput() {
+    return std::make_unique<AlsaAudioOutput>();
+}
+
+}  // namespace korvane
