@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -12,6 +14,7 @@
 #include "app/user_commands.h"
 #include "library/dx9_selection.h"
 #include "library/find_entries.h"
+#include "library/fit_entries.h"
 #include "library/import.h"
 #include "report/text.h"
 
@@ -111,8 +114,8 @@ void Application::Command(MainWindowId id, Notification notification) {
          [](Application& app, PatchLibrary& lib, Notification) {
              RemoveSelectedEntries(lib, lib.AvailableStore(), app.platform_);
          }},
-        {MainWindowId::SetSend, [](Application& app, PatchLibrary& lib,
-                                   Notification) { app.SendSelection(lib.SetStore()); }},
+        {MainWindowId::SetSend, [](Application& app, PatchLibrary&,
+                                   Notification) { app.SendSelection(MainWindowId::SetList); }},
         {MainWindowId::AvailableClearList,
          [](Application& app, PatchLibrary& lib, Notification) {
              ClearAvailableList(lib, app.platform_);
@@ -124,8 +127,8 @@ void Application::Command(MainWindowId id, Notification notification) {
         {MainWindowId::ClearOutput,
          [](Application& app, PatchLibrary&, Notification) { app.output_.ClearOutput(); }},
         {MainWindowId::AvailableSend,
-         [](Application& app, PatchLibrary& lib, Notification) {
-             app.SendSelection(lib.AvailableStore());
+         [](Application& app, PatchLibrary&, Notification) {
+             app.SendSelection(MainWindowId::AvailableList);
          }},
         {MainWindowId::Transfer,
          [](Application& app, PatchLibrary& lib, Notification) {
@@ -172,13 +175,24 @@ void Application::Command(MainWindowId id, Notification notification) {
          [](Application& app, PatchLibrary&, Notification) {
              app.Preview(sound::Playback::Original);
          }},
+        {MainWindowId::MenuFitToDx9,
+         [](Application& app, PatchLibrary&, Notification) {
+             const MainWindowId list = app.platform_.FocusedListId();
+             app.StartFit(list, app.StoreOf(list).list.SelectedPositions(), false);
+         }},
     };
-    for (const auto& command : kCommands) {
-        if (command.id == id) {
-            command.run(*this, *library_, notification);
-            break;
-        }
+    const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                      [id](const auto& entry) { return entry.id == id; });
+    // A new command ends a fit under way first: the command may move or replace the entries
+    // the fit holds positions of. What does nothing (the output pane's own notifications
+    // among them, which the fit's lines cause) and a list's selection change leave it going.
+    const bool isList = id == MainWindowId::AvailableList || id == MainWindowId::SetList;
+    if (command != std::end(kCommands) && notification != Notification::SelectionChanged &&
+        !(isList && notification == Notification::None)) {
+        StopFit();
     }
+    if (command != std::end(kCommands))
+        command->run(*this, *library_, notification);
     platform_.ShowSetModified(library_->setModified);
     // A selection change leaves every entry as it was; any other command may have changed
     // the lists.
@@ -192,6 +206,8 @@ void Application::DeviceChosen(std::optional<int> deviceNumber) {
 }
 
 void Application::RequestClose() {
+    // The questions below run an event loop of their own, which would carry on fitting.
+    StopFit();
     if (library_->setModified) {
         const BoxAnswer answer =
             platform_.ShowMessageBox(BoxOwner::MainWindow, "Save Changes to Patch File ?",
@@ -210,6 +226,7 @@ void Application::Destroy() {
     if (destroyed_)
         return;
     destroyed_ = true;
+    fit_.reset();
     audio_.Stop();
     midi_.FinishBeforeClose();
     output_.CloseLog();
@@ -254,7 +271,8 @@ void Application::FindEntries(FindIn list, std::string_view text) {
 }
 
 void Application::RefreshControlStates() {
-    ApplyControlStates(platform_, library_->available, library_->set, midi_.SelectedDevice());
+    ApplyControlStates(platform_, library_->available, library_->set, midi_.SelectedDevice(),
+                       fit_.has_value());
     platform_.ShowSetModified(library_->setModified);
 }
 
@@ -323,26 +341,91 @@ void Application::EditSettings() {
         library_->settings = edited;
 }
 
-void Application::SendSelection(StoreRef store) {
+void Application::SendSelection(MainWindowId list) {
+    const StoreRef store = StoreOf(list);
     const Settings& settings = library_->settings;
     const std::vector<int> positions = store.list.SelectedPositions();
     // A bigger selection is refused by the send itself, before anything is asked.
     if (settings.warnDx9Refusals && !positions.empty() &&
         positions.size() <= std::size_t{kMaxSendEntries}) {
         if (const auto question = Dx9RefusalQuestion(store, positions)) {
-            const BoxAnswer answer =
-                platform_.ShowMessageBox(BoxOwner::MainWindow, *question, kDx9RefusalTitle,
-                                         BoxIcon::Question, BoxButtons::YesNo);
-            if (answer != BoxAnswer::Yes)
+            const ChoiceAnswer answer =
+                platform_.AskChoice(*question, kDx9RefusalTitle, kFitAnswer, kSendAsIsAnswer);
+            if (answer == ChoiceAnswer::Cancel)
                 return;
+            if (answer == ChoiceAnswer::First) {
+                StartFit(list, Dx9RefusedPositions(store, positions), true);
+                return;
+            }
         }
     }
     korvane::SendSelection(midi_, store, settings, platform_);
 }
 
+StoreRef Application::StoreOf(MainWindowId list) {
+    return list == MainWindowId::SetList ? library_->SetStore() : library_->AvailableStore();
+}
+
+FittedEntries& Application::FittedOf(MainWindowId list) {
+    return list == MainWindowId::SetList ? setFitted_ : availableFitted_;
+}
+
 StoreRef Application::FocusedStore() {
-    return platform_.FocusedListId() == MainWindowId::SetList ? library_->SetStore()
-                                                              : library_->AvailableStore();
+    return StoreOf(platform_.FocusedListId());
+}
+
+void Application::StartFit(MainWindowId list, std::vector<int> positions, bool thenSend) {
+    if (positions.empty())
+        return;
+    fit_ = FitRun{list, std::move(positions), 0, thenSend};
+    RefreshControlStates();
+}
+
+void Application::StopFit() {
+    if (!fit_)
+        return;
+    output_.AppendOutput(
+        Format("Fit to DX9 stopped after %d of %d entries%s\r\n", static_cast<int>(fit_->next),
+               static_cast<int>(fit_->positions.size()), fit_->thenSend ? ", nothing sent" : ""));
+    fit_.reset();
+    RefreshControlStates();
+}
+
+std::optional<int> Application::fitPercent() const {
+    if (!fit_)
+        return std::nullopt;
+    return static_cast<int>(fit_->next * 100 / fit_->positions.size());
+}
+
+void Application::FitStep() {
+    if (!fit_ || destroyed_)
+        return;
+    FitRun& run = *fit_;
+    const StoreRef store = StoreOf(run.list);
+    const int position = run.positions[run.next++];
+    if (position < store.list.Count() &&
+        static_cast<std::size_t>(position) < store.records.size()) {
+        PackedVoice& record = store.records[static_cast<std::size_t>(position)];
+        const PackedVoice before = record;
+        const std::vector<FitReport> reports =
+            FitEntries(store, std::span<const int>(&position, 1), output_);
+        if (record != before) {
+            FittedOf(run.list).Remember(store.list.Label(position), record, reports.front());
+            if (run.list == MainWindowId::SetList)
+                library_->setModified = true;
+        }
+    }
+    const bool done = run.next == run.positions.size();
+    const bool thenSend = run.thenSend;
+    const MainWindowId list = run.list;
+    if (done) {
+        fit_.reset();
+        RefreshControlStates();
+    }
+    platform_.ShowSetModified(library_->setModified);
+    ShowDx9Marks();
+    if (done && thenSend)
+        korvane::SendSelection(midi_, StoreOf(list), library_->settings, platform_);
 }
 
 void Application::SelectInFocusedList(bool duplicates) {
@@ -356,8 +439,11 @@ void Application::Preview(sound::Playback playback) {
 }
 
 void Application::ShowDx9Marks() {
-    platform_.ShowEntryMarks(MainWindowId::AvailableList, Dx9Marks(library_->AvailableStore()));
-    platform_.ShowEntryMarks(MainWindowId::SetList, Dx9Marks(library_->SetStore()));
+    for (const MainWindowId list : {MainWindowId::AvailableList, MainWindowId::SetList}) {
+        const StoreRef store = StoreOf(list);
+        FittedOf(list).ForgetGone(store);
+        platform_.ShowEntryMarks(list, Dx9Marks(store, FittedOf(list)));
+    }
 }
 
 void Application::ResetToUntitled() {

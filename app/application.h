@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/dx9_marks.h"
 #include "app/platform/platform.h"
 #include "audio/audio_output.h"
 #include "library/patch_library.h"
@@ -94,6 +95,19 @@ class Application {
     // focus moves from one list to the other: Preview acts on the list that had it last.
     void RefreshControlStates();
 
+    // Edit > Fit to DX9 (and the send question's "Fit") fit one entry per step, so that a long
+    // selection leaves the window responsive without a thread: while fitRunning(), the window
+    // calls FitStep from its event loop, behind its pending input and painting, and shows
+    // fitPercent() as it shows a send's progress. Any other command, and closing the window,
+    // stops the fit between two entries.
+    bool fitRunning() const { return fit_.has_value(); }
+    // The share of the fit under way that is done, 0..100; nothing while none is.
+    std::optional<int> fitPercent() const;
+    // Fits the next entry of the fit under way: replaces its record in place, writes its line,
+    // updates the marks; after the last one, sends the selection when the fit was asked for by
+    // the send question. Does nothing while no fit is under way.
+    void FitStep();
+
     const Settings& settings() const { return library_->settings; }
     PatchLibrary& library() { return *library_; }
     OutputSink& output() { return output_; }
@@ -112,8 +126,15 @@ class Application {
     void ClearSetAndReset();
     void Save(bool saveAs);
     void EditSettings();
-    // Sends the selected entries of a store, after asking when the DX9 refuses some of them.
-    void SendSelection(StoreRef store);
+    // Sends the selected entries of a list, after asking when the DX9 refuses some of them.
+    void SendSelection(MainWindowId list);
+    StoreRef StoreOf(MainWindowId list);
+    FittedEntries& FittedOf(MainWindowId list);
+    // Starts fitting the entries at `positions` of the list; with `thenSend`, the list's
+    // selection is sent once all are fitted.
+    void StartFit(MainWindowId list, std::vector<int> positions, bool thenSend);
+    // Ends a fit under way before its last entry, saying how far it came.
+    void StopFit();
     // The store of the list that has, or last had, the focus: the one the Edit menu acts on.
     StoreRef FocusedStore();
     void SelectInFocusedList(bool duplicates);
@@ -137,6 +158,15 @@ class Application {
     std::unique_ptr<PatchLibrary> library_;  // large: kept on the heap
     MidiOutput midi_;
     AudioOutput& audio_;
+    struct FitRun {
+        MainWindowId list;
+        std::vector<int> positions;
+        std::size_t next = 0;
+        bool thenSend = false;
+    };
+    std::optional<FitRun> fit_;
+    FittedEntries availableFitted_;
+    FittedEntries setFitted_;
     std::string titleName_ = "Untitled";
     bool destroyed_ = false;
 };

@@ -20,6 +20,10 @@ ControlStates ComputeControlStates(const ControlInputs& in) {
     // Preview plays one voice, from the list the Edit menu acts on; it needs no MIDI device.
     const bool focusedOnePicked =
         in.focusedList == MainWindowId::SetList ? setOnePicked : availableOnePicked;
+    const bool focusedPicked =
+        in.focusedList == MainWindowId::SetList ? setPicked : availablePicked;
+    // A fit in progress holds its list's positions; a second one would only queue behind it.
+    const bool fitIdle = !in.fitting;
 
     return {{
         {MainWindowId::PlayNote, deviceChosen},
@@ -42,11 +46,12 @@ ControlStates ComputeControlStates(const ControlInputs& in) {
         {MainWindowId::Preview, focusedOnePicked},
         {MainWindowId::MenuPreviewAsDx9, focusedOnePicked},
         {MainWindowId::MenuPreviewOriginal, focusedOnePicked},
+        {MainWindowId::MenuFitToDx9, focusedPicked && fitIdle},
     }};
 }
 
 ControlInputs ReadControlInputs(const PatchList& available, const PatchList& set,
-                                int selectedDevice, MainWindowId focusedList) {
+                                int selectedDevice, MainWindowId focusedList, bool fitting) {
     const auto setSelected = set.SelectedPositions();
     return {
         .available = available.Count(),
@@ -56,13 +61,14 @@ ControlInputs ReadControlInputs(const PatchList& available, const PatchList& set
         .firstSetSelected = setSelected.empty() ? -1 : setSelected.front(),
         .selectedDevice = selectedDevice,
         .focusedList = focusedList,
+        .fitting = fitting,
     };
 }
 
 void ApplyControlStates(Platform& platform, const PatchList& available, const PatchList& set,
-                        int selectedDevice) {
-    for (const auto& [id, enabled] : ComputeControlStates(
-             ReadControlInputs(available, set, selectedDevice, platform.FocusedListId()))) {
+                        int selectedDevice, bool fitting) {
+    for (const auto& [id, enabled] : ComputeControlStates(ReadControlInputs(
+             available, set, selectedDevice, platform.FocusedListId(), fitting))) {
         platform.SetControlEnabled(id, enabled);
     }
 }

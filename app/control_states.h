@@ -22,6 +22,7 @@ struct ControlInputs {
     int selectedDevice = -1;    // the chosen device's number; -1 while none is chosen
     // The list that has, or last had, the focus: the one Preview plays from.
     MainWindowId focusedList = MainWindowId::AvailableList;
+    bool fitting = false;  // Fit to DX9 is under way, a step at a time
 };
 
 struct ControlState {
@@ -29,18 +30,18 @@ struct ControlState {
     bool enabled;
 };
 
-inline constexpr int kGovernedControlCount = 20;
+inline constexpr int kGovernedControlCount = 21;
 using ControlStates = std::array<ControlState, kGovernedControlCount>;
 
 // Every governed control with its state; the result depends on the inputs alone.
 ControlStates ComputeControlStates(const ControlInputs& in);
 
 ControlInputs ReadControlInputs(const PatchList& available, const PatchList& set,
-                                int selectedDevice, MainWindowId focusedList);
+                                int selectedDevice, MainWindowId focusedList, bool fitting = false);
 
 // Reads the lists, the device and the focused list, and sets every governed control through
 // the platform.
 void ApplyControlStates(Platform& platform, const PatchList& available, const PatchList& set,
-                        int selectedDevice);
+                        int selectedDevice, bool fitting = false);
 
 }  // namespace korvane

@@ -60,6 +60,7 @@ enum class MainWindowId : int {
     MenuFind = 32810,             // Edit > Find... (Ctrl+F)
     MenuPreviewAsDx9 = 32811,     // Edit > Preview as DX9 (Ctrl+P)
     MenuPreviewOriginal = 32812,  // Edit > Preview Original (Ctrl+Shift+P)
+    MenuFitToDx9 = 32813,         // Edit > Fit to DX9 (Ctrl+T)
 };
 
 // "Rename Patch" (136).
@@ -109,10 +110,19 @@ enum class ReceiveId : int {
     Status = 1046,
 };
 
+// The question with two named answers and Cancel (144). Enter gives the first answer, Esc
+// and the close box Cancel.
+enum class ChoiceId : int {
+    First = 1,
+    Cancel = 2,
+    Text = 1049,
+    Second = 1050,
+};
+
 template <typename Id>
-concept WindowId =
-    std::same_as<Id, MainWindowId> || std::same_as<Id, RenameId> || std::same_as<Id, SettingsId> ||
-    std::same_as<Id, AboutId> || std::same_as<Id, FindId> || std::same_as<Id, ReceiveId>;
+concept WindowId = std::same_as<Id, MainWindowId> || std::same_as<Id, RenameId> ||
+    std::same_as<Id, SettingsId> || std::same_as<Id, AboutId> || std::same_as<Id, FindId> ||
+    std::same_as<Id, ReceiveId> || std::same_as<Id, ChoiceId>;
 
 // What an id stands for: a control of the window's layout, an item of its menu, or what a key
 // gives (no control of its own).
@@ -169,6 +179,7 @@ inline constexpr NamedId<MainWindowId> kMainWindowIds[] = {
     {MainWindowId::MenuFind, "findAction", IdKind::MenuItem},
     {MainWindowId::MenuPreviewAsDx9, "previewAsDx9Action", IdKind::MenuItem},
     {MainWindowId::MenuPreviewOriginal, "previewOriginalAction", IdKind::MenuItem},
+    {MainWindowId::MenuFitToDx9, "fitToDx9Action", IdKind::MenuItem},
 };
 
 inline constexpr NamedId<RenameId> kRenameIds[] = {
@@ -208,6 +219,13 @@ inline constexpr NamedId<ReceiveId> kReceiveIds[] = {
     {ReceiveId::Bytes, "receiveBytes"},   {ReceiveId::Status, "receiveStatus"},
 };
 
+inline constexpr NamedId<ChoiceId> kChoiceIds[] = {
+    {ChoiceId::First, "choiceFirstButton"},
+    {ChoiceId::Cancel, "choiceCancelButton"},
+    {ChoiceId::Text, "choiceText"},
+    {ChoiceId::Second, "choiceSecondButton"},
+};
+
 // The table of every id of the window that `Id` belongs to.
 constexpr std::span<const NamedId<MainWindowId>> IdsOf(MainWindowId) {
     return kMainWindowIds;
@@ -226,6 +244,9 @@ constexpr std::span<const NamedId<FindId>> IdsOf(FindId) {
 }
 constexpr std::span<const NamedId<ReceiveId>> IdsOf(ReceiveId) {
     return kReceiveIds;
+}
+constexpr std::span<const NamedId<ChoiceId>> IdsOf(ChoiceId) {
+    return kChoiceIds;
 }
 
 template <WindowId Id>

@@ -14,6 +14,8 @@ namespace korvane {
 enum class BoxIcon { Information, Warning, Error, Question };
 enum class BoxButtons { Ok, YesNo, YesNoCancel };
 enum class BoxAnswer { Ok, Yes, No, Cancel };
+// Which button ended a question with two named answers and "Cancel".
+enum class ChoiceAnswer { First, Second, Cancel };
 // Boxes are owned by the main window as a rule; a few have no owner window.
 enum class BoxOwner { MainWindow, None };
 
@@ -24,6 +26,11 @@ class DialogHost {
     // Texts are UTF-8 with "\r\n" line breaks, as the messages are written.
     virtual BoxAnswer ShowMessageBox(BoxOwner owner, std::string_view text, std::string_view title,
                                      BoxIcon icon, BoxButtons buttons) = 0;
+
+    // A question owned by the main window whose answers are the buttons `first` (the default:
+    // Enter), `second` and "Cancel" (also Esc and the close box).
+    virtual ChoiceAnswer AskChoice(std::string_view text, std::string_view title,
+                                   std::string_view first, std::string_view second) = 0;
 
     // The modal "Rename Patch" dialog with `name` in its edit field. Gives the edit field's
     // whole text when OK (or Enter) ends it; nothing for Cancel or the close box.

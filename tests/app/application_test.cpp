@@ -21,6 +21,7 @@
 #include "support/parameters_fingerprint.h"
 #include "support/temp_folder.h"
 #include "voice/dump_builder.h"
+#include "voice/dx9.h"
 #include "voice/voice.h"
 
 namespace korvane {
@@ -86,6 +87,11 @@ class ApplicationTest : public ::testing::Test {
         return *app;
     }
     PatchLibrary& Lib() { return App().library(); }
+    // Runs a fit under way to its end, as the window's loop does.
+    void FinishFit() {
+        while (App().fitRunning())
+            App().FitStep();
+    }
 
     void AddAvailable(std::initializer_list<const char*> names) {
         for (const char* name : names)
@@ -136,7 +142,8 @@ TEST_F(ApplicationTest, StartsUntitledWithSaveGreyedTheLogOpenAndTheDevicesListe
               (std::map<MainWindowId, bool>{{MainWindowId::MenuSave, false},
                                             {MainWindowId::MenuSaveAs, false},
                                             {MainWindowId::MenuPreviewAsDx9, false},
-                                            {MainWindowId::MenuPreviewOriginal, false}}))
+                                            {MainWindowId::MenuPreviewOriginal, false},
+                                            {MainWindowId::MenuFitToDx9, false}}))
         << "the buttons keep the window's initial states";
     EXPECT_FALSE(Lib().currentPatchFile.known);
     EXPECT_EQ(Lib().currentPatchFile.displayName, "Untitled");
@@ -668,9 +675,10 @@ TEST_F(ApplicationTest, DropsImportInOrderAndKeepTheOutput) {
 }
 
 // Records for the DX9 entries: 'L' a voice it loads, 'R' one it refuses (algorithm 18), 'D' a
-// copy of the first 'L' under another name, 'O' another voice it loads.
+// copy of the first 'L' under another name, 'O' another voice it loads. Each but 'R' is as the
+// DX9 keeps it: nothing for Fit to DX9 to do.
 PackedVoice Dx9Record(char kind) {
-    PackedVoice voice{};
+    PackedVoice voice = Dx9RoundTrip(PackedVoice{}, 1);
     voice[packed::kAlgorithm] = kind == 'R' ? 17 : 4;
     voice[packed::kOutputLevel] = kind == 'O' ? 50 : 90;
     voice[packed::kName] = static_cast<std::uint8_t>(kind);
@@ -690,68 +698,203 @@ struct SendQuestionCase {
     bool warn;
     std::string kinds;
     std::vector<int> selected;
-    std::vector<BoxAnswer> answers;
+    std::vector<ChoiceAnswer> choices;  // answers to "DX9 Cannot Load"; empty: never asked
+    std::vector<BoxAnswer> answers;     // to the boxes after it
     std::vector<std::string> boxTitles;
     bool sent;
+    bool fitted;  // entry 1, refused, was fitted in place before the send
     friend void PrintTo(const SendQuestionCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SendQuestion : public ApplicationTest,
                      public ::testing::WithParamInterface<SendQuestionCase> {};
 
-TEST_P(SendQuestion, ComesBeforeSendingVoicesTheDx9Refuses) {
+TEST_P(SendQuestion, AsksBeforeRefusedVoices) {
     const SendQuestionCase& c = GetParam();
     AddDx9Entries(Lib(), c.kinds);
     Lib().settings.warnDx9Refusals = c.warn;
     App().DeviceChosen(2);
     for (const int position : c.selected)
         available.Select(position);
+    platform.dialogs.choiceAnswers.assign(c.choices.begin(), c.choices.end());
     platform.dialogs.answers.assign(c.answers.begin(), c.answers.end());
 
     App().Command(MainWindowId::AvailableSend);
+    EXPECT_TRUE(midi.sent.empty() || !App().fitRunning()) << "sent before the fit was done";
+    FinishFit();
 
-    std::vector<std::string> titles;
-    for (const auto& box : platform.dialogs.boxes) {
-        titles.push_back(box.title);
-        if (box.title == "DX9 Cannot Load") {
-            EXPECT_EQ(box.buttons, BoxButtons::YesNo);
-            EXPECT_EQ(box.icon, BoxIcon::Question);
-            EXPECT_NE(box.text.find("will ignore"), std::string::npos) << box.text;
-        }
+    ASSERT_EQ(platform.dialogs.choices.size(), c.choices.size());
+    for (const auto& choice : platform.dialogs.choices) {
+        EXPECT_EQ(choice.title, "DX9 Cannot Load");
+        EXPECT_EQ(choice.first, "Fit");
+        EXPECT_EQ(choice.second, "Send As Is");
+        EXPECT_NE(choice.text.find("will ignore"), std::string::npos) << choice.text;
     }
+    std::vector<std::string> titles;
+    for (const auto& box : platform.dialogs.boxes)
+        titles.push_back(box.title);
     EXPECT_EQ(titles, c.boxTitles);
     EXPECT_EQ(midi.sent.size(), c.sent ? 1u : 0u);
+    EXPECT_EQ(JudgeForDx9(Lib().availableRecords[1]).loads, c.fitted);
+    EXPECT_EQ(platform.marks[MainWindowId::AvailableList][1].fitted, c.fitted);
+    EXPECT_EQ(pane.Text().find(" : fitted: ") != std::string::npos, c.fitted) << pane.Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SendQuestion,
     ::testing::Values(
         SendQuestionCase{
-            "RefusedVoiceYesSends", true, "LR", {1}, {BoxAnswer::Yes}, {"DX9 Cannot Load"}, true},
-        SendQuestionCase{"RefusedVoiceNoSendsNothing",
-                         true,
-                         "LR",
-                         {1},
-                         {BoxAnswer::No},
-                         {"DX9 Cannot Load"},
-                         false},
-        SendQuestionCase{"SeveralVoicesAlsoAskToReplace",
+            "FitFitsThenSends", true, "LR", {1}, {ChoiceAnswer::First}, {}, {}, true, true},
+        SendQuestionCase{
+            "SendAsIsSends", true, "LR", {1}, {ChoiceAnswer::Second}, {}, {}, true, false},
+        SendQuestionCase{
+            "CancelSendsNothing", true, "LR", {1}, {ChoiceAnswer::Cancel}, {}, {}, false, false},
+        SendQuestionCase{"SeveralFitTheRefusedThenAsk",
                          true,
                          "LR",
                          {0, 1},
-                         {BoxAnswer::Yes, BoxAnswer::Yes},
-                         {"DX9 Cannot Load", "Multiple Patches Selected"},
+                         {ChoiceAnswer::First},
+                         {BoxAnswer::Yes},
+                         {"Multiple Patches Selected"},
+                         true,
                          true},
-        SendQuestionCase{"SettingOffAsksNothing", false, "LR", {1}, {}, {}, true},
-        SendQuestionCase{"AllLoadAsksNothing", true, "LR", {0}, {}, {}, true},
+        SendQuestionCase{"SettingOffAsksNothing", false, "LR", {1}, {}, {}, {}, true, false},
+        SendQuestionCase{"AllLoadAsksNothing", true, "LR", {0}, {}, {}, {}, true, false},
         SendQuestionCase{"TooManyIsRefusedBeforeAsking",
                          true,
                          std::string(21, 'R'),
                          {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
                          {},
+                         {},
                          {"Too Many Patches"},
+                         false,
                          false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The lines Fit to DX9 writes after a pane's text `before`, one per entry.
+std::vector<std::string> LinesAfter(const std::string& text, std::size_t before) {
+    std::vector<std::string> lines;
+    for (std::size_t at = before; at < text.size();) {
+        const std::size_t end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 2;
+    }
+    return lines;
+}
+
+TEST_F(ApplicationTest, FitToDx9ReplacesTheFocusedListsSelectedEntriesInPlaceAStepAtATime) {
+    AddDx9Entries(Lib(), "LRR");
+    App().Command(MainWindowId::AvailableSelectAll);
+    App().Command(MainWindowId::Transfer);
+    const std::vector<std::string> labels = Labels(set);
+    const PackedVoice loaded = Lib().setRecords[0];
+    Lib().setModified = false;
+    platform.focusedList = MainWindowId::SetList;
+    set.Select(0);
+    set.Select(2);
+    App().RefreshControlStates();
+    EXPECT_EQ(platform.Enabled(MainWindowId::MenuFitToDx9), true);
+
+    const std::size_t before = pane.Text().size();
+    App().Command(MainWindowId::MenuFitToDx9);
+    EXPECT_TRUE(App().fitRunning()) << "nothing is fitted before the window's loop asks";
+    EXPECT_EQ(App().fitPercent(), 0);
+    EXPECT_EQ(platform.Enabled(MainWindowId::MenuFitToDx9), false) << "greyed while it runs";
+    App().FitStep();
+    EXPECT_EQ(App().fitPercent(), 50);
+    App().FitStep();
+    EXPECT_FALSE(App().fitRunning());
+    EXPECT_EQ(App().fitPercent(), std::nullopt);
+    EXPECT_EQ(platform.Enabled(MainWindowId::MenuFitToDx9), true);
+
+    const std::vector<std::string> lines = LinesAfter(pane.Text(), before);
+    ASSERT_EQ(lines.size(), 2u) << pane.Text();
+    EXPECT_EQ(lines[0], labels[0] + " : needs no fit: the DX9 plays it as the DX7 does");
+    EXPECT_TRUE(
+        lines[1].starts_with(labels[2] + " : fitted: DX7 algorithm 18 \u2192 DX9 algorithm "))
+        << lines[1];
+    EXPECT_EQ(Labels(set), labels) << "the labels stay";
+    EXPECT_EQ(Lib().setRecords[0], loaded) << "an entry that needs nothing is left alone";
+    EXPECT_TRUE(JudgeForDx9(Lib().setRecords[2]).loads);
+    EXPECT_FALSE(JudgeForDx9(Lib().setRecords[1]).loads) << "unselected entries stay";
+    EXPECT_TRUE(platform.modifiedMark) << "a fitted set entry changes the set";
+    EXPECT_FALSE(JudgeForDx9(Lib().availableRecords[2]).loads) << "the other list is left alone";
+
+    const auto& marks = platform.marks[MainWindowId::SetList];
+    ASSERT_EQ(marks.size(), 3u);
+    EXPECT_FALSE(marks[0].fitted);
+    EXPECT_TRUE(marks[1].refused);
+    EXPECT_TRUE(marks[2].fitted);
+    EXPECT_FALSE(marks[2].refused);
+    EXPECT_TRUE(marks[2].tooltip.starts_with("Fitted to the DX9:\n- DX7 algorithm 18"))
+        << marks[2].tooltip;
+    App().Destroy();
+    EXPECT_NE(ReadText(folder.path / "Korvane.log").find(lines[1]), std::string::npos)
+        << "the log has the line too";
+}
+
+TEST_F(ApplicationTest, ANewCommandOrClosingStopsAFitBetweenTwoEntries) {
+    AddDx9Entries(Lib(), "RRR");
+    App().Command(MainWindowId::AvailableSelectAll);
+    App().Command(MainWindowId::MenuFitToDx9);
+    App().FitStep();
+    App().Command(MainWindowId::AvailableList, Notification::SelectionChanged);
+    EXPECT_TRUE(App().fitRunning()) << "a selection change leaves the fit alone";
+    // The native output pane tells its window of every line the fit writes.
+    App().Command(MainWindowId::OutputPane);
+    App().Command(MainWindowId::Enter);
+    EXPECT_TRUE(App().fitRunning()) << "what does nothing leaves the fit alone";
+    App().Command(MainWindowId::AvailableSelectNone);
+    EXPECT_FALSE(App().fitRunning());
+    EXPECT_TRUE(pane.Text().ends_with("Fit to DX9 stopped after 1 of 3 entries\r\n"))
+        << pane.Text();
+    EXPECT_FALSE(JudgeForDx9(Lib().availableRecords[1]).loads);
+    App().FitStep();
+    EXPECT_FALSE(JudgeForDx9(Lib().availableRecords[1]).loads)
+        << "a step after the stop does nothing";
+
+    App().Command(MainWindowId::AvailableSelectAll);
+    App().Command(MainWindowId::MenuFitToDx9);
+    App().RequestClose();
+    App().Destroy();
+    EXPECT_FALSE(App().fitRunning());
+    EXPECT_EQ(platform.destroyCount, 1);
+}
+
+TEST_F(ApplicationTest, TheFittedMarkGoesWithItsEntryAndAReloadedVoiceIsOrdinary) {
+    AddDx9Entries(Lib(), "RR");
+    Lib().settings.confirmRemove = false;
+    Lib().settings.confirmListClear = false;
+    App().Command(MainWindowId::AvailableSelectAll);
+    App().Command(MainWindowId::MenuFitToDx9);
+    FinishFit();
+    const auto fitted = [&](MainWindowId list) {
+        std::vector<bool> marks;
+        for (const EntryMark& mark : platform.marks[list])
+            marks.push_back(mark.fitted);
+        return marks;
+    };
+    EXPECT_EQ(fitted(MainWindowId::AvailableList), (std::vector<bool>{true, true}));
+
+    available.SetAllSelected(false);
+    available.Select(0);
+    App().Command(MainWindowId::AvailableRemove);
+    EXPECT_EQ(fitted(MainWindowId::AvailableList), (std::vector<bool>{true}))
+        << "the mark moves with its entry";
+    App().Command(MainWindowId::AvailableSelectAll);
+    App().Command(MainWindowId::Transfer);
+    EXPECT_EQ(fitted(MainWindowId::SetList), (std::vector<bool>{false}))
+        << "a copy is not the entry that was fitted";
+
+    platform.dialogs.saveAnswers.push_back(Choice("fitted.syx"));
+    App().Command(MainWindowId::MenuSave);
+    App().Command(MainWindowId::AvailableClearList);
+    EXPECT_TRUE(fitted(MainWindowId::AvailableList).empty());
+    App().ImportDroppedFiles({folder.path / "fitted.syx"});
+    ASSERT_EQ(available.Count(), 1);
+    EXPECT_EQ(fitted(MainWindowId::AvailableList), (std::vector<bool>{false}));
+    EXPECT_TRUE(JudgeForDx9(Lib().availableRecords[0]).loads) << "the fitted voice was saved";
+}
 
 TEST_F(ApplicationTest, EditMenuSelectsInTheFocusedListAndMarksFollowTheLists) {
     AddDx9Entries(Lib(), "LRDRO");

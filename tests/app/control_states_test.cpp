@@ -16,7 +16,7 @@ using enum MainWindowId;
 
 struct ControlRow {
     const char* name;
-    ControlInputs in;  // A, As, S, Ss, F, SelectedDevice, the focused list
+    ControlInputs in;  // A, As, S, Ss, F, SelectedDevice, the focused list, fitting
     std::set<MainWindowId> enabled;
 };
 
@@ -25,6 +25,9 @@ constexpr int kNone = -1;
 
 const std::set<MainWindowId> kSetFilled = {MenuSave, MenuSaveAs, SetClearList};
 const std::set<MainWindowId> kPreview = {Preview, MenuPreviewAsDx9, MenuPreviewOriginal};
+// Fit to DX9 acts on every selected entry of the focused list; Preview on exactly one.
+const std::set<MainWindowId> kPreviewAndFit = {Preview, MenuPreviewAsDx9, MenuPreviewOriginal,
+                                               MenuFitToDx9};
 
 std::set<MainWindowId> Join(std::set<MainWindowId> a, const std::set<MainWindowId>& b) {
     a.insert(b.begin(), b.end());
@@ -39,19 +42,22 @@ const ControlRow kRows[] = {
      {AvailableClearList, AvailableSelectAll}},
     {"some available entries selected, no device",
      {5, 2, 0, 0, kNone, kNoDevice},
-     {AvailableClearList, AvailableSelectAll, AvailableSelectNone, AvailableRemove, Transfer}},
+     {AvailableClearList, AvailableSelectAll, AvailableSelectNone, AvailableRemove, Transfer,
+      MenuFitToDx9}},
     {"all available entries selected, device chosen",
      {5, 5, 0, 0, kNone, 3},
-     {PlayNote, AvailableClearList, AvailableSelectNone, AvailableRemove, AvailableSend, Transfer}},
+     {PlayNote, AvailableClearList, AvailableSelectNone, AvailableRemove, AvailableSend, Transfer,
+      MenuFitToDx9}},
     {"a list count of -1 counts as empty", {-1, -1, -1, -1, kNone, kNoDevice}, {}},
     {"set of 19 still takes a transfer",
      {5, 1, 19, 0, kNone, kNoDevice},
-     Join(Join(kSetFilled, kPreview), {AvailableClearList, AvailableSelectAll, AvailableSelectNone,
-                                       AvailableRemove, Transfer, SetSelectAll})},
+     Join(Join(kSetFilled, kPreviewAndFit),
+          {AvailableClearList, AvailableSelectAll, AvailableSelectNone, AvailableRemove, Transfer,
+           SetSelectAll})},
     {"set of 20 disables the transfer",
      {5, 1, 20, 0, kNone, kNoDevice},
-     Join(Join(kSetFilled, kPreview), {AvailableClearList, AvailableSelectAll, AvailableSelectNone,
-                                       AvailableRemove, SetSelectAll})},
+     Join(Join(kSetFilled, kPreviewAndFit), {AvailableClearList, AvailableSelectAll,
+                                             AvailableSelectNone, AvailableRemove, SetSelectAll})},
     {"set entries, none selected (F is -1)",
      {0, 0, 3, 0, kNone, 0},
      Join(kSetFilled, {PlayNote, SetSelectAll})},
@@ -75,22 +81,26 @@ const ControlRow kRows[] = {
      Join(kSetFilled, {SetSelectNone, SetRemove})},
     {"one available entry selected previews without a device",
      {5, 1, 0, 0, kNone, kNoDevice},
-     Join(kPreview, {AvailableClearList, AvailableSelectAll, AvailableSelectNone, AvailableRemove,
-                     Transfer})},
+     Join(kPreviewAndFit, {AvailableClearList, AvailableSelectAll, AvailableSelectNone,
+                           AvailableRemove, Transfer})},
     {"one set entry selected previews only while the set has the focus",
      {5, 2, 3, 1, 1, kNoDevice, SetList},
-     Join(Join(kSetFilled, kPreview),
+     Join(Join(kSetFilled, kPreviewAndFit),
           {AvailableClearList, AvailableSelectAll, AvailableSelectNone, AvailableRemove, Transfer,
            SetSelectAll, SetSelectNone, SetRemove, Rename, MoveUp, MoveDown})},
     {"two available selected and the focus there: no preview of the set's one",
      {5, 2, 3, 1, 1, kNoDevice, AvailableList},
      Join(kSetFilled,
           {AvailableClearList, AvailableSelectAll, AvailableSelectNone, AvailableRemove, Transfer,
-           SetSelectAll, SetSelectNone, SetRemove, Rename, MoveUp, MoveDown})},
+           SetSelectAll, SetSelectNone, SetRemove, Rename, MoveUp, MoveDown, MenuFitToDx9})},
     {"the set has the focus but none of its entries is selected",
      {5, 1, 3, 0, kNone, 0, SetList},
      Join(kSetFilled, {PlayNote, AvailableClearList, AvailableSelectAll, AvailableSelectNone,
                        AvailableRemove, AvailableSend, Transfer, SetSelectAll})},
+    {"a fit under way greys Fit to DX9 and nothing else",
+     {5, 1, 0, 0, kNone, kNoDevice, AvailableList, true},
+     Join(kPreview, {AvailableClearList, AvailableSelectAll, AvailableSelectNone, AvailableRemove,
+                     Transfer})},
 };
 
 const std::set<MainWindowId> kGoverned = {PlayNote,
@@ -112,7 +122,8 @@ const std::set<MainWindowId> kGoverned = {PlayNote,
                                           MoveDown,
                                           Preview,
                                           MenuPreviewAsDx9,
-                                          MenuPreviewOriginal};
+                                          MenuPreviewOriginal,
+                                          MenuFitToDx9};
 
 TEST(ControlStates, TableOfCases) {
     for (const ControlRow& row : kRows) {

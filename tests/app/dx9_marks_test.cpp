@@ -84,6 +84,58 @@ TEST(Dx9Marks, OneForEachEntryWithARecord) {
     EXPECT_EQ(Dx9Marks(store.Ref()).size(), 3u);
 }
 
+FitReport FittedReport(int lossAfterHundredths) {
+    FitReport report;
+    report.outcome = FitOutcome::Fitted;
+    report.dx7Algorithm = 18;
+    report.dx9Algorithm = 3;
+    report.kept = {{1, 1}, {3, 2}, {2, 3}, {5, 4}};
+    report.dropped = {{4, 71}, {6, 47}};
+    report.lossBefore = 0.61;
+    report.lossAfter = lossAfterHundredths / 100.0;
+    return report;
+}
+
+TEST(Dx9Marks, FittedEntriesKeepTheirMarkUntilTheirLabelOrRecordGoes) {
+    Store store("RRL");
+    FittedEntries fitted;
+    const PackedVoice fittedVoice = Ready();
+    store.records[0] = fittedVoice;
+    fitted.Remember(store.list.Label(0), fittedVoice, FittedReport(20));
+    fitted.Remember(store.list.Label(0), fittedVoice, FittedReport(14));  // fitted again
+
+    std::vector<EntryMark> marks = Dx9Marks(store.Ref(), fitted);
+    ASSERT_EQ(marks.size(), 3u);
+    EXPECT_EQ(marks[0], (EntryMark{false,
+                                   "Fitted to the DX9:\n"
+                                   "- DX7 algorithm 18 \u2192 DX9 algorithm 3\n"
+                                   "- kept operators 1, 3, 2, 5 as DX9 operators 1\u20134\n"
+                                   "- dropped 4 (level 71), 6 (level 47)\n"
+                                   "- loss 0.61 \u2192 0.14",
+                                   true}));
+    EXPECT_EQ(marks[1], Dx9MarkOf(store.records[1])) << "another entry keeps the DX9's verdict";
+    EXPECT_FALSE(marks[2].fitted) << "the same record under another label is not the fitted one";
+
+    // Moved: the mark goes with the entry.
+    store.list.Insert(0, "[009] NEW");
+    store.records.insert(store.records.begin(), Ready());
+    fitted.ForgetGone(store.Ref());
+    EXPECT_TRUE(Dx9Marks(store.Ref(), fitted)[1].fitted);
+
+    // Replaced under the same label: forgotten for good, even if the record came back.
+    store.records[1] = WithByte(Ready(), kAlgorithmByte, 17);
+    fitted.ForgetGone(store.Ref());
+    EXPECT_TRUE(fitted.Empty());
+    store.records[1] = fittedVoice;
+    EXPECT_FALSE(Dx9Marks(store.Ref(), fitted)[1].fitted);
+}
+
+TEST(Dx9Marks, RefusedPositionsOfASelection) {
+    Store store("LRLR");
+    EXPECT_EQ(Dx9RefusedPositions(store.Ref(), {0, 1, 3, 7, -1}), (std::vector<int>{1, 3}));
+    EXPECT_TRUE(Dx9RefusedPositions(store.Ref(), {0, 2}).empty());
+}
+
 struct QuestionCase {
     const char* name;
     std::string kinds;
@@ -99,32 +151,37 @@ TEST_P(Dx9Question, NamesTheRefusedEntriesOfTheSelection) {
     EXPECT_EQ(Dx9RefusalQuestion(store.Ref(), GetParam().positions), GetParam().text);
 }
 
+constexpr std::string_view kFitThem =
+    "\r\nFit them to the DX9 before sending, or send them as they are ?";
+
 std::string TwelveRefusedText() {
     std::string text = "The DX9 cannot load 12 of these voices and will ignore them:\r\n";
     for (int i = 2; i <= 11; ++i)
         text += EntryLabel(i, "REFUSED " + std::to_string(i)) + "\r\n";
-    return text + "and 2 more\r\n\r\nSend anyway ?";
+    return text + "and 2 more\r\n" + std::string(kFitThem);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Dx9Question,
-    ::testing::Values(QuestionCase{"AllLoadAsksNothing", "LLR", {0, 1}, std::nullopt},
-                      QuestionCase{"OneRefused",
-                                   "LRL",
-                                   {0, 1, 2},
-                                   "The DX9 cannot load this voice and will ignore it:\r\n"
-                                   "[002] REFUSED 2\r\n\r\nSend anyway ?"},
-                      QuestionCase{"TwoRefused",
-                                   "RLR",
-                                   {0, 1, 2},
-                                   "The DX9 cannot load 2 of these voices and will ignore them:\r\n"
-                                   "[001] REFUSED 1\r\n[003] REFUSED 3\r\n\r\nSend anyway ?"},
-                      QuestionCase{"TenNamesThenHowManyMore",
-                                   "LRRRRRRRRRRRRL",
-                                   {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13},
-                                   TwelveRefusedText()},
-                      QuestionCase{
-                          "PositionsOutsideTheStoreAreSkipped", "R", {-1, 5}, std::nullopt}),
+    ::testing::Values(
+        QuestionCase{"AllLoadAsksNothing", "LLR", {0, 1}, std::nullopt},
+        QuestionCase{"OneRefused",
+                     "LRL",
+                     {0, 1, 2},
+                     "The DX9 cannot load this voice and will ignore it:\r\n"
+                     "[002] REFUSED 2\r\n\r\nFit it to the DX9 before sending, or send it as "
+                     "it is ?"},
+        QuestionCase{"TwoRefused",
+                     "RLR",
+                     {0, 1, 2},
+                     "The DX9 cannot load 2 of these voices and will ignore them:\r\n"
+                     "[001] REFUSED 1\r\n[003] REFUSED 3\r\n" +
+                         std::string(kFitThem)},
+        QuestionCase{"TenNamesThenHowManyMore",
+                     "LRRRRRRRRRRRRL",
+                     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13},
+                     TwelveRefusedText()},
+        QuestionCase{"PositionsOutsideTheStoreAreSkipped", "R", {-1, 5}, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -24,6 +24,10 @@ class FakePlatform : public Platform {
                              BoxIcon icon, BoxButtons buttons) override {
         return dialogs.ShowMessageBox(owner, text, title, icon, buttons);
     }
+    ChoiceAnswer AskChoice(std::string_view text, std::string_view title, std::string_view first,
+                           std::string_view second) override {
+        return dialogs.AskChoice(text, title, first, second);
+    }
     std::optional<std::string> RunRenameDialog(std::string_view name) override {
         return dialogs.RunRenameDialog(name);
     }

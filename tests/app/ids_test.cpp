@@ -31,6 +31,9 @@ TEST(Ids, EachWindowsTableIsConsistent) {
     ExpectConsistent<RenameId>("rename");
     ExpectConsistent<SettingsId>("settings");
     ExpectConsistent<AboutId>("about");
+    ExpectConsistent<FindId>("find");
+    ExpectConsistent<ReceiveId>("receive");
+    ExpectConsistent<ChoiceId>("choice");
 }
 
 // A number from the window system, as the main window and the settings dialog read it.

@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QImage>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -179,6 +180,8 @@ class MainWindowTest : public QObject {
     void marksKeepRowsTextHighAndTheListShowsTwelve();
     void sendAsksBeforeRefusedVoices_data();
     void sendAsksBeforeRefusedVoices();
+    void fitToDx9FromItsKeyFitsAStepAtATimeAndMarksTheEntry();
+    void closingTheWindowStopsAFit();
     void editMenuSelectsInTheFocusedList();
     void previewFollowsTheFocusedListsSelection();
     void previewCommands_data();
@@ -343,6 +346,7 @@ void MainWindowTest::initialWindow() {
         {"settingsAction", true},      {"exitAction", true},
         {"aboutAction", true},         {"receiveAction", true},
         {"previewAsDx9Action", false}, {"previewOriginalAction", false},
+        {"fitToDx9Action", false},
     };
     for (const auto& [name, enabled] : menu)
         QCOMPARE(Find<QAction>(&window, name)->isEnabled(), enabled);
@@ -1331,7 +1335,7 @@ void MainWindowTest::marksKeepRowsTextHighAndTheListShowsTwelve() {
     QCOMPARE(list->iconSize(), QSize(side, side));
     QCOMPARE(list->item(1)->icon().cacheKey(), qt::Dx9RefusalIcon().cacheKey());
     // Drawn at the size shown, on 1x and 2x screens alike: never a scaled picture.
-    for (const QIcon& mark : {qt::Dx9RefusalIcon(), qt::NoMarkIcon()}) {
+    for (const QIcon& mark : {qt::Dx9RefusalIcon(), qt::Dx9FittedIcon(), qt::NoMarkIcon()}) {
         QCOMPARE(mark.pixmap(QSize(side, side), 1.0).size(), QSize(side, side));
         QCOMPARE(mark.pixmap(QSize(side, side), 2.0).size(), QSize(2 * side, 2 * side));
     }
@@ -1369,14 +1373,22 @@ void MainWindowTest::marksKeepRowsTextHighAndTheListShowsTwelve() {
     QVERIFY2(shown >= 12, qPrintable(QString::number(shown)));
 }
 
+// A fit renders the voice many times over: long in an unoptimised build under sanitizers.
+constexpr int kFitTimeout = 120000;
+
 void MainWindowTest::sendAsksBeforeRefusedVoices_data() {
-    QTest::addColumn<bool>("yes");
-    QTest::newRow("Yes sends") << true;
-    QTest::newRow("No sends nothing") << false;
+    QTest::addColumn<QString>("answer");  // the button's object name
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<bool>("fitted");
+    QTest::newRow("Fit fits the refused voice, then sends") << "choiceFirstButton" << true << true;
+    QTest::newRow("Send As Is sends") << "choiceSecondButton" << true << false;
+    QTest::newRow("Cancel sends nothing") << "choiceCancelButton" << false << false;
 }
 
 void MainWindowTest::sendAsksBeforeRefusedVoices() {
-    QFETCH(bool, yes);
+    QFETCH(QString, answer);
+    QFETCH(bool, sent);
+    QFETCH(bool, fitted);
     ImportDx9Bank("RL");
     Window().AvailableList().Select(0);
     App().DeviceChosen(0);
@@ -1387,13 +1399,82 @@ void MainWindowTest::sendAsksBeforeRefusedVoices() {
         QVERIFY(box != nullptr);
         QCOMPARE(box->windowTitle(), QStringLiteral("DX9 Cannot Load"));
         QCOMPARE(box->text(), QStringLiteral("The DX9 cannot load this voice and will ignore it:\n"
-                                             "[001] RVOICE 1\n\nSend anyway ?"));
-        QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
-        box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+                                             "[001] RVOICE 1\n\nFit it to the DX9 before "
+                                             "sending, or send it as it is ?"));
+        QStringList buttons;
+        for (const QAbstractButton* button : box->buttons())
+            buttons << button->text().remove(QLatin1Char('&'));
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Fit"),
+                                       QStringLiteral("Send As Is")}));
+        QCOMPARE(box->defaultButton(), Find<QPushButton>(box, "choiceFirstButton"));
+        Find<QPushButton>(box, answer.toLatin1().constData())->click();
     });
     QTest::mouseClick(Find<QPushButton>(&Window(), "availableSendButton"), Qt::LeftButton);
     QVERIFY(Answered());
-    QCOMPARE(midi_->sent.size(), std::size_t{yes ? 1u : 0u});
+    QTRY_VERIFY_WITH_TIMEOUT(!App().fitRunning(), kFitTimeout);
+    QCOMPARE(midi_->sent.size(), std::size_t{sent ? 1u : 0u});
+    QCOMPARE(AvailableWidget()->item(0)->icon().cacheKey(),
+             fitted ? qt::Dx9FittedIcon().cacheKey() : qt::Dx9RefusalIcon().cacheKey());
+}
+
+void MainWindowTest::fitToDx9FromItsKeyFitsAStepAtATimeAndMarksTheEntry() {
+    QAction* fit = Find<QAction>(&Window(), "fitToDx9Action");
+    QCOMPARE(fit->text(), QStringLiteral("Fit to DX9"));
+    QCOMPARE(fit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+    ImportDx9Bank("LRR");
+    SetWidget()->setFocus();
+    QVERIFY2(!fit->isEnabled(), "nothing selected in the focused list");
+    AvailableWidget()->setFocus();
+    Window().AvailableList().SetAllSelected(true);
+    App().RefreshControlStates();
+    QVERIFY(fit->isEnabled());
+
+    auto* bar = Find<QProgressBar>(&Window(), "sendProgress");
+    QTest::keyClick(AvailableWidget(), Qt::Key_T, Qt::ControlModifier);
+    // Nothing is fitted before the loop runs: the key returns at once.
+    QVERIFY(App().fitRunning());
+    QVERIFY(!fit->isEnabled());
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->text(), QStringLiteral("Fitting 0%"));
+    QTRY_VERIFY_WITH_TIMEOUT(!App().fitRunning(), kFitTimeout);
+    QVERIFY(bar->isHidden());
+    QVERIFY(fit->isEnabled());
+
+    QListWidget* list = AvailableWidget();
+    QCOMPARE(list->item(0)->icon().cacheKey(), qt::NoMarkIcon().cacheKey());
+    for (int row : {1, 2}) {
+        QCOMPARE(list->item(row)->icon().cacheKey(), qt::Dx9FittedIcon().cacheKey());
+        QVERIFY2(list->item(row)->toolTip().startsWith(QStringLiteral(
+                     "Fitted to the DX9:\n- DX7 algorithm 18 \u2192 DX9 algorithm ")),
+                 qPrintable(list->item(row)->toolTip()));
+    }
+    const QString pane = Find<QPlainTextEdit>(&Window(), "outputPane")->toPlainText();
+    QVERIFY2(pane.contains(QStringLiteral(
+                 "[001] LVOICE 1   : needs no fit: the DX9 plays it as the DX7 does")),
+             qPrintable(pane));
+    QVERIFY2(pane.contains(QStringLiteral("[003] RVOICE 3   : fitted: DX7 algorithm 18 \u2192")),
+             qPrintable(pane));
+
+    // The mark: of the text line's side like the refusal mark, green where that one is red.
+    const int side = list->fontMetrics().height();
+    const QImage drawn = qt::Dx9FittedIcon().pixmap(QSize(side, side), 2.0).toImage();
+    QCOMPARE(drawn.size(), QSize(2 * side, 2 * side));
+    QCOMPARE(drawn.pixelColor(side, side / 2).rgb(), QColor(0x28, 0xA0, 0x48).rgb());
+}
+
+void MainWindowTest::closingTheWindowStopsAFit() {
+    ImportDx9Bank("RRRR");
+    AvailableWidget()->setFocus();
+    Window().AvailableList().SetAllSelected(true);
+    App().RefreshControlStates();
+    Find<QAction>(&Window(), "fitToDx9Action")->trigger();
+    QVERIFY(App().fitRunning());
+    Window().close();
+    QVERIFY(Window().Destroyed());
+    QVERIFY(!App().fitRunning());
+    QTest::qWait(50);  // a tick of the step timer left over would fit on a closed window
+    QVERIFY(!App().output().LogIsOpen());
 }
 
 void MainWindowTest::editMenuSelectsInTheFocusedList() {

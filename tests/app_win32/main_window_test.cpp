@@ -420,13 +420,14 @@ TEST_F(MainWindowTest, TheEditMenuSelectsInTheListThatHadTheFocusLast) {
     EXPECT_EQ(window->AvailableList().SelectedPositions(), (std::vector<int>{0, 2, 4}));
 }
 
-// Each key of the accelerator table gives one command, and the Preview items have theirs.
-TEST_F(MainWindowTest, PreviewItemsHaveKeysNoOtherCommandUses) {
+// Each key of the accelerator table gives one command, and the Preview and Fit items have theirs.
+TEST_F(MainWindowTest, PreviewAndFitItemsHaveKeysNoOtherCommandUses) {
     HMENU menu = GetMenu(window->Handle());
     wchar_t text[64] = {};
     for (const auto& [id, expected] :
          {std::pair{MainWindowId::MenuPreviewAsDx9, L"Preview as DX9\t\t\tCtrl+P"},
-          std::pair{MainWindowId::MenuPreviewOriginal, L"Preview Original\t\t\tCtrl+Shift+P"}}) {
+          std::pair{MainWindowId::MenuPreviewOriginal, L"Preview Original\t\t\tCtrl+Shift+P"},
+          std::pair{MainWindowId::MenuFitToDx9, L"Fit to DX9\t\t\tCtrl+T"}}) {
         GetMenuStringW(menu, static_cast<UINT>(id), text, 64, MF_BYCOMMAND);
         EXPECT_STREQ(text, expected);
     }
@@ -451,6 +452,7 @@ TEST_F(MainWindowTest, PreviewItemsHaveKeysNoOtherCommandUses) {
     };
     EXPECT_EQ(commandOf(FCONTROL, 'P'), ToInt(MainWindowId::MenuPreviewAsDx9));
     EXPECT_EQ(commandOf(FCONTROL | FSHIFT, 'P'), ToInt(MainWindowId::MenuPreviewOriginal));
+    EXPECT_EQ(commandOf(FCONTROL, 'T'), ToInt(MainWindowId::MenuFitToDx9));
 }
 
 TEST_F(MainWindowTest, PreviewPlaysTheOneSelectedEntryOfTheListThatHadTheFocusLast) {
@@ -797,7 +799,7 @@ LRESULT TextLineHeight(HWND control) {
 }
 
 // The colour one row of an owner-drawn list shows where its mark goes: inside the disc,
-// above its bar.
+// above its bar; inside the fitted mark's square, above its tick.
 COLORREF MarkColour(const ListBoxPatchList& list, int position) {
     const int height = static_cast<int>(SendMessageW(list.Handle(), LB_GETITEMHEIGHT, 0, 0));
     HDC screen = GetDC(nullptr);
@@ -1059,6 +1061,107 @@ TEST(ListBoxPatchListTest, ShowEntryScrollsOnlyAsFarAsNeeded) {
     }
     DestroyWindow(box);
 }
+
+// Runs the window's messages until the fit under way is done, as its loop does.
+void FinishFit(Application& application) {
+    MSG message;
+    while (application.fitRunning() && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+TEST_F(MainWindowTest, FitToDx9FitsAnEntryPerTimerTickAndMarksItInTheList) {
+    ImportDx9Bank("LR");
+    HMENU menu = GetMenu(window->Handle());
+    const auto greyed = [&] {
+        return (GetMenuState(menu, static_cast<UINT>(ToInt(MainWindowId::MenuFitToDx9)),
+                             MF_BYCOMMAND) &
+                MF_GRAYED) != 0;
+    };
+    window->AvailableList().SetAllSelected(false);
+    Command(MainWindowId::AvailableList, LBN_SELCHANGE);
+    EXPECT_TRUE(greyed()) << "nothing selected";
+    window->AvailableList().SetAllSelected(true);
+    Command(MainWindowId::AvailableList, LBN_SELCHANGE);
+    EXPECT_FALSE(greyed());
+
+    Command(MainWindowId::ClearOutput);
+    Command(MainWindowId::MenuFitToDx9);
+    EXPECT_TRUE(application->fitRunning()) << "the command returns before fitting";
+    EXPECT_TRUE(greyed());
+    ASSERT_NE(Control(MainWindowId::SendProgress), nullptr) << "the fit shows on the bar";
+    const auto barShown = [&] {
+        return (GetWindowLongPtrW(Control(MainWindowId::SendProgress), GWL_STYLE) & WS_VISIBLE) !=
+               0;
+    };
+    EXPECT_TRUE(barShown());
+    FinishFit(*application);
+    EXPECT_FALSE(greyed());
+    EXPECT_FALSE(barShown());
+
+    const std::string pane = PaneText();
+    EXPECT_TRUE(
+        pane.starts_with("[001] LVOICE 1   : needs no fit: the DX9 plays it as the DX7 does\r\n"
+                         "[002] RVOICE 2   : fitted: DX7 algorithm 18 \u2192 DX9 algorithm "))
+        << pane;
+    const auto& list = static_cast<const ListBoxPatchList&>(window->AvailableList());
+    EXPECT_FALSE(list.Mark(0).fitted);
+    EXPECT_TRUE(list.Mark(1).fitted);
+    EXPECT_TRUE(list.Mark(1).tooltip.starts_with("Fitted to the DX9:\n- DX7 algorithm 18"))
+        << list.Mark(1).tooltip;
+    EXPECT_EQ(MarkColour(list, 0), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(MarkColour(list, 1), RGB(0x28, 0xA0, 0x48));
+}
+
+struct ChoiceCase {
+    const char* name;
+    ChoiceId button;
+    std::size_t sent;
+    bool fitted;
+    friend void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RefusalQuestionTest : public MainWindowTest,
+                            public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(RefusalQuestionTest, OffersFitSendAsIsAndCancel) {
+    midi.devices = {{"Zeta Port", true, true}};
+    ImportDx9Bank("RL");
+    application->DeviceChosen(0);
+    window->AvailableList().SetAllSelected(false);
+    window->AvailableList().Select(0);
+    Command(MainWindowId::AvailableList, LBN_SELCHANGE);
+
+    std::vector<std::wstring> texts;
+    DialogScript script(L"DX9 Cannot Load",
+                        {{Step::Run, 0, L"", 0,
+                          [&](HWND dialog) {
+                              for (const ChoiceId id : {ChoiceId::Text, ChoiceId::First,
+                                                        ChoiceId::Second, ChoiceId::Cancel})
+                                  texts.push_back(Text(GetDlgItem(dialog, ToInt(id))));
+                          }},
+                         {Step::Click, ToInt(GetParam().button)}});
+    Command(MainWindowId::AvailableSend);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(texts, (std::vector<std::wstring>{
+                         L"The DX9 cannot load this voice and will ignore it:\r\n"
+                         L"[001] RVOICE 1\r\n\r\nFit it to the DX9 before sending, or send it "
+                         L"as it is ?",
+                         L"Fit", L"Send As Is", L"Cancel"}));
+    FinishFit(*application);
+    EXPECT_EQ(midi.sent.size(), GetParam().sent);
+    const auto& list = static_cast<const ListBoxPatchList&>(window->AvailableList());
+    EXPECT_EQ(list.Mark(0).fitted, GetParam().fitted);
+    EXPECT_EQ(list.Mark(0).refused, !GetParam().fitted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RefusalQuestionTest,
+    ::testing::Values(ChoiceCase{"FitFitsThenSends", ChoiceId::First, 1, true},
+                      ChoiceCase{"SendAsIsSends", ChoiceId::Second, 1, false},
+                      ChoiceCase{"CancelSendsNothing", ChoiceId::Cancel, 0, false}),
+    [](const ::testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace korvane::win32

@@ -1,5 +1,6 @@
 // A DialogHost for tests: records every box and dialog it was asked for, and answers from
-// queues the test fills (a box with no queued answer gets Ok for Ok boxes, else No).
+// queues the test fills (a box with no queued answer gets Ok for Ok boxes, else No; a choice
+// gets Cancel).
 #pragma once
 
 #include <deque>
@@ -10,6 +11,13 @@
 #include "app/platform/dialogs.h"
 
 namespace korvane::testing {
+
+struct AskedChoice {
+    std::string text;
+    std::string title;
+    std::string first;
+    std::string second;
+};
 
 struct ShownBox {
     BoxOwner owner;
@@ -32,6 +40,17 @@ class ScriptedDialogs : public DialogHost {
         return buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::No;
     }
 
+    ChoiceAnswer AskChoice(std::string_view text, std::string_view title, std::string_view first,
+                           std::string_view second) override {
+        choices.push_back(
+            {std::string(text), std::string(title), std::string(first), std::string(second)});
+        if (choiceAnswers.empty())
+            return ChoiceAnswer::Cancel;
+        const ChoiceAnswer answer = choiceAnswers.front();
+        choiceAnswers.pop_front();
+        return answer;
+    }
+
     std::optional<std::string> RunRenameDialog(std::string_view name) override {
         renameDialogNames.emplace_back(name);
         if (renameAnswers.empty())
@@ -51,10 +70,12 @@ class ScriptedDialogs : public DialogHost {
     }
 
     std::deque<BoxAnswer> answers;
+    std::deque<ChoiceAnswer> choiceAnswers;
     std::deque<std::optional<std::string>> renameAnswers;
     std::deque<std::optional<SaveDialogChoice>> saveAnswers;
 
     std::vector<ShownBox> boxes;
+    std::vector<AskedChoice> choices;
     std::vector<std::string> renameDialogNames;
     std::vector<std::string> saveDialogInitialNames;
 };

@@ -104,8 +104,9 @@ constexpr QKeyCombination kNoKey{Qt::Key_unknown};
 // shows only while a dump is on the wire.
 constexpr int kProgressWidth = 100;  // dialog units
 constexpr std::chrono::milliseconds kProgressPoll{100};
-// Whether an item shows the refusal mark, kept beside it so that only changes are drawn.
-constexpr int kRefusedRole = Qt::UserRole + 1;
+// Which mark an item shows, kept beside it so that only changes are drawn.
+constexpr int kMarkRole = Qt::UserRole + 1;
+enum class ShownMark { None, Refused, Fitted };
 
 // Menu 122 with accelerator table 122.
 constexpr MenuEntry kFileMenu[] = {
@@ -125,6 +126,7 @@ constexpr MenuEntry kEditMenu[] = {
     {MainWindowId::MenuFind, "Find...", Qt::CTRL | Qt::Key_F},
     {MainWindowId::MenuPreviewAsDx9, "Preview as DX9", Qt::CTRL | Qt::Key_P},
     {MainWindowId::MenuPreviewOriginal, "Preview Original", Qt::CTRL | Qt::SHIFT | Qt::Key_P},
+    {MainWindowId::MenuFitToDx9, "Fit to DX9", Qt::CTRL | Qt::Key_T},
 };
 
 bool IsAccelerator(const QKeyEvent& key) {
@@ -374,22 +376,48 @@ void MainWindow::BuildSendProgress(QWidget* client) {
     sendProgressTimer_->setObjectName(QStringLiteral("sendProgressTimer"));
     sendProgressTimer_->setInterval(kProgressPoll);
     connect(sendProgressTimer_, &QTimer::timeout, this, [this] { RefreshSendProgress(); });
+    // A zero-delay timer fires once the loop has handled what waits (input, painting): one
+    // entry is fitted per tick.
+    fitStepTimer_ = new QTimer(this);
+    fitStepTimer_->setObjectName(QStringLiteral("fitStepTimer"));
+    fitStepTimer_->setInterval(0);
+    connect(fitStepTimer_, &QTimer::timeout, this, [this] { StepFit(); });
 }
 
 void MainWindow::WatchSendProgress() {
-    if (application_ != nullptr && !destroyed_ && application_->sendPercent())
+    if (application_ == nullptr || destroyed_)
+        return;
+    if (application_->sendPercent())
         sendProgressTimer_->start();
+    if (application_->fitRunning() && !fitStepTimer_->isActive()) {
+        fitStepTimer_->start();
+        RefreshSendProgress();
+    }
+}
+
+void MainWindow::StepFit() {
+    if (application_ != nullptr && !destroyed_)
+        application_->FitStep();
+    if (application_ == nullptr || destroyed_ || !application_->fitRunning())
+        fitStepTimer_->stop();
+    RefreshSendProgress();
+    // The last step sends when the send question asked for a fit first.
+    WatchSendProgress();
 }
 
 void MainWindow::RefreshSendProgress() {
-    const std::optional<int> percent =
-        application_ != nullptr && !destroyed_ ? application_->sendPercent() : std::nullopt;
-    if (!percent) {
+    const bool live = application_ != nullptr && !destroyed_;
+    const std::optional<int> sending = live ? application_->sendPercent() : std::nullopt;
+    const std::optional<int> fitting = live ? application_->fitPercent() : std::nullopt;
+    if (!sending)
         sendProgressTimer_->stop();
+    if (!sending && !fitting) {
         sendProgress_->hide();
         return;
     }
-    sendProgress_->setValue(*percent);
+    sendProgress_->setFormat(sending ? QStringLiteral("Sending %p%")
+                                     : QStringLiteral("Fitting %p%"));
+    sendProgress_->setValue(sending ? *sending : *fitting);
     sendProgress_->show();
 }
 
@@ -467,6 +495,11 @@ QWidget* MainWindow::Control(MainWindowId id) const {
 QAction* MainWindow::MenuItem(MainWindowId id) const {
     const auto found = menuItems_.find(id);
     return found != menuItems_.end() ? found->second : nullptr;
+}
+
+ChoiceAnswer MainWindow::AskChoice(std::string_view text, std::string_view title,
+                                   std::string_view first, std::string_view second) {
+    return RunChoiceBox(this, text, title, first, second);
 }
 
 BoxAnswer MainWindow::ShowMessageBox(BoxOwner owner, std::string_view text, std::string_view title,
@@ -565,12 +598,17 @@ void MainWindow::ShowEntryMarks(MainWindowId listId, const std::vector<EntryMark
     for (int i = 0; i < list->count(); ++i) {
         QListWidgetItem* item = list->item(i);
         const auto at = static_cast<std::size_t>(i);
-        const bool refused = at < marks.size() && marks[at].refused;
+        const ShownMark mark = at >= marks.size()  ? ShownMark::None
+                               : marks[at].fitted  ? ShownMark::Fitted
+                               : marks[at].refused ? ShownMark::Refused
+                                                   : ShownMark::None;
         const QString tooltip = at < marks.size() ? ToQString(marks[at].tooltip) : QString();
-        const QVariant shown = item->data(kRefusedRole);
-        if (!shown.isValid() || shown.toBool() != refused) {
-            item->setIcon(refused ? Dx9RefusalIcon() : NoMarkIcon());
-            item->setData(kRefusedRole, refused);
+        const QVariant shown = item->data(kMarkRole);
+        if (!shown.isValid() || shown.toInt() != static_cast<int>(mark)) {
+            item->setIcon(mark == ShownMark::Fitted    ? Dx9FittedIcon()
+                          : mark == ShownMark::Refused ? Dx9RefusalIcon()
+                                                       : NoMarkIcon());
+            item->setData(kMarkRole, static_cast<int>(mark));
         }
         if (item->toolTip() != tooltip)
             item->setToolTip(tooltip);

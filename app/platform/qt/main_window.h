@@ -52,6 +52,8 @@ class MainWindow final : public QMainWindow, public Platform {
     // DialogHost
     BoxAnswer ShowMessageBox(BoxOwner owner, std::string_view text, std::string_view title,
                              BoxIcon icon, BoxButtons buttons) override;
+    ChoiceAnswer AskChoice(std::string_view text, std::string_view title, std::string_view first,
+                           std::string_view second) override;
     std::optional<std::string> RunRenameDialog(std::string_view name) override;
     std::optional<SaveDialogChoice> RunSaveDialog(std::string_view initialName) override;
 
@@ -86,9 +88,11 @@ class MainWindow final : public QMainWindow, public Platform {
     bool FilterDrop(QObject* watched, QEvent* event);
     void Find();
     // Polls the send in flight while it lasts: the bar shows from the first poll (a note is
-    // done before it) and hides with the send.
+    // done before it) and hides with the send. A fit under way shows on the same bar, and
+    // is stepped from the loop while it lasts.
     void WatchSendProgress();
     void RefreshSendProgress();
+    void StepFit();
 
     DialogUnits units_;
     Application* application_ = nullptr;
@@ -103,6 +107,7 @@ class MainWindow final : public QMainWindow, public Platform {
     QPlainTextEdit* output_ = nullptr;
     QProgressBar* sendProgress_ = nullptr;
     QTimer* sendProgressTimer_ = nullptr;
+    QTimer* fitStepTimer_ = nullptr;
     std::map<MainWindowId, QWidget*> controls_;
     std::map<MainWindowId, QAction*> menuItems_;
 

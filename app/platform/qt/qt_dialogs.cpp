@@ -115,6 +115,23 @@ void DrawRefusalMark(QPainter& painter, qreal side) {
     painter.drawRect(QRectF(side * 0.22, side * 0.42, side * 0.56, side * 0.16));
 }
 
+// A green square with rounded corners and a dark rim, and a white tick: a shape and colour of
+// its own beside the refusal mark's red disc.
+void DrawFittedMark(QPainter& painter, qreal side) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal edge = std::max(side / 16.0, 0.75);
+    painter.setPen(QPen(QColor(0x10, 0x60, 0x28), edge));
+    painter.setBrush(QColor(0x28, 0xA0, 0x48));
+    painter.drawRoundedRect(QRectF(edge, edge, side - 2 * edge, side - 2 * edge), side * 0.18,
+                            side * 0.18);
+    painter.setPen(
+        QPen(Qt::white, std::max(side * 0.12, 1.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    const QPointF points[] = {
+        {side * 0.26, side * 0.52}, {side * 0.43, side * 0.69}, {side * 0.74, side * 0.32}};
+    painter.drawPolyline(points, 3);
+}
+
 int ApplicationMarkSide() {
     return EntryMarkSide(QFontMetrics(QApplication::font()));
 }
@@ -142,6 +159,11 @@ QIcon DrawnEntryMark(int side, const std::function<void(QPainter&, qreal side)>&
 
 QIcon Dx9RefusalIcon() {
     static const QIcon icon = DrawnEntryMark(ApplicationMarkSide(), DrawRefusalMark);
+    return icon;
+}
+
+QIcon Dx9FittedIcon() {
+    static const QIcon icon = DrawnEntryMark(ApplicationMarkSide(), DrawFittedMark);
     return icon;
 }
 
@@ -290,6 +312,26 @@ BoxAnswer RunMessageBox(QWidget* owner, std::string_view text, std::string_view 
         default:
             return buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
     }
+}
+
+ChoiceAnswer RunChoiceBox(QWidget* owner, std::string_view text, std::string_view title,
+                          std::string_view first, std::string_view second) {
+    QMessageBox box(QMessageBox::Question, ToQString(title), DisplayText(text),
+                    QMessageBox::NoButton, owner);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* firstButton =
+        NameControl(box.addButton(ToQString(first), QMessageBox::AcceptRole), ChoiceId::First);
+    QPushButton* secondButton =
+        NameControl(box.addButton(ToQString(second), QMessageBox::ActionRole), ChoiceId::Second);
+    NameControl(box.addButton(QMessageBox::Cancel), ChoiceId::Cancel);
+    box.setDefaultButton(firstButton);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    if (box.clickedButton() == firstButton)
+        return ChoiceAnswer::First;
+    if (box.clickedButton() == secondButton)
+        return ChoiceAnswer::Second;
+    return ChoiceAnswer::Cancel;
 }
 
 std::vector<std::filesystem::path> RunOpenFileDialog(QWidget* owner) {

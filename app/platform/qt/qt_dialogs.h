@@ -78,10 +78,12 @@ int EntryMarkSide(const QFontMetrics& listText);
 // once at 1x and once at 2x, so that it is sharp on either scale.
 QIcon DrawnEntryMark(int side, const std::function<void(QPainter&, qreal side)>& draw);
 
-// The mark beside an entry the DX9 cannot load (a no-entry sign), and the blank of the same
-// size beside every other entry so that the labels stay aligned; both of the side the
-// application font's text line gives. Each call gives the same icon.
+// The mark beside an entry the DX9 cannot load (a no-entry sign), the mark beside an entry Fit
+// to DX9 changed (a tick), and the blank of the same size beside every other entry so that the
+// labels stay aligned; all of the side the application font's text line gives. Each call
+// gives the same icon.
 QIcon Dx9RefusalIcon();
+QIcon Dx9FittedIcon();
 QIcon NoMarkIcon();
 
 // The file types of the open and save dialogs, "Sysex Files" first.
@@ -89,6 +91,10 @@ QStringList SysexNameFilters();
 
 BoxAnswer RunMessageBox(QWidget* owner, std::string_view text, std::string_view title, BoxIcon icon,
                         BoxButtons buttons);
+// A question with the buttons `first` (the default), `second` and Cancel (also Esc), named
+// after ChoiceId.
+ChoiceAnswer RunChoiceBox(QWidget* owner, std::string_view text, std::string_view title,
+                          std::string_view first, std::string_view second);
 std::vector<std::filesystem::path> RunOpenFileDialog(QWidget* owner);
 std::optional<SaveDialogChoice> RunSaveFileDialog(std::string_view initialName);
 

@@ -50,6 +50,36 @@ void DrawRefusalMark(HDC dc, const RECT& square) {
 // The window property that leads ListProc from a list box to its ListBoxPatchList.
 constexpr const wchar_t* kSelfProperty = L"KorvanePatchList";
 
+// The fitted mark's colours: a green square with a dark rim and a white tick.
+constexpr COLORREF kFittedFill = RGB(0x28, 0xA0, 0x48);
+constexpr COLORREF kFittedRim = RGB(0x10, 0x60, 0x28);
+constexpr COLORREF kFittedTick = RGB(0xFF, 0xFF, 0xFF);
+
+// Draws the fitted mark into a square: a shape and colour of its own beside the refusal mark.
+void DrawFittedMark(HDC dc, const RECT& square) {
+    const int size = square.right - square.left;
+    const int edge = std::max(1, size / 16);
+    HPEN rim = CreatePen(PS_SOLID, edge, kFittedRim);
+    HBRUSH fill = CreateSolidBrush(kFittedFill);
+    HGDIOBJ oldPen = SelectObject(dc, rim);
+    HGDIOBJ oldBrush = SelectObject(dc, fill);
+    const int corner = std::max(2, size * 36 / 100);
+    RoundRect(dc, square.left + edge, square.top + edge, square.right - edge, square.bottom - edge,
+              corner, corner);
+    // One pixel at the list's own size, two at twice it: a wider tick fills the square.
+    HPEN tick = CreatePen(PS_SOLID, std::max(1, size / 10), kFittedTick);
+    SelectObject(dc, tick);
+    const POINT points[] = {{square.left + size * 26 / 100, square.top + size * 52 / 100},
+                            {square.left + size * 43 / 100, square.top + size * 69 / 100},
+                            {square.left + size * 74 / 100, square.top + size * 32 / 100}};
+    Polyline(dc, points, 3);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(tick);
+    DeleteObject(fill);
+    DeleteObject(rim);
+}
+
 // Tooltip lines break at CR LF.
 std::wstring TooltipText(const std::string& tooltip) {
     std::wstring text;
@@ -295,7 +325,8 @@ void ListBoxPatchList::ShowEntry(int position) {
 void ListBoxPatchList::ShowMarks(const std::vector<EntryMark>& marks) {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         EntryMark mark = i < marks.size() ? marks[i] : EntryMark{};
-        const bool redraw = mark.refused != entries_[i].mark.refused;
+        const bool redraw =
+            mark.refused != entries_[i].mark.refused || mark.fitted != entries_[i].mark.fitted;
         entries_[i].mark = std::move(mark);
         if (redraw)
             RedrawEntry(static_cast<int>(i));
@@ -327,7 +358,10 @@ void ListBoxPatchList::Draw(const DRAWITEMSTRUCT& item) const {
     // An empty list box draws only its focus.
     if (item.itemID != static_cast<UINT>(-1)) {
         const RECT square = MarkSquare(row);
-        if (Mark(static_cast<int>(item.itemID)).refused)
+        const EntryMark mark = Mark(static_cast<int>(item.itemID));
+        if (mark.fitted)
+            DrawFittedMark(dc, square);
+        else if (mark.refused)
             DrawRefusalMark(dc, square);
         const LRESULT length = Send(LB_GETTEXTLEN, item.itemID);
         std::wstring text(length > 0 ? static_cast<std::size_t>(length) + 1 : 1, L'\0');

@@ -198,6 +198,10 @@ INT_PTR MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             RefreshSendProgress();
             return TRUE;
         case WM_TIMER:
+            if (wParam == kFitStepTimer) {
+                StepFit();
+                return TRUE;
+            }
             if (wParam != kSendProgressTimer)
                 return FALSE;
             RefreshSendProgress();
@@ -251,8 +255,26 @@ void MainWindow::OnCommand(int number, int code) {
 }
 
 void MainWindow::WatchSendProgress() {
-    if (!destroyed_ && application_->sendPercent())
+    if (destroyed_)
+        return;
+    if (application_->sendPercent())
         SetTimer(window_, kSendProgressTimer, kSendProgressPollMilliseconds, nullptr);
+    if (application_->fitRunning()) {
+        // WM_TIMER comes only once no input, posted message or painting waits, which a
+        // posted message would overtake: the window stays responsive between two entries.
+        SetTimer(window_, kFitStepTimer, USER_TIMER_MINIMUM, nullptr);
+        RefreshSendProgress();
+    }
+}
+
+void MainWindow::StepFit() {
+    if (!destroyed_)
+        application_->FitStep();
+    if (destroyed_ || !application_->fitRunning())
+        KillTimer(window_, kFitStepTimer);
+    RefreshSendProgress();
+    // The last step sends when the send question asked for a fit first.
+    WatchSendProgress();
 }
 
 HWND MainWindow::SendProgressBar() {
@@ -269,9 +291,11 @@ HWND MainWindow::SendProgressBar() {
 }
 
 void MainWindow::RefreshSendProgress() {
-    const std::optional<int> percent = destroyed_ ? std::nullopt : application_->sendPercent();
-    if (!percent) {
+    const std::optional<int> sending = destroyed_ ? std::nullopt : application_->sendPercent();
+    const std::optional<int> percent = sending || destroyed_ ? sending : application_->fitPercent();
+    if (!sending)
         KillTimer(window_, kSendProgressTimer);
+    if (!percent) {
         if (HWND bar = GetDlgItem(window_, ToInt(MainWindowId::SendProgress)))
             ShowWindow(bar, SW_HIDE);
         return;
@@ -307,6 +331,11 @@ void MainWindow::OnDrop(HDROP drop) {
         paths.push_back(DroppedPath(drop, i));
     DragFinish(drop);
     application_->ImportDroppedFiles(paths);
+}
+
+ChoiceAnswer MainWindow::AskChoice(std::string_view text, std::string_view title,
+                                   std::string_view first, std::string_view second) {
+    return RunChoiceDialog(instance_, window_, text, title, first, second);
 }
 
 BoxAnswer MainWindow::ShowMessageBox(BoxOwner owner, std::string_view text, std::string_view title,

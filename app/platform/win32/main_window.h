@@ -42,10 +42,14 @@ class MainWindow final : public Platform {
 
     // The timer (WM_TIMER id) that polls a send in flight for the progress bar (1047).
     static constexpr UINT_PTR kSendProgressTimer = 1;
+    // The timer that fits one entry per tick while a fit is under way.
+    static constexpr UINT_PTR kFitStepTimer = 2;
 
     // Platform.
     BoxAnswer ShowMessageBox(BoxOwner owner, std::string_view text, std::string_view title,
                              BoxIcon icon, BoxButtons buttons) override;
+    ChoiceAnswer AskChoice(std::string_view text, std::string_view title, std::string_view first,
+                           std::string_view second) override;
     std::optional<std::string> RunRenameDialog(std::string_view name) override;
     std::optional<SaveDialogChoice> RunSaveDialog(std::string_view initialName) override;
     std::vector<std::filesystem::path> RunOpenDialog() override;
@@ -73,8 +77,10 @@ class MainWindow final : public Platform {
     void Find();
     // Polls the send in flight while it lasts: the bar shows from the first poll (a note is
     // done before it) and hides with the send.
+    // A fit under way shows on the same bar, and is stepped on a timer while it lasts.
     void WatchSendProgress();
     void RefreshSendProgress();
+    void StepFit();
     // The progress bar, made (hidden) the first time.
     HWND SendProgressBar();
     // A key press of the message loop that only repeats Enter or Space held down on a button

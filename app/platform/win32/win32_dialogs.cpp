@@ -259,6 +259,41 @@ INT_PTR CALLBACK FindProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
     }
 }
 
+// --- A question with two named answers ---
+
+struct ChoiceData {
+    std::wstring text;
+    std::wstring title;
+    std::wstring first;
+    std::wstring second;
+    ChoiceAnswer chosen = ChoiceAnswer::Cancel;
+};
+
+INT_PTR CALLBACK ChoiceProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    ChoiceData* data = DialogData<ChoiceData>(dialog, message, lParam);
+    switch (message) {
+        case WM_INITDIALOG:
+            SetWindowTextW(dialog, data->title.c_str());
+            SetDlgItemTextW(dialog, ToInt(ChoiceId::Text), data->text.c_str());
+            SetDlgItemTextW(dialog, ToInt(ChoiceId::First), data->first.c_str());
+            SetDlgItemTextW(dialog, ToInt(ChoiceId::Second), data->second.c_str());
+            MessageBeep(MB_ICONQUESTION);
+            return TRUE;  // the focus goes to the first answer, the default button
+        case WM_COMMAND: {
+            const std::optional<ChoiceId> id = IdFrom<ChoiceId>(LOWORD(wParam));
+            if (!id || *id == ChoiceId::Text)
+                return FALSE;
+            data->chosen = *id == ChoiceId::First    ? ChoiceAnswer::First
+                           : *id == ChoiceId::Second ? ChoiceAnswer::Second
+                                                     : ChoiceAnswer::Cancel;
+            EndDialog(dialog, ToInt(*id));
+            return TRUE;
+        }
+        default:
+            return FALSE;
+    }
+}
+
 // --- Receive from DX9 ---
 
 struct ReceiveData {
@@ -442,6 +477,15 @@ void RunReceiveDialog(HINSTANCE instance, HWND owner, ReceiveSession& session,
     EnsureCommonControls();  // its progress bar
     DialogBoxParamW(instance, MAKEINTRESOURCEW(kReceiveTemplate), owner, ReceiveProc,
                     reinterpret_cast<LPARAM>(&data));
+}
+
+ChoiceAnswer RunChoiceDialog(HINSTANCE instance, HWND owner, std::string_view text,
+                             std::string_view title, std::string_view first,
+                             std::string_view second) {
+    ChoiceData data{ToWide(text), ToWide(title), ToWide(first), ToWide(second)};
+    DialogBoxParamW(instance, MAKEINTRESOURCEW(kChoiceTemplate), owner, ChoiceProc,
+                    reinterpret_cast<LPARAM>(&data));
+    return data.chosen;
 }
 
 void ShowAboutBox(HINSTANCE instance, HWND owner) {

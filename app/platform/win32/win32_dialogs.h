@@ -1,6 +1,6 @@
-// The program's modal dialogs from their templates (104, 136, 138, 140, 142), the system's file
-// dialogs and message boxes. Each dialog is one function: it takes what the dialog shows and gives
-// what the user chose.
+// The program's modal dialogs from their templates (104, 136, 138, 140, 142, 144), the system's
+// file dialogs and message boxes. Each dialog is one function: it takes what the dialog shows and
+// gives what the user chose.
 #pragma once
 
 #include <windows.h>
@@ -25,6 +25,7 @@ inline constexpr int kRenameTemplate = 136;
 inline constexpr int kSettingsTemplate = 138;
 inline constexpr int kFindTemplate = 140;
 inline constexpr int kReceiveTemplate = 142;
+inline constexpr int kChoiceTemplate = 144;
 inline constexpr int kMenuResource = 122;
 inline constexpr int kAcceleratorResource = 122;
 inline constexpr int kIconResource = 1;
@@ -50,6 +51,12 @@ std::optional<std::string> RunFindDialog(HINSTANCE instance, HWND owner, bool in
 // stop the wait. Without input devices it says so instead of waiting.
 void RunReceiveDialog(HINSTANCE instance, HWND owner, ReceiveSession& session,
                       std::optional<std::size_t> chosen);
+
+// The question with two named answers (144): `text` under `title`, the buttons `first` (the
+// default: Enter), `second` and Cancel; Esc and the close box give Cancel.
+ChoiceAnswer RunChoiceDialog(HINSTANCE instance, HWND owner, std::string_view text,
+                             std::string_view title, std::string_view first,
+                             std::string_view second);
 
 // The About box (104): OK, Enter, Esc and the close box end it.
 void ShowAboutBox(HINSTANCE instance, HWND owner);
