@@ -107,6 +107,19 @@ type_text "$save" "$(unix_to_wine "$files/My Set")"
 keys "$save" Return
 wait_gone "$save"
 wait_window "My Set(\.syx)? - Korvane" >/dev/null || fail "the title did not show the saved file"
+
+# For the picture: ORCHESTRA (the seventh voice, one the DX9 refuses) fitted with Ctrl+T, then
+# previewed with Ctrl+P, so that the list shows the fitted mark and the output pane both lines.
+xdotool mousemove --window "$main" 60 70 click 1
+keys "$main" Home Down Down Down Down Down Down ctrl+t
+i=0
+while ! tr '\000' '\n' <"$work/Korvane.log" 2>/dev/null | grep -q 'ORCHESTRA *: fitted' &&
+    [ $i -lt 600 ]; do
+    sleep 0.1
+    i=$((i + 1))
+done
+keys "$main" ctrl+p
+sleep 0.5
 # The mouse leaves the list, and with it the entry's tooltip, for the picture.
 xdotool mousemove --window "$main" 380 240
 sleep 1 # the last repaint
@@ -130,4 +143,6 @@ grep -q '^SendMIDIChannel=1' "$work/Korvane.ini" || fail "Korvane.ini lacks Send
 log=$(tr '\000' '\n' <"$work/Korvane.log")
 printf '%s' "$log" | grep -q 'Save File : .*My Set\.syx' || fail "the log does not report the save"
 printf '%s' "$log" | grep -q 'dx7-bulk-rom1a\.syx' || fail "the log does not report the import"
+printf '%s' "$log" | grep -q 'ORCHESTRA *: fitted: DX7 algorithm 2 ' || fail "the log does not report the fit"
+printf '%s' "$log" | grep -q '^Preview: ' || fail "the log does not report the preview"
 echo "window test passed; screenshot in $work/screenshot-windows.png"

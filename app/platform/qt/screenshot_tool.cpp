@@ -16,6 +16,7 @@
 #include "app/ids.h"
 #include "app/platform/qt/program.h"
 #include "app/platform/qt/qt_dialogs.h"
+#include "voice/dx9.h"
 
 namespace {
 
@@ -37,11 +38,11 @@ class ShowcaseMidiBackend final : public korvane::MidiBackend {
     std::string ErrorText(korvane::MidiStatus) override { return {}; }
 };
 
-// The picture makes no sound.
+// The picture makes no sound: a preview is taken and dropped unheard.
 class SilentAudioOutput final : public korvane::AudioOutput {
   public:
     korvane::AudioStatus Play(std::unique_ptr<korvane::SampleSource>, int) override {
-        return {korvane::AudioResult::NoDevice, {}};
+        return {korvane::AudioResult::Ok, {}};
     }
     void Stop() override {}
 };
@@ -82,7 +83,26 @@ int main(int argc, char* argv[]) {
         window.AvailableList().Select(position);
     app.Command(korvane::MainWindowId::Transfer);
     window.AvailableList().SetAllSelected(false);
+
+    // The first voice in view that the DX9 refuses is fitted, then previewed: the list shows
+    // the fitted mark, the output pane both lines.
+    if (QWidget* available = window.Control(korvane::MainWindowId::AvailableList))
+        available->setFocus();
+    QCoreApplication::processEvents();
+    const auto& records = app.library().availableRecords;
+    for (int position = 1; position < 12 && position < window.AvailableList().Count(); ++position) {
+        if (!korvane::JudgeForDx9(records[static_cast<std::size_t>(position)]).loads) {
+            window.AvailableList().Select(position);
+            app.Command(korvane::MainWindowId::MenuFitToDx9);
+            while (app.fitRunning())
+                app.FitStep();
+            app.Command(korvane::MainWindowId::Preview);
+            window.AvailableList().SetAllSelected(false);
+            break;
+        }
+    }
     window.AvailableList().Select(4);
+    window.AvailableList().ShowEntry(0);  // the top of the bank, with the fitted voice
     window.SetList().Select(1);
     app.DeviceChosen(0);
     if (auto* devices = window.Control(korvane::MainWindowId::DeviceList))
