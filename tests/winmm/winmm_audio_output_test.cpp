@@ -7,8 +7,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "support/import_fixture.h"
 #include "support/source_log.h"
 #include "support/temp_folder.h"
+#include "support/test_files.h"
 
 namespace korvane {
 namespace {
@@ -25,17 +24,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using testing::LoggedSource;
+using testing::ReadText;
 using testing::SourceLog;
 
 constexpr milliseconds kPlayLimit{20000};  // a short note, under Wine on a busy machine
 constexpr milliseconds kPromptly{3000};
 
 const sound::RenderRequest kShortNote{60, 100, 250, 150, 22050};
-
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::vector<std::int16_t> Samples(const std::string& bytes) {
     std::vector<std::int16_t> samples(bytes.size() / 2);
@@ -73,7 +68,7 @@ class WinmmAudio : public ::testing::Test {
     }
     void TearDown() override {
         output_.reset();
-        const std::string log = ReadAll(StandinLog());
+        const std::string log = ReadText(StandinLog());
         EXPECT_EQ(log.find("FAULT"), std::string::npos) << log;
         // Every device opened was closed again.
         std::size_t opened = 0;
@@ -103,8 +98,8 @@ TEST_P(WinmmRecordedNote, PlaysEverySampleInOrderThenCloses) {
     ASSERT_TRUE(status.Ok()) << status.detail;
     EXPECT_TRUE(log.WaitForRelease(kPlayLimit)) << "the note never ended";
     output_->Stop();
-    EXPECT_EQ(Samples(ReadAll(recorded_)), sound::RenderNote(voice_, request));
-    EXPECT_NE(ReadAll(StandinLog())
+    EXPECT_EQ(Samples(ReadText(recorded_)), sound::RenderNote(voice_, request));
+    EXPECT_NE(ReadText(StandinLog())
                   .find("waveOutOpen mapper format=1 1ch " + std::to_string(request.sampleRate) +
                         "Hz 16bit callback=event -> 0"),
               std::string::npos);
@@ -125,7 +120,7 @@ TEST_F(WinmmAudio, ASecondPlayStopsTheFirstAndOnlyTheSecondIsHeardAfterIt) {
     EXPECT_TRUE(endless.WaitForRelease(milliseconds(0))) << "the first sound still plays";
     EXPECT_TRUE(note.WaitForRelease(kPlayLimit));
     output_->Stop();
-    EXPECT_EQ(Samples(ReadAll(recorded_)), sound::RenderNote(voice_, kShortNote));
+    EXPECT_EQ(Samples(ReadText(recorded_)), sound::RenderNote(voice_, kShortNote));
 }
 
 TEST_F(WinmmAudio, StopEndsAnEndlessSoundPromptlyAndTheSourceIsNotCalledAgain) {
