@@ -403,7 +403,11 @@ void Score(const Original& o, Layout& layout) {
             const auto j = static_cast<std::size_t>(to - 1);
             if (!layout.active[j] || !Modulates(target, at(op), at(to)))
                 continue;
-            const double weight = o.audibility[j] * ModulationWeight(a);
+            // The loss compares levels in dB band by band, so a modulator that moves
+            // energy into other bands weighs more than its share of the power: counting
+            // each link twice ranked the layouts that render closest higher, on every bank
+            // tried.
+            const double weight = 2.0 * o.audibility[j] * ModulationWeight(a);
             score += Modulates(*o.algorithm, op, to) ? weight : -weight;
         }
     }
@@ -791,6 +795,38 @@ fit::VoiceSound OnDx9(const fit::SoundAnalyzer& analyzer, const PackedVoice& v) 
     return analyzer.Listen(sound::VoiceToRender(v, sound::Playback::AsDx9));
 }
 
+// Levels folded from probes of single operators miss how operators combine. Each heard
+// operator of `voice` (carriers first, whose level the ear follows most) moves by 8, then 4,
+// then 2 steps, up or down, where `lossOf` says that comes closer than `loss`; at most
+// `renders` trials.
+template <typename LossOf>
+void TuneLevels(PackedVoice& voice, double& loss, const sound::Algorithm& target, int renders,
+                const LossOf& lossOf) {
+    for (const int size : {8, 4, 2}) {
+        for (const bool carriers : {true, false}) {
+            for (int position = 3; position <= 6; ++position) {
+                const int level = Level(voice, position);
+                if (level == 0 || IsCarrier(target, position) != carriers)
+                    continue;
+                for (const int step : {-size, size}) {
+                    const int moved = std::clamp(level + step, 1, kMaxLevel);
+                    if (moved == level || renders <= 0)
+                        continue;
+                    --renders;
+                    PackedVoice trial = voice;
+                    SetLevel(trial, position, moved);
+                    const double trialLoss = lossOf(trial);
+                    if (trialLoss < loss) {
+                        loss = trialLoss;
+                        voice = trial;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
 PackedVoice ReadAsDx9Would(const PackedVoice& voice, std::vector<FitOutOfRangeByte>* outOfRange) {
@@ -882,32 +918,10 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
     }
 
     Candidate& chosen = candidates[best];
-    // Levels folded from probes of single operators miss how operators combine: the
-    // chosen record's carriers, then its modulators, move together a few steps where the
-    // render says that comes closer.
     if (!chosen.report.keptAsTheDx9PlaysIt) {
-        const sound::Algorithm& target = Dx9Algorithm(chosen.layout.dx9Algorithm);
-        for (const bool carriers : {true, false}) {
-            for (const int step : {-4, 4}) {
-                PackedVoice trial = chosen.voice;
-                bool moved = false;
-                for (int position = 3; position <= 6; ++position) {
-                    const int level = Level(trial, position);
-                    if (level == 0 || IsCarrier(target, position) != carriers)
-                        continue;
-                    SetLevel(trial, position, std::clamp(level + step, 1, kMaxLevel));
-                    moved = moved || Level(trial, position) != level;
-                }
-                if (!moved)
-                    continue;
-                const double loss = fit::Loss(reference, OnDx9(check, trial));
-                if (loss < bestLoss) {
-                    bestLoss = loss;
-                    chosen.voice = trial;
-                    break;
-                }
-            }
-        }
+        TuneLevels(
+            chosen.voice, bestLoss, Dx9Algorithm(chosen.layout.dx9Algorithm), options.tuningRenders,
+            [&](const PackedVoice& trial) { return fit::Loss(reference, OnDx9(check, trial)); });
         chosen.report.levelChanges.clear();
         for (const FitKeptOperator& kept : chosen.report.kept) {
             const int from = Level(voice, kept.dx7Operator);

@@ -205,6 +205,31 @@ TEST_P(FitFitted, LoadsAndFitsToItself) {
     EXPECT_EQ(second.report.outcome, FitOutcome::NothingNeeded);
 }
 
+// The tuning keeps the layout, only ever comes closer by the fit's measure, and every level
+// it leaves different from the original's is reported.
+TEST_P(FitFitted, TuningComesCloserAndReportsEachLevel) {
+    FitOptions untunedOptions;
+    untunedOptions.tuningRenders = 0;
+    const FitResult untuned = FitToDx9(GetParam().voice, untunedOptions);
+    const FitResult tuned = FitToDx9(GetParam().voice);
+    EXPECT_LE(tuned.report.lossAfter, untuned.report.lossAfter);
+    EXPECT_EQ(tuned.report.dx9Algorithm, untuned.report.dx9Algorithm);
+    ASSERT_EQ(tuned.report.kept.size(), untuned.report.kept.size());
+    for (const FitKeptOperator& kept : tuned.report.kept) {
+        const int original = Op(GetParam().voice, kept.dx7Operator)[packed::kOutputLevel];
+        const int now = Op(tuned.voice, kept.dx9Operator + 2)[packed::kOutputLevel];
+        const auto change = std::find_if(
+            tuned.report.levelChanges.begin(), tuned.report.levelChanges.end(),
+            [&](const FitLevelChange& c) { return c.dx7Operator == kept.dx7Operator; });
+        if (now == std::min(original, 99)) {
+            EXPECT_EQ(change, tuned.report.levelChanges.end()) << "operator " << kept.dx7Operator;
+        } else {
+            ASSERT_NE(change, tuned.report.levelChanges.end()) << "operator " << kept.dx7Operator;
+            EXPECT_EQ(change->to, now);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Voices, FitFitted, ::testing::ValuesIn(FittedCases()), CaseName);
 
 TEST(FitOutOfRange, ReadsTheFieldsAsTheDx9WouldAndListsEachByte) {
@@ -272,7 +297,10 @@ TEST_P(FitLevels, KeepLoudness) {
 INSTANTIATE_TEST_SUITE_P(Voices, FitLevels, ::testing::ValuesIn(LevelCases()), CaseName);
 
 TEST(FitCarrierMakeUp, RaisesOnlyKeptCarriersAndReportsEachChange) {
-    const FitResult result = FitToDx9(LevelCases()[3].voice);
+    // The make-up alone: the tuning after it may take a level back down.
+    FitOptions makeUpOnly;
+    makeUpOnly.tuningRenders = 0;
+    const FitResult result = FitToDx9(LevelCases()[3].voice, makeUpOnly);
     ASSERT_EQ(result.report.dropped.size(), 2u);
     ASSERT_FALSE(result.report.levelChanges.empty());
     for (const FitLevelChange& change : result.report.levelChanges) {
@@ -455,7 +483,7 @@ TEST(FitDeterminism, EverySystemFitsToTheSameBytes) {
         mix(std::bit_cast<std::uint64_t>(result.report.lossBefore));
         mix(std::bit_cast<std::uint64_t>(result.report.lossAfter));
     }
-    EXPECT_EQ(Dx9FingerprintText(hash), "df3b2dc8dca576e6");
+    EXPECT_EQ(Dx9FingerprintText(hash), "94d739a1a48c7d61");
 }
 
 }  // namespace

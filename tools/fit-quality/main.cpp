@@ -7,6 +7,7 @@
 // below what the fit reaches now on the factory banks (0.179 and 82.8 %: short of the targets,
 // which the output says), and 77 (a skip) when a FILE does not exist.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -83,10 +84,20 @@ int main(int argc, char** argv) {
     int unloadable = 0;
     double worstRegression = -1e9;
     std::string worstLabel;
+    std::vector<double> fitMilliseconds;
+    int unstable = 0;  // fits whose record depends on the losses reported: none may
     std::printf("%-22s %5s %5s %7s %7s %8s\n", "voice", "DX7", "DX9", "before", "after", "dB more");
     for (int i = 0; i < count; ++i) {
         const PackedVoice& voice = library->availableRecords[static_cast<std::size_t>(i)];
+        // The fit alone is timed, with its own cheaper measure, as a library user runs it.
+        const auto start = std::chrono::steady_clock::now();
+        const FitResult checked = FitToDx9(voice);
+        fitMilliseconds.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
         const FitResult result = FitToDx9(voice, {FitLossReport::FullMeasure});
+        if (result.voice != checked.voice)
+            ++unstable;
         const double toSilence = fit::DistanceToSilence(analyzer.Listen(ReadAsDx9Would(voice)));
         const double regression = (result.report.lossAfter - result.report.lossBefore) * toSilence;
         const std::string label = available.Label(i);
@@ -118,13 +129,18 @@ int main(int argc, char** argv) {
     std::printf("worst regression: %+.2f dB, %s (target <= %.1f dB)\n", worstRegression,
                 worstLabel.c_str(), kWorstRegressionDbTarget);
     std::printf("not loadable after the fit: %d\n", unloadable);
+    std::sort(fitMilliseconds.begin(), fitMilliseconds.end());
+    std::printf("median time per fit: %.1f ms\n", fitMilliseconds[fitMilliseconds.size() / 2]);
+    if (unstable != 0)
+        std::printf("fits whose record changed with the measure reported: %d\n", unstable);
     if (!check)
         return 0;
     const bool met = meanAfter <= kMeanLossTarget && share >= kCloseShareTarget &&
                      worstRegression <= kWorstRegressionDbTarget && unloadable == 0;
     std::printf("%s\n", met ? "targets met" : "targets missed");
     const bool held = meanAfter <= kMeanLossGuard && share >= kCloseShareGuard &&
-                      worstRegression <= kWorstRegressionDbTarget && unloadable == 0;
+                      worstRegression <= kWorstRegressionDbTarget && unloadable == 0 &&
+                      unstable == 0;
     if (!held)
         std::printf(
             "worse than the fit reached before: mean at most %.3f, share at least %.0f %%\n",
