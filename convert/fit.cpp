@@ -26,6 +26,8 @@ constexpr int kMaxTranspose = 48;
 constexpr int kReferenceKey = 60;
 // A fixed frequency further than a quarter semitone from every ratio is not kept.
 constexpr double kQuarterSemitone = 1.0 / 48.0;
+// A loss above this is a fit that sounds clearly apart from its original.
+constexpr double kFarLoss = 0.25;
 
 constexpr std::uint8_t kOscillatorModeBit = 0x01;
 constexpr std::uint8_t kAmsBits = 0x03;
@@ -891,8 +893,9 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
     // Today's record keeps what the DX9 drops unfolded, so a layout that sounds like it
     // still sounds different once fitted.
     std::vector<std::uint64_t> signatures;
+    const int mostCandidates = options.renderedCandidates + options.furtherCandidates;
     for (const Layout& layout : layouts) {
-        if (static_cast<int>(candidates.size()) > options.renderedCandidates)
+        if (static_cast<int>(candidates.size()) > mostCandidates)
             break;
         // A layout that keeps nothing heard is no fit, whatever the measure says of silence.
         if (layout.signature <= 1 ||
@@ -910,6 +913,10 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
     std::size_t best = 0;
     double bestLoss = fit::Loss(reference, today);
     for (std::size_t i = 1; i < candidates.size(); ++i) {
+        // The score ranks the layouts only roughly: where the first ones all stay far from
+        // the original, the next ones are heard too.
+        if (static_cast<int>(i) > options.renderedCandidates && bestLoss <= kFarLoss)
+            break;
         const double loss = fit::Loss(reference, OnDx9(check, candidates[i].voice));
         if (loss < bestLoss) {
             best = i;

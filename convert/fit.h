@@ -6,11 +6,11 @@
 //
 // The choice is made in two steps: every layout (which four of the six operators, which of
 // the eight algorithms, which slot for each: 15 x 8 x 24) is scored by what it keeps of the
-// original's structure, then the best few are rendered with the engine and the one that
-// sounds closest to the original is kept, its levels then moved a few steps each where the
-// render comes closer. What the DX9 plays of the voice today is always among the
-// candidates, so a fit never sounds further from the original than leaving the voice alone
-// (by the fit's own measure).
+// original's structure, then the best few are rendered with the engine (a few more where
+// none of them comes close) and the one that sounds closest to the original is kept, its
+// levels then moved a few steps each where the render comes closer. What the DX9 plays of the voice
+// today is always among the candidates, so a fit never sounds further from the original than
+// leaving the voice alone (by the fit's own measure).
 //
 // Every decision rests on integer rendering and on arithmetic that rounds the same on every
 // system (see sound_distance.h), so a voice fits to the same bytes everywhere. A fitted voice
@@ -112,6 +112,7 @@ enum class FitLossReport { CheckMeasure, FullMeasure };
 struct FitOptions {
     FitLossReport lossReport = FitLossReport::CheckMeasure;
     int renderedCandidates = 6;  // structural best layouts rendered besides today's sound
+    int furtherCandidates = 10;  // rendered next when none of those comes close
     int tuningRenders = 16;      // renders spent moving the chosen layout's levels
 };
 

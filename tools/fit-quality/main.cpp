@@ -1,14 +1,17 @@
 // fit-quality [--check] FILE...
 // Loads the files as File > Open does, fits every voice to the DX9 and prints per voice the
 // loss of what the DX9 plays of it today and of the fitted voice (the full loss measure of
-// convert/sound_distance.h), then the figures over all of them beside their targets. With
-// --check it exits 1 when a fitted voice would not load, when a fit sounds further from the
-// original than what the DX9 plays today, or when the mean or the share of close fits falls
-// below what the fit reaches now on the factory banks (0.179 and 82.8 %: short of the targets,
-// which the output says), and 77 (a skip) when a FILE does not exist.
+// convert/sound_distance.h), then the figures over all of them beside their targets and the
+// median time of one fit. With --check it exits 1 when a fitted voice would not load, when a
+// fit sounds further from the original than what the DX9 plays today, when a fit's record
+// depends on which loss its report gives, or when the mean or the share of close fits falls
+// below what the fit reaches now on the factory banks (0.164 and 87.5 %: the share meets its
+// target, the mean does not, which the output says), and 77 (a skip) when a FILE does not
+// exist.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,8 +32,8 @@ constexpr double kCloseLoss = 0.25;
 constexpr double kCloseShareTarget = 0.85;
 constexpr double kWorstRegressionDbTarget = 0.5;
 // What the fit must not fall below: the factory banks' figures today, with a little room.
-constexpr double kMeanLossGuard = 0.185;
-constexpr double kCloseShareGuard = 0.82;
+constexpr double kMeanLossGuard = 0.168;
+constexpr double kCloseShareGuard = 0.87;
 constexpr int kSkipped = 77;
 
 bool LoadsOnDx9(const korvane::PackedVoice& v) {
@@ -85,13 +88,18 @@ int main(int argc, char** argv) {
     double worstRegression = -1e9;
     std::string worstLabel;
     std::vector<double> fitMilliseconds;
+    std::vector<double> fitCpuMilliseconds;
     int unstable = 0;  // fits whose record depends on the losses reported: none may
     std::printf("%-22s %5s %5s %7s %7s %8s\n", "voice", "DX7", "DX9", "before", "after", "dB more");
     for (int i = 0; i < count; ++i) {
         const PackedVoice& voice = library->availableRecords[static_cast<std::size_t>(i)];
         // The fit alone is timed, with its own cheaper measure, as a library user runs it.
+        // The processor time too: on a shared machine it moves far less than the clock.
         const auto start = std::chrono::steady_clock::now();
+        const std::clock_t cpuStart = std::clock();
         const FitResult checked = FitToDx9(voice);
+        fitCpuMilliseconds.push_back(1000.0 * static_cast<double>(std::clock() - cpuStart) /
+                                     CLOCKS_PER_SEC);
         fitMilliseconds.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
@@ -130,7 +138,10 @@ int main(int argc, char** argv) {
                 worstLabel.c_str(), kWorstRegressionDbTarget);
     std::printf("not loadable after the fit: %d\n", unloadable);
     std::sort(fitMilliseconds.begin(), fitMilliseconds.end());
-    std::printf("median time per fit: %.1f ms\n", fitMilliseconds[fitMilliseconds.size() / 2]);
+    std::sort(fitCpuMilliseconds.begin(), fitCpuMilliseconds.end());
+    std::printf("median time per fit: %.1f ms (processor time %.1f ms)\n",
+                fitMilliseconds[fitMilliseconds.size() / 2],
+                fitCpuMilliseconds[fitCpuMilliseconds.size() / 2]);
     if (unstable != 0)
         std::printf("fits whose record changed with the measure reported: %d\n", unstable);
     if (!check)
