@@ -59,9 +59,9 @@ class Application {
 
     // A command of the main window: menu items, accelerators, buttons and the two lists. The
     // lists act only on SelectionChanged and DoubleClick; every other id acts whatever the
-    // notification. Enter, Escape, the device list, the labels and the output pane do
-    // nothing (a device choice comes through DeviceChosen), and so does a number that is
-    // no id of the main window.
+    // notification. Enter, Escape, the device list, the labels, the output pane, the send
+    // progress bar and Edit > Find... do nothing (a device choice comes through DeviceChosen,
+    // a search through FindEntries), and so does a number that is no id of the main window.
     void Command(MainWindowId id, Notification notification = Notification::None);
 
     // The device list changed its choice: the chosen entry's device number, or

@@ -279,7 +279,8 @@ TEST_F(ApplicationTest, EnterEscUnknownIdsAndTheDeviceListCommandDoNothing) {
 
     for (MainWindowId id :
          {MainWindowId::Enter, MainWindowId::Escape, static_cast<MainWindowId>(9999),
-          MainWindowId::DeviceList, MainWindowId::TitleText, MainWindowId::OutputPane}) {
+          MainWindowId::DeviceList, MainWindowId::TitleText, MainWindowId::OutputPane,
+          MainWindowId::SendProgress, MainWindowId::MenuFind}) {
         for (auto n :
              {Notification::None, Notification::SelectionChanged, Notification::DoubleClick}) {
             App().Command(id, n);
