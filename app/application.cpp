@@ -95,7 +95,7 @@ void Application::Command(MainWindowId id, Notification notification) {
              if (notification == Notification::SelectionChanged)
                  app.RefreshControlStates();
              if (notification == Notification::DoubleClick) {
-                 TransferToSet(lib, app.platform_);
+                 ask::TransferToSet(lib, app.platform_);
                  app.ShowLastSetEntry();
              }
          }},
@@ -104,7 +104,7 @@ void Application::Command(MainWindowId id, Notification notification) {
              if (notification == Notification::SelectionChanged)
                  app.RefreshControlStates();
              if (notification == Notification::DoubleClick)
-                 RenameSetEntry(lib, app.platform_);
+                 ask::RenameSetEntry(lib, app.platform_);
          }},
         {MainWindowId::AvailableSelectAll,
          [](Application&, PatchLibrary& lib, Notification) {
@@ -112,13 +112,13 @@ void Application::Command(MainWindowId id, Notification notification) {
          }},
         {MainWindowId::AvailableRemove,
          [](Application& app, PatchLibrary& lib, Notification) {
-             RemoveSelectedEntries(lib, lib.AvailableStore(), app.platform_);
+             ask::RemoveSelectedEntries(lib, lib.AvailableStore(), app.platform_);
          }},
         {MainWindowId::SetSend, [](Application& app, PatchLibrary&,
                                    Notification) { app.SendSelection(MainWindowId::SetList); }},
         {MainWindowId::AvailableClearList,
          [](Application& app, PatchLibrary& lib, Notification) {
-             ClearAvailableList(lib, app.platform_);
+             ask::ClearAvailableList(lib, app.platform_);
          }},
         {MainWindowId::AvailableSelectNone,
          [](Application&, PatchLibrary& lib, Notification) {
@@ -132,14 +132,14 @@ void Application::Command(MainWindowId id, Notification notification) {
          }},
         {MainWindowId::Transfer,
          [](Application& app, PatchLibrary& lib, Notification) {
-             TransferToSet(lib, app.platform_);
+             ask::TransferToSet(lib, app.platform_);
              app.ShowLastSetEntry();
          }},
         {MainWindowId::SetSelectAll,
          [](Application&, PatchLibrary& lib, Notification) { SelectAllEntries(lib, lib.set); }},
         {MainWindowId::SetRemove,
          [](Application& app, PatchLibrary& lib, Notification) {
-             RemoveSelectedSetEntries(lib, app.platform_);
+             ask::RemoveSelectedSetEntries(lib, app.platform_);
          }},
         {MainWindowId::MoveUp,
          [](Application&, PatchLibrary& lib, Notification) { MoveSetEntryUp(lib); }},
@@ -152,10 +152,10 @@ void Application::Command(MainWindowId id, Notification notification) {
         {MainWindowId::SetSelectNone,
          [](Application&, PatchLibrary& lib, Notification) { SelectNoEntries(lib, lib.set); }},
         {MainWindowId::Rename, [](Application& app, PatchLibrary& lib,
-                                  Notification) { RenameSetEntry(lib, app.platform_); }},
+                                  Notification) { ask::RenameSetEntry(lib, app.platform_); }},
         {MainWindowId::PlayNote,
          [](Application& app, PatchLibrary& lib, Notification) {
-             PlayNote(app.midi_, lib.settings, app.platform_);
+             ask::PlayNote(app.midi_, lib.settings, app.platform_);
          }},
         {MainWindowId::MenuSave,
          [](Application& app, PatchLibrary&, Notification) { app.Save(false); }},
@@ -213,7 +213,7 @@ void Application::RequestClose() {
             platform_.ShowMessageBox(BoxOwner::MainWindow, "Save Changes to Patch File ?",
                                      "Korvane", BoxIcon::Question, BoxButtons::YesNoCancel);
         if (answer == BoxAnswer::Yes) {
-            if (!SavePatchFile(*library_, platform_, SaveMode::KnownFileOrAsk))
+            if (!ask::SavePatchFile(*library_, platform_, SaveMode::KnownFileOrAsk))
                 return;
         } else if (answer != BoxAnswer::No) {
             return;
@@ -323,13 +323,13 @@ void Application::ShowLastSetEntry() {
 }
 
 void Application::ClearSetAndReset() {
-    if (ClearPatchSet(*library_, platform_))
+    if (ask::ClearPatchSet(*library_, platform_))
         ResetToUntitled();
 }
 
 void Application::Save(bool saveAs) {
-    if (!SavePatchFile(*library_, platform_,
-                       saveAs ? SaveMode::AskForName : SaveMode::KnownFileOrAsk))
+    if (!ask::SavePatchFile(*library_, platform_,
+                            saveAs ? SaveMode::AskForName : SaveMode::KnownFileOrAsk))
         return;
     titleName_ = Utf8Prefix(library_->currentPatchFile.displayName, kMaxTitleNameCharacters);
     SetWindowTitle();
@@ -359,7 +359,7 @@ void Application::SendSelection(MainWindowId list) {
             }
         }
     }
-    korvane::SendSelection(midi_, store, settings, platform_);
+    ask::SendSelection(midi_, store, settings, platform_);
 }
 
 StoreRef Application::StoreOf(MainWindowId list) {
@@ -425,7 +425,7 @@ void Application::FitStep() {
     platform_.ShowSetModified(library_->setModified);
     ShowDx9Marks();
     if (done && thenSend)
-        korvane::SendSelection(midi_, StoreOf(list), library_->settings, platform_);
+        ask::SendSelection(midi_, StoreOf(list), library_->settings, platform_);
 }
 
 void Application::SelectInFocusedList(bool duplicates) {
