@@ -158,15 +158,19 @@ void Application::Command(MainWindowId id, Notification notification) {
              ask::PlayNote(app.midi_, lib.settings, app.platform_);
          }},
         {MainWindowId::MenuSave,
-         [](Application& app, PatchLibrary&, Notification) { app.Save(false); }},
+         [](Application& app, PatchLibrary&, Notification) { app.Save(SaveMode::KnownFileOrAsk); }},
         {MainWindowId::MenuSaveAs,
-         [](Application& app, PatchLibrary&, Notification) { app.Save(true); }},
+         [](Application& app, PatchLibrary&, Notification) { app.Save(SaveMode::AskForName); }},
         {MainWindowId::MenuSettings,
          [](Application& app, PatchLibrary&, Notification) { app.EditSettings(); }},
         {MainWindowId::MenuSelectDx9Ready,
-         [](Application& app, PatchLibrary&, Notification) { app.SelectInFocusedList(false); }},
+         [](Application& app, PatchLibrary&, Notification) {
+             app.SelectInFocusedList(Selecting::Dx9Ready);
+         }},
         {MainWindowId::MenuSelectDuplicates,
-         [](Application& app, PatchLibrary&, Notification) { app.SelectInFocusedList(true); }},
+         [](Application& app, PatchLibrary&, Notification) {
+             app.SelectInFocusedList(Selecting::Duplicates);
+         }},
         {MainWindowId::Preview, [](Application& app, PatchLibrary&,
                                    Notification) { app.Preview(sound::Playback::AsDx9); }},
         {MainWindowId::MenuPreviewAsDx9, [](Application& app, PatchLibrary&,
@@ -178,7 +182,7 @@ void Application::Command(MainWindowId id, Notification notification) {
         {MainWindowId::MenuFitToDx9,
          [](Application& app, PatchLibrary&, Notification) {
              const MainWindowId list = app.platform_.FocusedListId();
-             app.StartFit(list, app.StoreOf(list).list.SelectedPositions(), false);
+             app.StartFit(list, app.StoreOf(list).list.SelectedPositions(), AfterFit::Stop);
          }},
     };
     const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
@@ -327,9 +331,8 @@ void Application::ClearSetAndReset() {
         ResetToUntitled();
 }
 
-void Application::Save(bool saveAs) {
-    if (!ask::SavePatchFile(*library_, platform_,
-                            saveAs ? SaveMode::AskForName : SaveMode::KnownFileOrAsk))
+void Application::Save(SaveMode mode) {
+    if (!ask::SavePatchFile(*library_, platform_, mode))
         return;
     titleName_ = Utf8Prefix(library_->currentPatchFile.displayName, kMaxTitleNameCharacters);
     SetWindowTitle();
@@ -354,7 +357,7 @@ void Application::SendSelection(MainWindowId list) {
             if (answer == ChoiceAnswer::Cancel)
                 return;
             if (answer == ChoiceAnswer::First) {
-                StartFit(list, Dx9RefusedPositions(store, positions), true);
+                StartFit(list, Dx9RefusedPositions(store, positions), AfterFit::SendSelection);
                 return;
             }
         }
@@ -374,19 +377,20 @@ StoreRef Application::FocusedStore() {
     return StoreOf(platform_.FocusedListId());
 }
 
-void Application::StartFit(MainWindowId list, std::vector<int> positions, bool thenSend) {
+void Application::StartFit(MainWindowId list, std::vector<int> positions, AfterFit after) {
     if (positions.empty())
         return;
-    fit_ = FitRun{list, std::move(positions), 0, thenSend};
+    fit_ = FitRun{list, std::move(positions), 0, after};
     RefreshControlStates();
 }
 
 void Application::StopFit() {
     if (!fit_)
         return;
-    output_.AppendOutput(
-        Format("Fit to DX9 stopped after %d of %d entries%s\r\n", static_cast<int>(fit_->next),
-               static_cast<int>(fit_->positions.size()), fit_->thenSend ? ", nothing sent" : ""));
+    output_.AppendOutput(Format("Fit to DX9 stopped after %d of %d entries%s\r\n",
+                                static_cast<int>(fit_->next),
+                                static_cast<int>(fit_->positions.size()),
+                                fit_->after == AfterFit::SendSelection ? ", nothing sent" : ""));
     fit_.reset();
     RefreshControlStates();
 }
@@ -416,7 +420,7 @@ void Application::FitStep() {
         }
     }
     const bool done = run.next == run.positions.size();
-    const bool thenSend = run.thenSend;
+    const AfterFit after = run.after;
     const MainWindowId list = run.list;
     if (done) {
         fit_.reset();
@@ -424,14 +428,15 @@ void Application::FitStep() {
     }
     platform_.ShowSetModified(library_->setModified);
     ShowDx9Marks();
-    if (done && thenSend)
+    if (done && after == AfterFit::SendSelection)
         ask::SendSelection(midi_, StoreOf(list), library_->settings, platform_);
 }
 
-void Application::SelectInFocusedList(bool duplicates) {
+void Application::SelectInFocusedList(Selecting which) {
     const StoreRef store = FocusedStore();
-    SelectExactly(*library_, store.list,
-                  duplicates ? DuplicatePositions(store) : Dx9ReadyPositions(store));
+    SelectExactly(
+        *library_, store.list,
+        which == Selecting::Duplicates ? DuplicatePositions(store) : Dx9ReadyPositions(store));
 }
 
 void Application::Preview(sound::Playback playback) {

@@ -274,26 +274,28 @@ TEST_F(PatchFileTest, DumpNamedLikeItsNameFileIsRefusedAndNothingWritten) {
 }
 
 TEST(NamesSameFile, IgnoresCaseAndWhereTheSystemDropsThemTrailingDotsAndBlanks) {
+    constexpr auto kKept = files::TrailingDotsAndBlanks::Kept;
+    constexpr auto kDropped = files::TrailingDotsAndBlanks::Dropped;
     const struct {
         const char* name;
         const char* a;
         const char* b;
-        bool dropsTrailingDotsAndBlanks;
+        files::TrailingDotsAndBlanks trailing;
         bool same;
     } cases[] = {
-        {"Identical", "d/bank.txt", "d/bank.txt", false, true},
-        {"OtherCase", "d/bank.txt", "d/BANK.TXT", false, true},
-        {"OtherFolder", "d/bank.txt", "e/bank.txt", true, false},
-        {"TrailingDotDropped", "d/bank.txt", "d/bank.txt.", true, true},
-        {"TrailingBlankDropped", "d/bank.txt", "d/bank.txt ", true, true},
-        {"TrailingDotsBlanksAndCase", "d/bank.txt", "d/Bank.TXT . .", true, true},
-        {"TrailingDotKeptElsewhere", "d/bank.txt", "d/bank.txt.", false, false},
-        {"InnerDotsAndBlanksCount", "d/bank.txt", "d/bank .txt", true, false},
+        {"Identical", "d/bank.txt", "d/bank.txt", kKept, true},
+        {"OtherCase", "d/bank.txt", "d/BANK.TXT", kKept, true},
+        {"OtherFolder", "d/bank.txt", "e/bank.txt", kDropped, false},
+        {"TrailingDotDropped", "d/bank.txt", "d/bank.txt.", kDropped, true},
+        {"TrailingBlankDropped", "d/bank.txt", "d/bank.txt ", kDropped, true},
+        {"TrailingDotsBlanksAndCase", "d/bank.txt", "d/Bank.TXT . .", kDropped, true},
+        {"TrailingDotKeptElsewhere", "d/bank.txt", "d/bank.txt.", kKept, false},
+        {"InnerDotsAndBlanksCount", "d/bank.txt", "d/bank .txt", kDropped, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(NamesSameFile(c.a, c.b, c.dropsTrailingDotsAndBlanks), c.same);
-        EXPECT_EQ(NamesSameFile(c.b, c.a, c.dropsTrailingDotsAndBlanks), c.same);
+        EXPECT_EQ(NamesSameFile(c.a, c.b, c.trailing), c.same);
+        EXPECT_EQ(NamesSameFile(c.b, c.a, c.trailing), c.same);
     }
 }
 
