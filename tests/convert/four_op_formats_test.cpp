@@ -1,0 +1,214 @@
+// What a four-operator voice becomes does not depend on how it came: a single-voice dump (a
+// byte a parameter) and a bulk dump's record (several parameters a byte) convert the same
+// fields to the same DX7 voice. Each test runs once for each format.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "convert/four_op.h"
+#include "convert/four_op_layout.h"
+#include "report/output_sink.h"
+#include "support/four_op_dumps.h"
+#include "voice/voice.h"
+
+namespace korvane {
+namespace {
+
+using namespace four_op_dumps;
+
+// The fields of an operator's envelope and level: a whole byte each in either format.
+struct Envelope {
+    std::uint8_t attackRate = 31;
+    std::uint8_t decay1Rate = 0;
+    std::uint8_t decay2Rate = 0;
+    std::uint8_t releaseRate = 15;
+    std::uint8_t decay1Level = 15;
+    std::uint8_t outputLevel = 99;
+};
+
+// A voice's fields in the ranges the bulk record's bit fields can hold; every operator gets
+// `envelope`.
+struct FourOpFields {
+    Envelope envelope;
+    std::uint8_t algorithm = 0;  // 0..7
+    std::uint8_t feedback = 0;   // 0..7
+    std::uint8_t lfoSpeed = 0;
+    std::uint8_t lfoDelay = 0;
+    std::uint8_t pitchModDepth = 0;
+    std::uint8_t ampModDepth = 0;
+    std::uint8_t lfoWave = 0;              // 0..3: saw up, square, triangle, sample and hold
+    std::uint8_t pitchModSensitivity = 0;  // 0..7
+    std::uint8_t transpose = 0;
+};
+
+// An operator of either format with `envelope`, its other fields at their defaults.
+template <typename Operator>
+Operator WithEnvelope(const Envelope& envelope) {
+    Operator op;
+    op.attackRate = envelope.attackRate;
+    op.decay1Rate = envelope.decay1Rate;
+    op.decay2Rate = envelope.decay2Rate;
+    op.releaseRate = envelope.releaseRate;
+    op.decay1Level = envelope.decay1Level;
+    op.outputLevel = envelope.outputLevel;
+    return op;
+}
+
+struct SingleFormat {
+    static constexpr std::string_view kReport = "Converting Voice : SINGLE ONE\r\n";
+
+    static UnpackedVoice Convert(const FourOpFields& f, OutputSink& out) {
+        namespace fu = four_op_unpacked;
+        const auto op = WithEnvelope<SingleOperator>(f.envelope);
+        SingleDump dump(op);
+        dump.Voice(fu::kAlgorithm) = f.algorithm;
+        dump.Voice(fu::kFeedback) = f.feedback;
+        dump.Voice(fu::kLfoSpeed) = f.lfoSpeed;
+        dump.Voice(fu::kLfoDelay) = f.lfoDelay;
+        dump.Voice(fu::kPitchModDepth) = f.pitchModDepth;
+        dump.Voice(fu::kAmpModDepth) = f.ampModDepth;
+        dump.Voice(fu::kLfoWave) = f.lfoWave;
+        dump.Voice(fu::kPitchModSensitivity) = f.pitchModSensitivity;
+        dump.Voice(fu::kTranspose) = f.transpose;
+        return ConvertFourOpSingleVoice(dump.Bytes(), {}, out);
+    }
+};
+
+struct BulkFormat {
+    static constexpr std::string_view kReport = "Converting Voice (1) : BULK VOICE\r\n";
+
+    static UnpackedVoice Convert(const FourOpFields& f, OutputSink& out) {
+        namespace fp = four_op_packed;
+        const auto op = WithEnvelope<BulkOperator>(f.envelope);
+        BulkRecord record = RecordOf(op);
+        // The bits no parameter uses (6 and 7 of the algorithm byte, 7 of the LFO wave byte)
+        // are set, so that a conversion reading them shows.
+        record[fp::kAlgorithmFeedback] =
+            static_cast<std::uint8_t>(0xC0 | (f.feedback << 3) | f.algorithm);
+        record[fp::kLfoSpeed] = f.lfoSpeed;
+        record[fp::kLfoDelay] = f.lfoDelay;
+        record[fp::kPitchModDepth] = f.pitchModDepth;
+        record[fp::kAmpModDepth] = f.ampModDepth;
+        record[fp::kLfoWaveSensitivities] =
+            static_cast<std::uint8_t>(0x80 | (f.pitchModSensitivity << 4) | f.lfoWave);
+        record[fp::kTranspose] = f.transpose;
+        const PackedVoice packed = ConvertFourOpBulkVoice(record, 0, out);
+        const UnpackedVoice voice = UnpackVoice(packed);
+        // Compared unpacked, as the single voice is; packed again, it must give the same bytes,
+        // so that a bit set outside every field still shows.
+        EXPECT_EQ(PackVoice(voice), packed);
+        return voice;
+    }
+};
+
+using Dx7Block = std::array<std::uint8_t, unpacked::kOperatorBlockSize>;
+
+Dx7Block BlockOf(const UnpackedVoice& voice, std::size_t dx7Block) {
+    Dx7Block block;
+    std::copy_n(voice.begin() + unpacked::kOperatorBlockSize * dx7Block, block.size(),
+                block.begin());
+    return block;
+}
+
+template <typename Format>
+class FourOpFormatTest : public testing::Test {
+  protected:
+    UnpackedVoice Convert(const FourOpFields& fields) { return Format::Convert(fields, sink); }
+
+    TextPane pane;
+    OutputSink sink{pane};
+};
+
+struct FormatNames {
+    template <typename Format>
+    static std::string GetName(int) {
+        return std::is_same_v<Format, SingleFormat> ? "Single" : "Bulk";
+    }
+};
+
+using Formats = testing::Types<SingleFormat, BulkFormat>;
+TYPED_TEST_SUITE(FourOpFormatTest, Formats, FormatNames);
+
+TYPED_TEST(FourOpFormatTest, PlainOperatorBecomesFullLevelRatioOperator) {
+    const UnpackedVoice voice = this->Convert({});
+    // AR 31, RR 15, D1L 15 and output level 99 all reach 99; a zero decay 2 rate holds the
+    // decay level (level 3 = level 2); curves 0 and 1, rate scaling 1, coarse 1 (ratio 1.00),
+    // detune 7 (none).
+    const Dx7Block expected = {99, 0, 0, 99, 99, 99, 99, 0, 15, 0, 0,
+                               0,  1, 1, 0,  0,  99, 0,  1, 0,  7};
+    for (std::size_t b = 0; b < kFourOpOperatorCount; ++b) {
+        EXPECT_EQ(BlockOf(voice, b), expected) << "DX7 block " << b;
+    }
+    EXPECT_EQ(BlockOf(voice, 4), Dx7Block{}) << "operator 2 is silent";
+    EXPECT_EQ(BlockOf(voice, 5), Dx7Block{}) << "operator 1 is silent";
+    EXPECT_EQ(this->pane.Transcript(), TypeParam::kReport);
+}
+
+TYPED_TEST(FourOpFormatTest, VoiceBytesAreTranslatedOrCopied) {
+    FourOpFields fields;
+    fields.algorithm = 5;
+    fields.feedback = 6;
+    fields.lfoSpeed = 35;
+    fields.lfoDelay = 12;
+    fields.pitchModDepth = 7;
+    fields.ampModDepth = 98;
+    fields.lfoWave = 2;  // triangle
+    fields.pitchModSensitivity = 4;
+    fields.transpose = 30;
+    const UnpackedVoice voice = this->Convert(fields);
+
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(voice[unpacked::kPitchEgRate1 + i], 99);
+        EXPECT_EQ(voice[unpacked::kPitchEgLevel1 + i], 50);
+    }
+    EXPECT_EQ(voice[unpacked::kAlgorithm], 21);  // algorithm 6 becomes 22
+    EXPECT_EQ(voice[unpacked::kFeedback], 6);
+    EXPECT_EQ(voice[unpacked::kOscKeySync], 1);
+    EXPECT_EQ(voice[unpacked::kLfoSpeed], 35);
+    EXPECT_EQ(voice[unpacked::kLfoDelay], 12);
+    EXPECT_EQ(voice[unpacked::kLfoPitchDepth], 7);
+    EXPECT_EQ(voice[unpacked::kLfoAmpDepth], 98);
+    EXPECT_EQ(voice[unpacked::kLfoKeySync], 0);
+    EXPECT_EQ(voice[unpacked::kLfoWave], 0);
+    EXPECT_EQ(voice[unpacked::kPitchModSensitivity], 4);
+    EXPECT_EQ(voice[unpacked::kTranspose], 30);
+}
+
+TYPED_TEST(FourOpFormatTest, EachLfoWaveBecomesItsDx7Wave) {
+    // Saw up, square, triangle, sample and hold -> DX7 saw up, square, triangle, S/H.
+    const std::array<std::uint8_t, 4> dx7Waves = {2, 3, 0, 5};
+    for (std::uint8_t wave = 0; wave < dx7Waves.size(); ++wave) {
+        FourOpFields fields;
+        fields.lfoWave = wave;
+        EXPECT_EQ(this->Convert(fields)[unpacked::kLfoWave], dx7Waves[wave]) << "wave " << +wave;
+    }
+}
+
+TYPED_TEST(FourOpFormatTest, ValuesBeyondTheTablesReadTheirLastEntries) {
+    // Just past each table, and far past it.
+    const Envelope beyond[] = {
+        {32, 255, 40, 16, 16, 100},
+        {32, 255, 200, 16, 0xF0, 100},
+    };
+    for (const Envelope& envelope : beyond) {
+        FourOpFields fields;
+        fields.envelope = envelope;
+        const Dx7Block block = BlockOf(this->Convert(fields), 0);
+        SCOPED_TRACE(testing::Message() << "decay 2 rate " << +envelope.decay2Rate);
+        EXPECT_EQ(block[unpacked::kEgRate1 + 0], 99);
+        EXPECT_EQ(block[unpacked::kEgRate1 + 1], 99);
+        EXPECT_EQ(block[unpacked::kEgRate1 + 2], 99);
+        EXPECT_EQ(block[unpacked::kEgRate1 + 3], 99);
+        EXPECT_EQ(block[unpacked::kEgLevel1 + 1], 99);
+        EXPECT_EQ(block[unpacked::kEgLevel1 + 2], 0);  // decay 2 rate is not 0
+        EXPECT_EQ(block[unpacked::kOutputLevel], 99);
+    }
+}
+
+}  // namespace
+}  // namespace korvane
