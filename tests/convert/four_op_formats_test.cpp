@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
 #include "convert/four_op.h"
 #include "convert/four_op_layout.h"
@@ -115,27 +115,32 @@ Dx7Block BlockOf(const UnpackedVoice& voice, std::size_t dx7Block) {
     return block;
 }
 
-template <typename Format>
-class FourOpFormatTest : public testing::Test {
+// A format: its name, the line its conversion reports, and the conversion.
+struct Format {
+    const char* name;
+    std::string_view report;
+    UnpackedVoice (*convert)(const FourOpFields& fields, OutputSink& out);
+};
+
+void PrintTo(const Format& format, std::ostream* os) {
+    *os << format.name;
+}
+
+const Format kFormats[] = {
+    {"Single", SingleFormat::kReport, SingleFormat::Convert},
+    {"Bulk", BulkFormat::kReport, BulkFormat::Convert},
+};
+
+class FourOpFormatTest : public testing::TestWithParam<Format> {
   protected:
-    UnpackedVoice Convert(const FourOpFields& fields) { return Format::Convert(fields, sink); }
+    UnpackedVoice Convert(const FourOpFields& fields) { return GetParam().convert(fields, sink); }
 
     TextPane pane;
     OutputSink sink{pane};
 };
 
-struct FormatNames {
-    template <typename Format>
-    static std::string GetName(int) {
-        return std::is_same_v<Format, SingleFormat> ? "Single" : "Bulk";
-    }
-};
-
-using Formats = testing::Types<SingleFormat, BulkFormat>;
-TYPED_TEST_SUITE(FourOpFormatTest, Formats, FormatNames);
-
-TYPED_TEST(FourOpFormatTest, PlainOperatorBecomesFullLevelRatioOperator) {
-    const UnpackedVoice voice = this->Convert({});
+TEST_P(FourOpFormatTest, PlainOperatorBecomesFullLevelRatioOperator) {
+    const UnpackedVoice voice = Convert({});
     // AR 31, RR 15, D1L 15 and output level 99 all reach 99; a zero decay 2 rate holds the
     // decay level (level 3 = level 2); curves 0 and 1, rate scaling 1, coarse 1 (ratio 1.00),
     // detune 7 (none).
@@ -146,10 +151,10 @@ TYPED_TEST(FourOpFormatTest, PlainOperatorBecomesFullLevelRatioOperator) {
     }
     EXPECT_EQ(BlockOf(voice, 4), Dx7Block{}) << "operator 2 is silent";
     EXPECT_EQ(BlockOf(voice, 5), Dx7Block{}) << "operator 1 is silent";
-    EXPECT_EQ(this->pane.Transcript(), TypeParam::kReport);
+    EXPECT_EQ(pane.Transcript(), GetParam().report);
 }
 
-TYPED_TEST(FourOpFormatTest, VoiceBytesAreTranslatedOrCopied) {
+TEST_P(FourOpFormatTest, VoiceBytesAreTranslatedOrCopied) {
     FourOpFields fields;
     fields.algorithm = 5;
     fields.feedback = 6;
@@ -160,7 +165,7 @@ TYPED_TEST(FourOpFormatTest, VoiceBytesAreTranslatedOrCopied) {
     fields.lfoWave = 2;  // triangle
     fields.pitchModSensitivity = 4;
     fields.transpose = 30;
-    const UnpackedVoice voice = this->Convert(fields);
+    const UnpackedVoice voice = Convert(fields);
 
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(voice[unpacked::kPitchEgRate1 + i], 99);
@@ -179,17 +184,17 @@ TYPED_TEST(FourOpFormatTest, VoiceBytesAreTranslatedOrCopied) {
     EXPECT_EQ(voice[unpacked::kTranspose], 30);
 }
 
-TYPED_TEST(FourOpFormatTest, EachLfoWaveBecomesItsDx7Wave) {
+TEST_P(FourOpFormatTest, EachLfoWaveBecomesItsDx7Wave) {
     // Saw up, square, triangle, sample and hold -> DX7 saw up, square, triangle, S/H.
     const std::array<std::uint8_t, 4> dx7Waves = {2, 3, 0, 5};
     for (std::uint8_t wave = 0; wave < dx7Waves.size(); ++wave) {
         FourOpFields fields;
         fields.lfoWave = wave;
-        EXPECT_EQ(this->Convert(fields)[unpacked::kLfoWave], dx7Waves[wave]) << "wave " << +wave;
+        EXPECT_EQ(Convert(fields)[unpacked::kLfoWave], dx7Waves[wave]) << "wave " << +wave;
     }
 }
 
-TYPED_TEST(FourOpFormatTest, ValuesBeyondTheTablesReadTheirLastEntries) {
+TEST_P(FourOpFormatTest, ValuesBeyondTheTablesReadTheirLastEntries) {
     // Just past each table, and far past it.
     const Envelope beyond[] = {
         {32, 255, 40, 16, 16, 100},
@@ -198,7 +203,7 @@ TYPED_TEST(FourOpFormatTest, ValuesBeyondTheTablesReadTheirLastEntries) {
     for (const Envelope& envelope : beyond) {
         FourOpFields fields;
         fields.envelope = envelope;
-        const Dx7Block block = BlockOf(this->Convert(fields), 0);
+        const Dx7Block block = BlockOf(Convert(fields), 0);
         SCOPED_TRACE(testing::Message() << "decay 2 rate " << +envelope.decay2Rate);
         EXPECT_EQ(block[unpacked::kEgRate1 + 0], 99);
         EXPECT_EQ(block[unpacked::kEgRate1 + 1], 99);
@@ -209,6 +214,9 @@ TYPED_TEST(FourOpFormatTest, ValuesBeyondTheTablesReadTheirLastEntries) {
         EXPECT_EQ(block[unpacked::kOutputLevel], 99);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, FourOpFormatTest, testing::ValuesIn(kFormats),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace korvane
