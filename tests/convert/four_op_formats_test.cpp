@@ -21,16 +21,6 @@ namespace {
 
 using namespace four_op_dumps;
 
-// The fields of an operator's envelope and level: a whole byte each in either format.
-struct Envelope {
-    std::uint8_t attackRate = 31;
-    std::uint8_t decay1Rate = 0;
-    std::uint8_t decay2Rate = 0;
-    std::uint8_t releaseRate = 15;
-    std::uint8_t decay1Level = 15;
-    std::uint8_t outputLevel = 99;
-};
-
 // A voice's fields in the ranges the bulk record's bit fields can hold; every operator gets
 // `envelope`.
 struct FourOpFields {
@@ -46,25 +36,13 @@ struct FourOpFields {
     std::uint8_t transpose = 0;
 };
 
-// An operator of either format with `envelope`, its other fields at their defaults.
-template <typename Operator>
-Operator WithEnvelope(const Envelope& envelope) {
-    Operator op;
-    op.attackRate = envelope.attackRate;
-    op.decay1Rate = envelope.decay1Rate;
-    op.decay2Rate = envelope.decay2Rate;
-    op.releaseRate = envelope.releaseRate;
-    op.decay1Level = envelope.decay1Level;
-    op.outputLevel = envelope.outputLevel;
-    return op;
-}
-
 struct SingleFormat {
     static constexpr std::string_view kReport = "Converting Voice : SINGLE ONE\r\n";
 
     static UnpackedVoice Convert(const FourOpFields& f, OutputSink& out) {
         namespace fu = four_op_unpacked;
-        const auto op = WithEnvelope<SingleOperator>(f.envelope);
+        SingleOperator op;
+        static_cast<Envelope&>(op) = f.envelope;
         SingleDump dump(op);
         dump.Voice(fu::kAlgorithm) = f.algorithm;
         dump.Voice(fu::kFeedback) = f.feedback;
@@ -84,7 +62,8 @@ struct BulkFormat {
 
     static UnpackedVoice Convert(const FourOpFields& f, OutputSink& out) {
         namespace fp = four_op_packed;
-        const auto op = WithEnvelope<BulkOperator>(f.envelope);
+        BulkOperator op;
+        static_cast<Envelope&>(op) = f.envelope;
         BulkRecord record = RecordOf(op);
         // The bits no parameter uses (6 and 7 of the algorithm byte, 7 of the LFO wave byte)
         // are set, so that a conversion reading them shows.
@@ -195,10 +174,10 @@ TEST_P(FourOpFormatTest, EachLfoWaveBecomesItsDx7Wave) {
 }
 
 TEST_P(FourOpFormatTest, ValuesBeyondTheTablesReadTheirLastEntries) {
-    // Just past each table, and far past it.
+    // Just past each table, and far past it: AR, D1R, D2R, RR, D1L, level scaling, output level.
     const Envelope beyond[] = {
-        {32, 255, 40, 16, 16, 100},
-        {32, 255, 200, 16, 0xF0, 100},
+        {32, 255, 40, 16, 16, 0, 100},
+        {32, 255, 200, 16, 0xF0, 0, 100},
     };
     for (const Envelope& envelope : beyond) {
         FourOpFields fields;

@@ -15,16 +15,20 @@
 
 namespace korvane::four_op_dumps {
 
-struct SingleOperator {
+// An operator's envelope, level scaling and output level: a whole byte each in either format.
+struct Envelope {
     std::uint8_t attackRate = 31;
     std::uint8_t decay1Rate = 0;
     std::uint8_t decay2Rate = 0;
     std::uint8_t releaseRate = 15;
     std::uint8_t decay1Level = 15;
     std::uint8_t levelScaling = 0;
+    std::uint8_t outputLevel = 99;
+};
+
+struct SingleOperator : Envelope {
     std::uint8_t rateScaling = 0;
     std::uint8_t ampModEnable = 0;
-    std::uint8_t outputLevel = 99;
     std::uint8_t coarse = 4;
     std::uint8_t detune = 3;
 };
@@ -73,15 +77,8 @@ class SingleDump {
 
 using BulkRecord = std::array<std::uint8_t, kFourOpPackedVoiceSize>;
 
-struct BulkOperator {
-    std::uint8_t attackRate = 31;
-    std::uint8_t decay1Rate = 0;
-    std::uint8_t decay2Rate = 0;
-    std::uint8_t releaseRate = 15;
-    std::uint8_t decay1Level = 15;
-    std::uint8_t levelScaling = 0;
+struct BulkOperator : Envelope {
     std::uint8_t ampModByte = 0;  // enable in bit 6
-    std::uint8_t outputLevel = 99;
     std::uint8_t coarseByte = 4;
     std::uint8_t fineByte = 0;
     std::uint8_t detuneAndScaling = 3;  // detune bits 0-2, rate scaling bits 3-4
