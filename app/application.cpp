@@ -100,9 +100,9 @@ void Application::Command(MainWindowId id, Notification notification) {
             } else if (notification == Notification::DoubleClick) {
                 StopFit();
                 if (id == MainWindowId::SetList) {
-                    RenameSetEntry(lib, platform_);
+                    ask::RenameSetEntry(lib, platform_);
                 } else {
-                    TransferToSet(lib, platform_);
+                    ask::TransferToSet(lib, platform_);
                     ShowLastSetEntry();
                 }
             }
@@ -125,11 +125,11 @@ void Application::Command(MainWindowId id, Notification notification) {
             break;
         case MainWindowId::MenuSave:
             StopFit();
-            Save(false);
+            Save(SaveMode::KnownFileOrAsk);
             break;
         case MainWindowId::MenuSaveAs:
             StopFit();
-            Save(true);
+            Save(SaveMode::AskForName);
             break;
         case MainWindowId::MenuSettings:
             StopFit();
@@ -142,11 +142,11 @@ void Application::Command(MainWindowId id, Notification notification) {
             break;
         case MainWindowId::MenuSelectDx9Ready:
             StopFit();
-            SelectInFocusedList(false);
+            SelectInFocusedList(Selecting::Dx9Ready);
             break;
         case MainWindowId::MenuSelectDuplicates:
             StopFit();
-            SelectInFocusedList(true);
+            SelectInFocusedList(Selecting::Duplicates);
             break;
         case MainWindowId::MenuFind:
             // The window asks for the text and calls FindEntries.
@@ -163,12 +163,12 @@ void Application::Command(MainWindowId id, Notification notification) {
         case MainWindowId::MenuFitToDx9: {
             StopFit();
             const MainWindowId list = platform_.FocusedListId();
-            StartFit(list, StoreOf(list).list.SelectedPositions(), false);
+            StartFit(list, StoreOf(list).list.SelectedPositions(), AfterFit::Stop);
             break;
         }
         case MainWindowId::Transfer:
             StopFit();
-            TransferToSet(lib, platform_);
+            ask::TransferToSet(lib, platform_);
             ShowLastSetEntry();
             break;
         case MainWindowId::AvailableSelectAll:
@@ -181,11 +181,11 @@ void Application::Command(MainWindowId id, Notification notification) {
             break;
         case MainWindowId::AvailableRemove:
             StopFit();
-            RemoveSelectedEntries(lib, lib.AvailableStore(), platform_);
+            ask::RemoveSelectedEntries(lib, lib.AvailableStore(), platform_);
             break;
         case MainWindowId::AvailableClearList:
             StopFit();
-            ClearAvailableList(lib, platform_);
+            ask::ClearAvailableList(lib, platform_);
             break;
         case MainWindowId::AvailableSend:
             StopFit();
@@ -201,7 +201,7 @@ void Application::Command(MainWindowId id, Notification notification) {
             break;
         case MainWindowId::SetRemove:
             StopFit();
-            RemoveSelectedSetEntries(lib, platform_);
+            ask::RemoveSelectedSetEntries(lib, platform_);
             break;
         case MainWindowId::MoveUp:
             StopFit();
@@ -213,7 +213,7 @@ void Application::Command(MainWindowId id, Notification notification) {
             break;
         case MainWindowId::Rename:
             StopFit();
-            RenameSetEntry(lib, platform_);
+            ask::RenameSetEntry(lib, platform_);
             break;
         case MainWindowId::SetSend:
             StopFit();
@@ -221,7 +221,7 @@ void Application::Command(MainWindowId id, Notification notification) {
             break;
         case MainWindowId::PlayNote:
             StopFit();
-            PlayNote(midi_, lib.settings, platform_);
+            ask::PlayNote(midi_, lib.settings, platform_);
             break;
         case MainWindowId::ClearOutput:
             StopFit();
@@ -248,7 +248,7 @@ void Application::RequestClose() {
             platform_.ShowMessageBox(BoxOwner::MainWindow, "Save Changes to Patch File ?",
                                      "Korvane", BoxIcon::Question, BoxButtons::YesNoCancel);
         if (answer == BoxAnswer::Yes) {
-            if (!SavePatchFile(*library_, platform_, SaveMode::KnownFileOrAsk))
+            if (!ask::SavePatchFile(*library_, platform_, SaveMode::KnownFileOrAsk))
                 return;
         } else if (answer != BoxAnswer::No) {
             return;
@@ -358,13 +358,12 @@ void Application::ShowLastSetEntry() {
 }
 
 void Application::ClearSetAndReset() {
-    if (ClearPatchSet(*library_, platform_))
+    if (ask::ClearPatchSet(*library_, platform_))
         ResetToUntitled();
 }
 
-void Application::Save(bool saveAs) {
-    if (!SavePatchFile(*library_, platform_,
-                       saveAs ? SaveMode::AskForName : SaveMode::KnownFileOrAsk))
+void Application::Save(SaveMode mode) {
+    if (!ask::SavePatchFile(*library_, platform_, mode))
         return;
     titleName_ = Utf8Prefix(library_->currentPatchFile.displayName, kMaxTitleNameCharacters);
     SetWindowTitle();
@@ -389,12 +388,12 @@ void Application::SendSelection(MainWindowId list) {
             if (answer == ChoiceAnswer::Cancel)
                 return;
             if (answer == ChoiceAnswer::First) {
-                StartFit(list, Dx9RefusedPositions(store, positions), true);
+                StartFit(list, Dx9RefusedPositions(store, positions), AfterFit::SendSelection);
                 return;
             }
         }
     }
-    korvane::SendSelection(midi_, store, settings, platform_);
+    ask::SendSelection(midi_, store, settings, platform_);
 }
 
 StoreRef Application::StoreOf(MainWindowId list) {
@@ -409,19 +408,20 @@ StoreRef Application::FocusedStore() {
     return StoreOf(platform_.FocusedListId());
 }
 
-void Application::StartFit(MainWindowId list, std::vector<int> positions, bool thenSend) {
+void Application::StartFit(MainWindowId list, std::vector<int> positions, AfterFit after) {
     if (positions.empty())
         return;
-    fit_ = FitRun{list, std::move(positions), 0, thenSend};
+    fit_ = FitRun{list, std::move(positions), 0, after};
     RefreshControlStates();
 }
 
 void Application::StopFit() {
     if (!fit_)
         return;
-    output_.AppendOutput(
-        Format("Fit to DX9 stopped after %d of %d entries%s\r\n", static_cast<int>(fit_->next),
-               static_cast<int>(fit_->positions.size()), fit_->thenSend ? ", nothing sent" : ""));
+    output_.AppendOutput(Format("Fit to DX9 stopped after %d of %d entries%s\r\n",
+                                static_cast<int>(fit_->next),
+                                static_cast<int>(fit_->positions.size()),
+                                fit_->after == AfterFit::SendSelection ? ", nothing sent" : ""));
     fit_.reset();
     RefreshControlStates();
 }
@@ -451,7 +451,7 @@ void Application::FitStep() {
         }
     }
     const bool done = run.next == run.positions.size();
-    const bool thenSend = run.thenSend;
+    const AfterFit after = run.after;
     const MainWindowId list = run.list;
     if (done) {
         fit_.reset();
@@ -459,14 +459,15 @@ void Application::FitStep() {
     }
     platform_.ShowSetModified(library_->setModified);
     ShowDx9Marks();
-    if (done && thenSend)
-        korvane::SendSelection(midi_, StoreOf(list), library_->settings, platform_);
+    if (done && after == AfterFit::SendSelection)
+        ask::SendSelection(midi_, StoreOf(list), library_->settings, platform_);
 }
 
-void Application::SelectInFocusedList(bool duplicates) {
+void Application::SelectInFocusedList(Selecting which) {
     const StoreRef store = FocusedStore();
-    SelectExactly(*library_, store.list,
-                  duplicates ? DuplicatePositions(store) : Dx9ReadyPositions(store));
+    SelectExactly(
+        *library_, store.list,
+        which == Selecting::Duplicates ? DuplicatePositions(store) : Dx9ReadyPositions(store));
 }
 
 void Application::Preview(sound::Playback playback) {

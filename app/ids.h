@@ -131,7 +131,7 @@ concept WindowId = std::same_as<Id, MainWindowId> || std::same_as<Id, RenameId> 
 // gives (no control of its own).
 enum class IdKind { Control, MenuItem, Key };
 
-// Every id of a window with its name: the object name a front end gives the control or menu
+// Every id of a window with its name: the object name a platform gives the control or menu
 // item, written as the window's own widgets are named.
 template <WindowId Id>
 struct NamedId {
