@@ -23,6 +23,15 @@ Complex Multiply(Complex a, Complex b) {
     return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
 }
 
+// 1/23, 1/21, ... 1/1 for the series of Log2, divided once here rather than at every call
+// (IEEE division rounds the same at compile time as at run time).
+constexpr std::array<double, 12> kOddReciprocals = [] {
+    std::array<double, 12> r{};
+    for (std::size_t i = 0; i < r.size(); ++i)
+        r[i] = 1.0 / static_cast<double>(23 - 2 * i);
+    return r;
+}();
+
 double MelOf(double hz) {
     return 2595.0 * kLog10Of2 * Log2(1.0 + hz / 700.0);
 }
@@ -52,9 +61,9 @@ double Log2(double x) {
     // to the last bit.
     const double t = (mantissa - 1.0) / (mantissa + 1.0);
     const double t2 = t * t;
-    double series = 1.0 / 23.0;
-    for (int k = 21; k >= 1; k -= 2)
-        series = 1.0 / k + t2 * series;
+    double series = kOddReciprocals[0];
+    for (std::size_t k = 1; k < kOddReciprocals.size(); ++k)
+        series = kOddReciprocals[k] + t2 * series;
     return exponent + 2.0 * t * series / kLn2;
 }
 
@@ -75,7 +84,11 @@ double Exp2(double x) {
 struct SoundAnalyzer::Tables {
     SoundMeasure measure;
     std::vector<Complex> twiddles;  // e^(-2 pi i k / N), k < N/2
+    // A frame of N real samples is analysed as N/2 complex ones (even samples real, odd
+    // imaginary): the half-size transform's bit-reversed order and its twiddles stage by stage
+    // (stage `size` takes e^(-2 pi i k / size), k < size/2, so each stage reads them in order).
     std::vector<std::uint32_t> bitReversed;
+    std::vector<Complex> stageTwiddles;
     std::vector<double> window;
     struct Band {
         std::size_t firstBin;
@@ -112,12 +125,18 @@ SoundAnalyzer::SoundAnalyzer(const SoundMeasure& measure) : tables_(std::make_un
         }
         t.twiddles[k] = {w.re, -w.im};
     }
-    t.bitReversed.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t half = n / 2;
+    const int halfBits = bits - 1;
+    t.bitReversed.resize(half);
+    for (std::size_t i = 0; i < half; ++i) {
         std::uint32_t r = 0;
-        for (int bit = 0; bit < bits; ++bit)
-            r |= static_cast<std::uint32_t>((i >> bit) & 1) << (bits - 1 - bit);
+        for (int bit = 0; bit < halfBits; ++bit)
+            r |= static_cast<std::uint32_t>((i >> bit) & 1) << (halfBits - 1 - bit);
         t.bitReversed[i] = r;
+    }
+    for (std::size_t size = 4; size <= half; size *= 2) {
+        for (std::size_t k = 0; k < size / 2; ++k)
+            t.stageTwiddles.push_back(t.twiddles[k * (n / size)]);
     }
     // The periodic Hann window; cos(2 pi i / N) is the twiddle's real part, negated past N/2.
     t.window.resize(n);
@@ -184,28 +203,52 @@ std::vector<float> SoundAnalyzer::Analyze(std::span<const std::int16_t> samples)
         return levels;
     const std::size_t frames = 1 + (samples.size() - n) / hop;
     levels.reserve(frames * t.bands.size());
-    std::vector<Complex> x(n);
-    std::vector<double> power(n / 2 + 1);
+    const std::size_t half = n / 2;
+    std::vector<Complex> x(half);
+    std::vector<double> power(half + 1);
     const double floorPower = t.reference * 1e-6;  // -60 dB
     for (std::size_t frame = 0; frame < frames; ++frame) {
         const std::int16_t* in = samples.data() + frame * hop;
-        for (std::size_t i = 0; i < n; ++i)
-            x[t.bitReversed[i]] = {in[i] * t.window[i], 0.0};
-        for (std::size_t size = 2; size <= n; size *= 2) {
-            const std::size_t half = size / 2;
-            const std::size_t stride = n / size;
-            for (std::size_t start = 0; start < n; start += size) {
-                for (std::size_t k = 0; k < half; ++k) {
-                    const Complex w = t.twiddles[k * stride];
-                    const Complex odd = Multiply(x[start + k + half], w);
-                    const Complex even = x[start + k];
-                    x[start + k] = {even.re + odd.re, even.im + odd.im};
-                    x[start + k + half] = {even.re - odd.re, even.im - odd.im};
+        for (std::size_t i = 0; i < half; ++i) {
+            x[t.bitReversed[i]] = {in[2 * i] * t.window[2 * i],
+                                   in[2 * i + 1] * t.window[2 * i + 1]};
+        }
+        for (std::size_t start = 0; start + 1 < half; start += 2) {
+            const Complex even = x[start];
+            const Complex odd = x[start + 1];
+            x[start] = {even.re + odd.re, even.im + odd.im};
+            x[start + 1] = {even.re - odd.re, even.im - odd.im};
+        }
+        const Complex* w = t.stageTwiddles.data();
+        for (std::size_t size = 4; size <= half; size *= 2) {
+            const std::size_t step = size / 2;
+            for (std::size_t start = 0; start < half; start += size) {
+                Complex* low = x.data() + start;
+                Complex* high = low + step;
+                for (std::size_t k = 0; k < step; ++k) {
+                    const Complex odd = Multiply(high[k], w[k]);
+                    const Complex even = low[k];
+                    low[k] = {even.re + odd.re, even.im + odd.im};
+                    high[k] = {even.re - odd.re, even.im - odd.im};
                 }
             }
+            w += step;
         }
-        for (std::size_t k = 0; k <= n / 2; ++k)
-            power[k] = x[k].re * x[k].re + x[k].im * x[k].im;
+        // The spectrum of the real frame from the half-size one: Z[k] and conj(Z[N/2 - k])
+        // part into the even samples' transform E and the odd samples' O, X[k] = E + W^k O.
+        const Complex z0 = x[0];
+        power[0] = (z0.re + z0.im) * (z0.re + z0.im);
+        power[half] = (z0.re - z0.im) * (z0.re - z0.im);
+        for (std::size_t k = 1; k < half; ++k) {
+            const Complex a = x[k];
+            const Complex b = {x[half - k].re, -x[half - k].im};
+            const Complex even = {(a.re + b.re) * 0.5, (a.im + b.im) * 0.5};
+            const Complex odd = {(a.im - b.im) * 0.5, (b.re - a.re) * 0.5};
+            const Complex turned = Multiply(odd, t.twiddles[k]);
+            const double re = even.re + turned.re;
+            const double im = even.im + turned.im;
+            power[k] = re * re + im * im;
+        }
         for (const Tables::Band& band : t.bands) {
             double sum = 0.0;
             for (std::size_t i = 0; i < band.weights.size(); ++i)
