@@ -428,7 +428,8 @@ struct NoteRenderer::State {
             levelSlope[i] = (op.level - op.ampMod * kLevelStep - levelFrom[i]) / kControlBlock;
         }
         const OutputTables& table = Output();
-        std::array<std::int32_t, kControlBlock> mix{};
+        std::array<std::int32_t, kControlBlock> mix;  // the first carrier writes it
+        bool mixed = false;
         // An operator too quiet to move any sample this block is skipped; only its phase runs
         // on, as the chip's would.
         std::array<bool, kOperatorCount> silent{};
@@ -441,46 +442,68 @@ struct NoteRenderer::State {
                 Operator& op = ops[index];
                 auto& out = outputs[index];
                 if (silent[index]) {
-                    out.fill(0);
                     op.phase += op.step * static_cast<std::uint32_t>(kControlBlock);
                     if (i == feedbackInto)
                         feedbackHistory = {};
                     continue;
                 }
-                std::array<std::int32_t, kControlBlock> input{};
+                // The sum of the audible modulators' outputs; a single one is read in place.
+                std::array<std::int32_t, kControlBlock> sum;
+                const std::int32_t* input = nullptr;
                 for (std::size_t k = 0; k < inputCount[index]; ++k) {
                     const auto from = static_cast<std::size_t>(inputs[index][k]);
                     if (silent[from])
                         continue;
-                    for (int n = 0; n < kControlBlock; ++n)
-                        input[n] += outputs[from][n];
+                    if (input == nullptr) {
+                        input = outputs[from].data();
+                    } else {
+                        if (input != sum.data()) {
+                            std::copy_n(input, kControlBlock, sum.begin());
+                            input = sum.data();
+                        }
+                        for (int n = 0; n < kControlBlock; ++n)
+                            sum[n] += outputs[from][n];
+                    }
                 }
                 std::int32_t level = levelFrom[index];
                 const std::int32_t slope = levelSlope[index];
                 if (i == feedbackInto && feedback > 0) {
                     for (int n = 0; n < kControlBlock; ++n) {
                         const std::uint32_t modulation =
-                            (static_cast<std::uint32_t>(input[n]) << 19) + FeedbackPhase();
+                            (input != nullptr ? static_cast<std::uint32_t>(input[n]) << 19 : 0u) +
+                            FeedbackPhase();
                         out[n] = op.Sample(table, modulation, level);
                         PushFeedback(out[n]);
                         level += slope;
                     }
-                } else {
+                } else if (input != nullptr) {
                     for (int n = 0; n < kControlBlock; ++n) {
                         out[n] =
                             op.Sample(table, static_cast<std::uint32_t>(input[n]) << 19, level);
                         level += slope;
                     }
+                } else {
+                    for (int n = 0; n < kControlBlock; ++n) {
+                        out[n] = op.Sample(table, 0, level);
+                        level += slope;
+                    }
                 }
                 if (algorithm.carriers & (1u << i)) {
-                    for (int n = 0; n < kControlBlock; ++n)
-                        mix[n] += out[n];
+                    if (mixed) {
+                        for (int n = 0; n < kControlBlock; ++n)
+                            mix[n] += out[n];
+                    } else {
+                        mix = out;
+                        mixed = true;
+                    }
                 }
             }
         } else {
             // A feedback loop through several operators (algorithms 4 and 6): sample by sample,
             // the first operator of the loop taking the last one's earlier outputs.
             std::array<std::int32_t, kOperatorCount> level = levelFrom;
+            mix.fill(0);
+            mixed = true;
             for (int n = 0; n < kControlBlock; ++n) {
                 for (int i = kOperatorCount - 1; i >= 0; --i) {
                     const auto index = static_cast<std::size_t>(i);
@@ -506,6 +529,8 @@ struct NoteRenderer::State {
                 }
             }
         }
+        if (!mixed)
+            mix.fill(0);
         for (int n = 0; n < kControlBlock; ++n)
             block[static_cast<std::size_t>(n)] = static_cast<std::int16_t>(
                 std::clamp(mix[static_cast<std::size_t>(n)] >> 1, -32768, 32767));
