@@ -1,8 +1,10 @@
 #include "convert/sound_distance.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <thread>
 
 #include "sound/engine.h"
 
@@ -262,17 +264,42 @@ std::vector<float> SoundAnalyzer::Analyze(std::span<const std::int16_t> samples)
 }
 
 VoiceSound SoundAnalyzer::Listen(const PackedVoice& voice) const {
+    std::vector<VoiceSound> sounds = ListenAll(std::span(&voice, 1));
+    return std::move(sounds.front());
+}
+
+std::vector<VoiceSound> SoundAnalyzer::ListenAll(std::span<const PackedVoice> voices) const {
     const SoundMeasure& m = tables_->measure;
-    VoiceSound sound;
-    for (const int note : kReferenceNotes) {
-        const std::vector<std::int16_t> samples = sound::RenderNote(
-            voice,
-            {note, kReferenceVelocity, m.holdMilliseconds, m.releaseMilliseconds, m.sampleRate});
-        const std::vector<float> levels = Analyze(samples);
-        sound.samples.insert(sound.samples.end(), samples.begin(), samples.end());
-        sound.levels.insert(sound.levels.end(), levels.begin(), levels.end());
+    const std::size_t notes = kReferenceNotes.size();
+    const std::size_t jobs = voices.size() * notes;
+    // One job is one note of one record; each writes only its own slots, so the threads
+    // share nothing but the counter and the order of the results is fixed.
+    std::vector<std::vector<std::int16_t>> samples(jobs);
+    std::vector<std::vector<float>> levels(jobs);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t job = next++; job < jobs; job = next++) {
+            samples[job] = sound::RenderNote(
+                voices[job / notes], {kReferenceNotes[job % notes], kReferenceVelocity,
+                                      m.holdMilliseconds, m.releaseMilliseconds, m.sampleRate});
+            levels[job] = Analyze(samples[job]);
+        }
+    };
+    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < std::min(processors, jobs); ++i)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+
+    std::vector<VoiceSound> sounds(voices.size());
+    for (std::size_t job = 0; job < jobs; ++job) {
+        VoiceSound& sound = sounds[job / notes];
+        sound.samples.insert(sound.samples.end(), samples[job].begin(), samples[job].end());
+        sound.levels.insert(sound.levels.end(), levels[job].begin(), levels[job].end());
     }
-    return sound;
+    return sounds;
 }
 
 double Distance(const VoiceSound& a, const VoiceSound& b) {
