@@ -89,8 +89,13 @@ struct SoundAnalyzer::Tables {
     // A frame of N real samples is analysed as N/2 complex ones (even samples real, odd
     // imaginary): the half-size transform's bit-reversed order and its twiddles stage by stage
     // (stage `size` takes e^(-2 pi i k / size), k < size/2, so each stage reads them in order).
+    // Real and imaginary parts apart, so that neighbouring butterflies run side by side in
+    // vector registers; each element still sees the same operations in the same order.
     std::vector<std::uint32_t> bitReversed;
-    std::vector<Complex> stageTwiddles;
+    std::vector<double> stageTwiddlesRe;
+    std::vector<double> stageTwiddlesIm;
+    std::vector<double> twiddlesRe;  // e^(-2 pi i k / N), k < N/2, for the real frame's spectrum
+    std::vector<double> twiddlesIm;
     std::vector<double> window;
     struct Band {
         std::size_t firstBin;
@@ -137,8 +142,14 @@ SoundAnalyzer::SoundAnalyzer(const SoundMeasure& measure) : tables_(std::make_un
         t.bitReversed[i] = r;
     }
     for (std::size_t size = 4; size <= half; size *= 2) {
-        for (std::size_t k = 0; k < size / 2; ++k)
-            t.stageTwiddles.push_back(t.twiddles[k * (n / size)]);
+        for (std::size_t k = 0; k < size / 2; ++k) {
+            t.stageTwiddlesRe.push_back(t.twiddles[k * (n / size)].re);
+            t.stageTwiddlesIm.push_back(t.twiddles[k * (n / size)].im);
+        }
+    }
+    for (const Complex& w : t.twiddles) {
+        t.twiddlesRe.push_back(w.re);
+        t.twiddlesIm.push_back(w.im);
     }
     // The periodic Hann window; cos(2 pi i / N) is the twiddle's real part, negated past N/2.
     t.window.resize(n);
@@ -206,50 +217,63 @@ std::vector<float> SoundAnalyzer::Analyze(std::span<const std::int16_t> samples)
     const std::size_t frames = 1 + (samples.size() - n) / hop;
     levels.reserve(frames * t.bands.size());
     const std::size_t half = n / 2;
-    std::vector<Complex> x(half);
+    std::vector<double> re(half);
+    std::vector<double> im(half);
     std::vector<double> power(half + 1);
     const double floorPower = t.reference * 1e-6;  // -60 dB
     for (std::size_t frame = 0; frame < frames; ++frame) {
         const std::int16_t* in = samples.data() + frame * hop;
         for (std::size_t i = 0; i < half; ++i) {
-            x[t.bitReversed[i]] = {in[2 * i] * t.window[2 * i],
-                                   in[2 * i + 1] * t.window[2 * i + 1]};
+            re[t.bitReversed[i]] = in[2 * i] * t.window[2 * i];
+            im[t.bitReversed[i]] = in[2 * i + 1] * t.window[2 * i + 1];
         }
         for (std::size_t start = 0; start + 1 < half; start += 2) {
-            const Complex even = x[start];
-            const Complex odd = x[start + 1];
-            x[start] = {even.re + odd.re, even.im + odd.im};
-            x[start + 1] = {even.re - odd.re, even.im - odd.im};
+            const double evenRe = re[start];
+            const double evenIm = im[start];
+            re[start] = evenRe + re[start + 1];
+            im[start] = evenIm + im[start + 1];
+            re[start + 1] = evenRe - re[start + 1];
+            im[start + 1] = evenIm - im[start + 1];
         }
-        const Complex* w = t.stageTwiddles.data();
+        const double* wRe = t.stageTwiddlesRe.data();
+        const double* wIm = t.stageTwiddlesIm.data();
         for (std::size_t size = 4; size <= half; size *= 2) {
             const std::size_t step = size / 2;
             for (std::size_t start = 0; start < half; start += size) {
-                Complex* low = x.data() + start;
-                Complex* high = low + step;
+                double* lowRe = re.data() + start;
+                double* lowIm = im.data() + start;
+                double* highRe = lowRe + step;
+                double* highIm = lowIm + step;
                 for (std::size_t k = 0; k < step; ++k) {
-                    const Complex odd = Multiply(high[k], w[k]);
-                    const Complex even = low[k];
-                    low[k] = {even.re + odd.re, even.im + odd.im};
-                    high[k] = {even.re - odd.re, even.im - odd.im};
+                    const double oddRe = highRe[k] * wRe[k] - highIm[k] * wIm[k];
+                    const double oddIm = highRe[k] * wIm[k] + highIm[k] * wRe[k];
+                    const double evenRe = lowRe[k];
+                    const double evenIm = lowIm[k];
+                    lowRe[k] = evenRe + oddRe;
+                    lowIm[k] = evenIm + oddIm;
+                    highRe[k] = evenRe - oddRe;
+                    highIm[k] = evenIm - oddIm;
                 }
             }
-            w += step;
+            wRe += step;
+            wIm += step;
         }
         // The spectrum of the real frame from the half-size one: Z[k] and conj(Z[N/2 - k])
         // part into the even samples' transform E and the odd samples' O, X[k] = E + W^k O.
-        const Complex z0 = x[0];
-        power[0] = (z0.re + z0.im) * (z0.re + z0.im);
-        power[half] = (z0.re - z0.im) * (z0.re - z0.im);
+        power[0] = (re[0] + im[0]) * (re[0] + im[0]);
+        power[half] = (re[0] - im[0]) * (re[0] - im[0]);
         for (std::size_t k = 1; k < half; ++k) {
-            const Complex a = x[k];
-            const Complex b = {x[half - k].re, -x[half - k].im};
-            const Complex even = {(a.re + b.re) * 0.5, (a.im + b.im) * 0.5};
-            const Complex odd = {(a.im - b.im) * 0.5, (b.re - a.re) * 0.5};
-            const Complex turned = Multiply(odd, t.twiddles[k]);
-            const double re = even.re + turned.re;
-            const double im = even.im + turned.im;
-            power[k] = re * re + im * im;
+            const double aRe = re[k];
+            const double aIm = im[k];
+            const double bRe = re[half - k];
+            const double bIm = -im[half - k];
+            const double evenRe = (aRe + bRe) * 0.5;
+            const double evenIm = (aIm + bIm) * 0.5;
+            const double oddRe = (aIm - bIm) * 0.5;
+            const double oddIm = (bRe - aRe) * 0.5;
+            const double xRe = evenRe + (oddRe * t.twiddlesRe[k] - oddIm * t.twiddlesIm[k]);
+            const double xIm = evenIm + (oddRe * t.twiddlesIm[k] + oddIm * t.twiddlesRe[k]);
+            power[k] = xRe * xRe + xIm * xIm;
         }
         for (const Tables::Band& band : t.bands) {
             double sum = 0.0;
