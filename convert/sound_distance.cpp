@@ -223,9 +223,20 @@ std::vector<float> SoundAnalyzer::Analyze(std::span<const std::int16_t> samples)
     const double floorPower = t.reference * 1e-6;  // -60 dB
     for (std::size_t frame = 0; frame < frames; ++frame) {
         const std::int16_t* in = samples.data() + frame * hop;
+        double energy = 0.0;
         for (std::size_t i = 0; i < half; ++i) {
-            re[t.bitReversed[i]] = in[2 * i] * t.window[2 * i];
-            im[t.bitReversed[i]] = in[2 * i + 1] * t.window[2 * i + 1];
+            const double even = in[2 * i] * t.window[2 * i];
+            const double odd = in[2 * i + 1] * t.window[2 * i + 1];
+            re[t.bitReversed[i]] = even;
+            im[t.bitReversed[i]] = odd;
+            energy += even * even + odd * odd;
+        }
+        // No band holds more than the whole spectrum, N times the windowed frame's energy
+        // (Parseval). Below half the floor, rounding cannot lift a band over it: every band
+        // is at the floor, as the transform would find, and a decayed tail costs no transform.
+        if (static_cast<double>(n) * energy <= floorPower * 0.5) {
+            levels.insert(levels.end(), t.bands.size(), static_cast<float>(kFloorDb));
+            continue;
         }
         for (std::size_t start = 0; start + 1 < half; start += 2) {
             const double evenRe = re[start];
