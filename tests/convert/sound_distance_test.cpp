@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sound/engine.h"
 #include "voice/voice.h"
 
 namespace korvane::fit {
@@ -90,10 +91,20 @@ TEST(SoundAnalyzer, ListeningToSeveralRecordsAtOnceHearsEachAsListeningToItAlone
                                               Organ(32, 0, 3), Organ(1, 90, 1)};
     const std::vector<VoiceSound> together = analyzer.ListenAll(records);
     ASSERT_EQ(together.size(), records.size());
+    const SoundMeasure& m = analyzer.Measure();
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const VoiceSound alone = analyzer.Listen(records[i]);
+        VoiceSound alone;
+        for (const int note : kReferenceNotes) {
+            const std::vector<std::int16_t> samples =
+                sound::RenderNote(records[i], {note, kReferenceVelocity, m.holdMilliseconds,
+                                               m.releaseMilliseconds, m.sampleRate});
+            const std::vector<float> levels = analyzer.Analyze(samples);
+            alone.samples.insert(alone.samples.end(), samples.begin(), samples.end());
+            alone.levels.insert(alone.levels.end(), levels.begin(), levels.end());
+        }
         EXPECT_EQ(together[i].samples, alone.samples) << "record " << i;
         EXPECT_EQ(together[i].levels, alone.levels) << "record " << i;
+        EXPECT_EQ(analyzer.Listen(records[i]).levels, alone.levels) << "record " << i;
     }
     EXPECT_NE(together[0].levels, together[1].levels);
     EXPECT_TRUE(analyzer.ListenAll({}).empty());
