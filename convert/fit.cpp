@@ -835,12 +835,14 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
 
     const Original original = Measure(voice);
     const fit::SoundAnalyzer& check = CheckAnalyzer();
-    const fit::VoiceSound reference = check.Listen(voice);
 
     std::vector<Candidate> candidates;
     candidates.push_back(BuildToday(original));
     const PackedVoice before = TodayRecord(voice, candidates.front().layout.dx9Algorithm);
-    const fit::VoiceSound today = OnDx9(check, candidates.front().voice);
+    const std::vector<fit::VoiceSound> first = check.ListenAll(
+        std::array{voice, sound::VoiceToRender(candidates.front().voice, sound::Playback::AsDx9)});
+    const fit::VoiceSound& reference = first[0];
+    const fit::VoiceSound& today = first[1];
     if (clean && loads && !FixedAmongKept(voice) &&
         voice[packed::kTranspose] >= dx9::kLowestTranspose &&
         voice[packed::kTranspose] <= kHighestTranspose && today.samples == reference.samples) {
@@ -871,10 +873,14 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
             candidates.push_back(std::move(c));
     }
 
+    std::vector<PackedVoice> heard;
+    for (std::size_t i = 1; i < candidates.size(); ++i)
+        heard.push_back(sound::VoiceToRender(candidates[i].voice, sound::Playback::AsDx9));
+    const std::vector<fit::VoiceSound> sounds = check.ListenAll(heard);
     std::size_t best = 0;
     double bestLoss = fit::Loss(reference, today);
     for (std::size_t i = 1; i < candidates.size(); ++i) {
-        const double loss = fit::Loss(reference, OnDx9(check, candidates[i].voice));
+        const double loss = fit::Loss(reference, sounds[i - 1]);
         if (loss < bestLoss) {
             best = i;
             bestLoss = loss;
@@ -928,10 +934,11 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
     report.transpose = chosen.report.transpose;
     report.feedback = chosen.report.feedback;
     if (options.lossReport == FitLossReport::FullMeasure) {
-        const fit::SoundAnalyzer& full = LossAnalyzer();
-        const fit::VoiceSound fullReference = full.Listen(voice);
-        report.lossBefore = fit::Loss(fullReference, OnDx9(full, before));
-        report.lossAfter = fit::Loss(fullReference, OnDx9(full, result.voice));
+        const std::vector<fit::VoiceSound> full = LossAnalyzer().ListenAll(
+            std::array{voice, sound::VoiceToRender(before, sound::Playback::AsDx9),
+                       sound::VoiceToRender(result.voice, sound::Playback::AsDx9)});
+        report.lossBefore = fit::Loss(full[0], full[1]);
+        report.lossAfter = fit::Loss(full[0], full[2]);
     } else {
         report.lossBefore = before == candidates.front().voice
                                 ? fit::Loss(reference, today)
