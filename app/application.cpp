@@ -75,124 +75,159 @@ void Application::ListDevices() {
 }
 
 void Application::Command(MainWindowId id, Notification notification) {
-    // What each id does: the two lists act only on what they report, every other id whatever
-    // the notification.
-    using Action = void (*)(Application & app, PatchLibrary & lib, Notification notification);
-    static constexpr struct {
-        MainWindowId id;
-        Action run;
-    } kCommands[] = {
-        {MainWindowId::MenuAbout,
-         [](Application& app, PatchLibrary&, Notification) { app.platform_.ShowAboutBox(); }},
-        {MainWindowId::MenuOpen,
-         [](Application& app, PatchLibrary&, Notification) { app.OpenDumpFiles(); }},
-        {MainWindowId::MenuReceive,
-         [](Application& app, PatchLibrary&, Notification) { app.ReceiveFromDx9(); }},
-        {MainWindowId::MenuExit,
-         [](Application& app, PatchLibrary&, Notification) { app.RequestClose(); }},
-        {MainWindowId::AvailableList,
-         [](Application& app, PatchLibrary& lib, Notification notification) {
-             if (notification == Notification::SelectionChanged)
-                 app.RefreshControlStates();
-             if (notification == Notification::DoubleClick) {
-                 TransferToSet(lib, app.platform_);
-                 app.ShowLastSetEntry();
-             }
-         }},
-        {MainWindowId::SetList,
-         [](Application& app, PatchLibrary& lib, Notification notification) {
-             if (notification == Notification::SelectionChanged)
-                 app.RefreshControlStates();
-             if (notification == Notification::DoubleClick)
-                 RenameSetEntry(lib, app.platform_);
-         }},
-        {MainWindowId::AvailableSelectAll,
-         [](Application&, PatchLibrary& lib, Notification) {
-             SelectAllEntries(lib, lib.available);
-         }},
-        {MainWindowId::AvailableRemove,
-         [](Application& app, PatchLibrary& lib, Notification) {
-             RemoveSelectedEntries(lib, lib.AvailableStore(), app.platform_);
-         }},
-        {MainWindowId::SetSend, [](Application& app, PatchLibrary&,
-                                   Notification) { app.SendSelection(MainWindowId::SetList); }},
-        {MainWindowId::AvailableClearList,
-         [](Application& app, PatchLibrary& lib, Notification) {
-             ClearAvailableList(lib, app.platform_);
-         }},
-        {MainWindowId::AvailableSelectNone,
-         [](Application&, PatchLibrary& lib, Notification) {
-             SelectNoEntries(lib, lib.available);
-         }},
-        {MainWindowId::ClearOutput,
-         [](Application& app, PatchLibrary&, Notification) { app.output_.ClearOutput(); }},
-        {MainWindowId::AvailableSend,
-         [](Application& app, PatchLibrary&, Notification) {
-             app.SendSelection(MainWindowId::AvailableList);
-         }},
-        {MainWindowId::Transfer,
-         [](Application& app, PatchLibrary& lib, Notification) {
-             TransferToSet(lib, app.platform_);
-             app.ShowLastSetEntry();
-         }},
-        {MainWindowId::SetSelectAll,
-         [](Application&, PatchLibrary& lib, Notification) { SelectAllEntries(lib, lib.set); }},
-        {MainWindowId::SetRemove,
-         [](Application& app, PatchLibrary& lib, Notification) {
-             RemoveSelectedSetEntries(lib, app.platform_);
-         }},
-        {MainWindowId::MoveUp,
-         [](Application&, PatchLibrary& lib, Notification) { MoveSetEntryUp(lib); }},
-        {MainWindowId::MoveDown,
-         [](Application&, PatchLibrary& lib, Notification) { MoveSetEntryDown(lib); }},
-        {MainWindowId::SetClearList,
-         [](Application& app, PatchLibrary&, Notification) { app.ClearSetAndReset(); }},
-        {MainWindowId::MenuNew,
-         [](Application& app, PatchLibrary&, Notification) { app.ClearSetAndReset(); }},
-        {MainWindowId::SetSelectNone,
-         [](Application&, PatchLibrary& lib, Notification) { SelectNoEntries(lib, lib.set); }},
-        {MainWindowId::Rename, [](Application& app, PatchLibrary& lib,
-                                  Notification) { RenameSetEntry(lib, app.platform_); }},
-        {MainWindowId::PlayNote,
-         [](Application& app, PatchLibrary& lib, Notification) {
-             PlayNote(app.midi_, lib.settings, app.platform_);
-         }},
-        {MainWindowId::MenuSave,
-         [](Application& app, PatchLibrary&, Notification) { app.Save(false); }},
-        {MainWindowId::MenuSaveAs,
-         [](Application& app, PatchLibrary&, Notification) { app.Save(true); }},
-        {MainWindowId::MenuSettings,
-         [](Application& app, PatchLibrary&, Notification) { app.EditSettings(); }},
-        {MainWindowId::MenuSelectDx9Ready,
-         [](Application& app, PatchLibrary&, Notification) { app.SelectInFocusedList(false); }},
-        {MainWindowId::MenuSelectDuplicates,
-         [](Application& app, PatchLibrary&, Notification) { app.SelectInFocusedList(true); }},
-        {MainWindowId::Preview, [](Application& app, PatchLibrary&,
-                                   Notification) { app.Preview(sound::Playback::AsDx9); }},
-        {MainWindowId::MenuPreviewAsDx9, [](Application& app, PatchLibrary&,
-                                            Notification) { app.Preview(sound::Playback::AsDx9); }},
-        {MainWindowId::MenuPreviewOriginal,
-         [](Application& app, PatchLibrary&, Notification) {
-             app.Preview(sound::Playback::Original);
-         }},
-        {MainWindowId::MenuFitToDx9,
-         [](Application& app, PatchLibrary&, Notification) {
-             const MainWindowId list = app.platform_.FocusedListId();
-             app.StartFit(list, app.StoreOf(list).list.SelectedPositions(), false);
-         }},
-    };
-    const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
-                                      [id](const auto& entry) { return entry.id == id; });
+    PatchLibrary& lib = *library_;
     // A new command ends a fit under way first: the command may move or replace the entries
-    // the fit holds positions of. What does nothing (the output pane's own notifications
-    // among them, which the fit's lines cause) and a list's selection change leave it going.
-    const bool isList = id == MainWindowId::AvailableList || id == MainWindowId::SetList;
-    if (command != std::end(kCommands) && notification != Notification::SelectionChanged &&
-        !(isList && notification == Notification::None)) {
-        StopFit();
+    // the fit holds positions of. What does nothing and a list's selection change leave it
+    // going.
+    switch (id) {
+        // Keys and controls that give nothing to do: the output pane tells of every line a
+        // fit writes, and a device choice comes through DeviceChosen.
+        case MainWindowId::Enter:
+        case MainWindowId::Escape:
+        case MainWindowId::TitleText:
+        case MainWindowId::SetLabel:
+        case MainWindowId::AvailableLabel:
+        case MainWindowId::OutputLabel:
+        case MainWindowId::OutputPane:
+        case MainWindowId::DeviceList:
+        case MainWindowId::SendProgress:
+            break;
+        // The lists act only on what they report.
+        case MainWindowId::AvailableList:
+        case MainWindowId::SetList:
+            if (notification == Notification::SelectionChanged) {
+                RefreshControlStates();
+            } else if (notification == Notification::DoubleClick) {
+                StopFit();
+                if (id == MainWindowId::SetList) {
+                    ask::RenameSetEntry(lib, platform_);
+                } else {
+                    ask::TransferToSet(lib, platform_);
+                    ShowLastSetEntry();
+                }
+            }
+            break;
+        case MainWindowId::MenuAbout:
+            StopFit();
+            platform_.ShowAboutBox();
+            break;
+        case MainWindowId::MenuOpen:
+            StopFit();
+            OpenDumpFiles();
+            break;
+        case MainWindowId::MenuReceive:
+            StopFit();
+            ReceiveFromDx9();
+            break;
+        case MainWindowId::MenuExit:
+            StopFit();
+            RequestClose();
+            break;
+        case MainWindowId::MenuSave:
+            StopFit();
+            Save(SaveMode::KnownFileOrAsk);
+            break;
+        case MainWindowId::MenuSaveAs:
+            StopFit();
+            Save(SaveMode::AskForName);
+            break;
+        case MainWindowId::MenuSettings:
+            StopFit();
+            EditSettings();
+            break;
+        case MainWindowId::MenuNew:
+        case MainWindowId::SetClearList:
+            StopFit();
+            ClearSetAndReset();
+            break;
+        case MainWindowId::MenuSelectDx9Ready:
+            StopFit();
+            SelectInFocusedList(Selecting::Dx9Ready);
+            break;
+        case MainWindowId::MenuSelectDuplicates:
+            StopFit();
+            SelectInFocusedList(Selecting::Duplicates);
+            break;
+        case MainWindowId::MenuFind:
+            // The window asks for the text and calls FindEntries.
+            break;
+        case MainWindowId::Preview:
+        case MainWindowId::MenuPreviewAsDx9:
+            StopFit();
+            Preview(sound::Playback::AsDx9);
+            break;
+        case MainWindowId::MenuPreviewOriginal:
+            StopFit();
+            Preview(sound::Playback::Original);
+            break;
+        case MainWindowId::MenuFitToDx9: {
+            StopFit();
+            const MainWindowId list = platform_.FocusedListId();
+            StartFit(list, StoreOf(list).list.SelectedPositions(), AfterFit::Stop);
+            break;
+        }
+        case MainWindowId::Transfer:
+            StopFit();
+            ask::TransferToSet(lib, platform_);
+            ShowLastSetEntry();
+            break;
+        case MainWindowId::AvailableSelectAll:
+            StopFit();
+            SelectAllEntries(lib, lib.available);
+            break;
+        case MainWindowId::AvailableSelectNone:
+            StopFit();
+            SelectNoEntries(lib, lib.available);
+            break;
+        case MainWindowId::AvailableRemove:
+            StopFit();
+            ask::RemoveSelectedEntries(lib, lib.AvailableStore(), platform_);
+            break;
+        case MainWindowId::AvailableClearList:
+            StopFit();
+            ask::ClearAvailableList(lib, platform_);
+            break;
+        case MainWindowId::AvailableSend:
+            StopFit();
+            SendSelection(MainWindowId::AvailableList);
+            break;
+        case MainWindowId::SetSelectAll:
+            StopFit();
+            SelectAllEntries(lib, lib.set);
+            break;
+        case MainWindowId::SetSelectNone:
+            StopFit();
+            SelectNoEntries(lib, lib.set);
+            break;
+        case MainWindowId::SetRemove:
+            StopFit();
+            ask::RemoveSelectedSetEntries(lib, platform_);
+            break;
+        case MainWindowId::MoveUp:
+            StopFit();
+            MoveSetEntryUp(lib);
+            break;
+        case MainWindowId::MoveDown:
+            StopFit();
+            MoveSetEntryDown(lib);
+            break;
+        case MainWindowId::Rename:
+            StopFit();
+            ask::RenameSetEntry(lib, platform_);
+            break;
+        case MainWindowId::SetSend:
+            StopFit();
+            SendSelection(MainWindowId::SetList);
+            break;
+        case MainWindowId::PlayNote:
+            StopFit();
+            ask::PlayNote(midi_, lib.settings, platform_);
+            break;
+        case MainWindowId::ClearOutput:
+            StopFit();
+            output_.ClearOutput();
+            break;
     }
-    if (command != std::end(kCommands))
-        command->run(*this, *library_, notification);
     platform_.ShowSetModified(library_->setModified);
     // A selection change leaves every entry as it was; any other command may have changed
     // the lists.
@@ -213,7 +248,7 @@ void Application::RequestClose() {
             platform_.ShowMessageBox(BoxOwner::MainWindow, "Save Changes to Patch File ?",
                                      "Korvane", BoxIcon::Question, BoxButtons::YesNoCancel);
         if (answer == BoxAnswer::Yes) {
-            if (!SavePatchFile(*library_, platform_, SaveMode::KnownFileOrAsk))
+            if (!ask::SavePatchFile(*library_, platform_, SaveMode::KnownFileOrAsk))
                 return;
         } else if (answer != BoxAnswer::No) {
             return;
@@ -323,13 +358,12 @@ void Application::ShowLastSetEntry() {
 }
 
 void Application::ClearSetAndReset() {
-    if (ClearPatchSet(*library_, platform_))
+    if (ask::ClearPatchSet(*library_, platform_))
         ResetToUntitled();
 }
 
-void Application::Save(bool saveAs) {
-    if (!SavePatchFile(*library_, platform_,
-                       saveAs ? SaveMode::AskForName : SaveMode::KnownFileOrAsk))
+void Application::Save(SaveMode mode) {
+    if (!ask::SavePatchFile(*library_, platform_, mode))
         return;
     titleName_ = Utf8Prefix(library_->currentPatchFile.displayName, kMaxTitleNameCharacters);
     SetWindowTitle();
@@ -354,12 +388,12 @@ void Application::SendSelection(MainWindowId list) {
             if (answer == ChoiceAnswer::Cancel)
                 return;
             if (answer == ChoiceAnswer::First) {
-                StartFit(list, Dx9RefusedPositions(store, positions), true);
+                StartFit(list, Dx9RefusedPositions(store, positions), AfterFit::SendSelection);
                 return;
             }
         }
     }
-    korvane::SendSelection(midi_, store, settings, platform_);
+    ask::SendSelection(midi_, store, settings, platform_);
 }
 
 StoreRef Application::StoreOf(MainWindowId list) {
@@ -374,19 +408,20 @@ StoreRef Application::FocusedStore() {
     return StoreOf(platform_.FocusedListId());
 }
 
-void Application::StartFit(MainWindowId list, std::vector<int> positions, bool thenSend) {
+void Application::StartFit(MainWindowId list, std::vector<int> positions, AfterFit after) {
     if (positions.empty())
         return;
-    fit_ = FitRun{list, std::move(positions), 0, thenSend};
+    fit_ = FitRun{list, std::move(positions), 0, after};
     RefreshControlStates();
 }
 
 void Application::StopFit() {
     if (!fit_)
         return;
-    output_.AppendOutput(
-        Format("Fit to DX9 stopped after %d of %d entries%s\r\n", static_cast<int>(fit_->next),
-               static_cast<int>(fit_->positions.size()), fit_->thenSend ? ", nothing sent" : ""));
+    output_.AppendOutput(Format("Fit to DX9 stopped after %d of %d entries%s\r\n",
+                                static_cast<int>(fit_->next),
+                                static_cast<int>(fit_->positions.size()),
+                                fit_->after == AfterFit::SendSelection ? ", nothing sent" : ""));
     fit_.reset();
     RefreshControlStates();
 }
@@ -416,7 +451,7 @@ void Application::FitStep() {
         }
     }
     const bool done = run.next == run.positions.size();
-    const bool thenSend = run.thenSend;
+    const AfterFit after = run.after;
     const MainWindowId list = run.list;
     if (done) {
         fit_.reset();
@@ -424,14 +459,15 @@ void Application::FitStep() {
     }
     platform_.ShowSetModified(library_->setModified);
     ShowDx9Marks();
-    if (done && thenSend)
-        korvane::SendSelection(midi_, StoreOf(list), library_->settings, platform_);
+    if (done && after == AfterFit::SendSelection)
+        ask::SendSelection(midi_, StoreOf(list), library_->settings, platform_);
 }
 
-void Application::SelectInFocusedList(bool duplicates) {
+void Application::SelectInFocusedList(Selecting which) {
     const StoreRef store = FocusedStore();
-    SelectExactly(*library_, store.list,
-                  duplicates ? DuplicatePositions(store) : Dx9ReadyPositions(store));
+    SelectExactly(
+        *library_, store.list,
+        which == Selecting::Duplicates ? DuplicatePositions(store) : Dx9ReadyPositions(store));
 }
 
 void Application::Preview(sound::Playback playback) {

@@ -13,6 +13,7 @@
 
 #include "app/dx9_marks.h"
 #include "app/platform/platform.h"
+#include "app/user_commands.h"
 #include "audio/audio_output.h"
 #include "library/patch_library.h"
 #include "library/patch_list.h"
@@ -59,9 +60,9 @@ class Application {
 
     // A command of the main window: menu items, accelerators, buttons and the two lists. The
     // lists act only on SelectionChanged and DoubleClick; every other id acts whatever the
-    // notification. Enter, Escape, the device list, the labels and the output pane do
-    // nothing (a device choice comes through DeviceChosen), and so does a number that is
-    // no id of the main window.
+    // notification. Enter, Escape, the device list, the labels, the output pane, the send
+    // progress bar and Edit > Find... do nothing (a device choice comes through DeviceChosen,
+    // a search through FindEntries), and so does a number that is no id of the main window.
     void Command(MainWindowId id, Notification notification = Notification::None);
 
     // The device list changed its choice: the chosen entry's device number, or
@@ -121,23 +122,28 @@ class Application {
     const std::filesystem::path& receiveFolder() const { return lastOpenFolder_; }
 
   private:
+    // What a fit does once its last entry is fitted.
+    enum class AfterFit { Stop, SendSelection };
+    // Which entries Edit > Select DX9-Ready and Edit > Select Duplicates select.
+    enum class Selecting { Dx9Ready, Duplicates };
+
     void OpenDumpFiles();
     void ReceiveFromDx9();
     void ClearSetAndReset();
-    void Save(bool saveAs);
+    void Save(SaveMode mode);
     void EditSettings();
     // Sends the selected entries of a list, after asking when the DX9 refuses some of them.
     void SendSelection(MainWindowId list);
     StoreRef StoreOf(MainWindowId list);
     FittedEntries& FittedOf(MainWindowId list);
-    // Starts fitting the entries at `positions` of the list; with `thenSend`, the list's
-    // selection is sent once all are fitted.
-    void StartFit(MainWindowId list, std::vector<int> positions, bool thenSend);
+    // Starts fitting the entries at `positions` of the list; with AfterFit::SendSelection, the
+    // list's selection is sent once all are fitted.
+    void StartFit(MainWindowId list, std::vector<int> positions, AfterFit after);
     // Ends a fit under way before its last entry, saying how far it came.
     void StopFit();
     // The store of the list that has, or last had, the focus: the one the Edit menu acts on.
     StoreRef FocusedStore();
-    void SelectInFocusedList(bool duplicates);
+    void SelectInFocusedList(Selecting which);
     void Preview(sound::Playback playback);
     void ShowDx9Marks();
     void ResetToUntitled();
@@ -162,7 +168,7 @@ class Application {
         MainWindowId list;
         std::vector<int> positions;
         std::size_t next = 0;
-        bool thenSend = false;
+        AfterFit after = AfterFit::Stop;
     };
     std::optional<FitRun> fit_;
     FittedEntries availableFitted_;

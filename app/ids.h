@@ -1,8 +1,9 @@
-// Control, menu and command ids of the main window and its dialogs, one enum per window. The
-// numbers are those of the Windows resource templates and accelerators, which cannot name an
-// enum; ids repeat from one window to another (1004 is the set's Send button in the main
-// window and "Confirm List Clears" in the settings), never within one. An int becomes an id
-// only through IdFrom, and goes back through ToInt, at the window system's border.
+// Control, menu and command ids of the main window and its dialogs, one enum per window, made
+// of the numbers app/resource_ids.h names for the Windows resource templates and accelerators
+// (which cannot name an enum). Ids repeat from one window to another (1004 is the set's Send
+// button in the main window and "Confirm List Clears" in the settings), never within one. An
+// int becomes an id only through IdFrom, and goes back through ToInt, at the window system's
+// border.
 #pragma once
 
 #include <concepts>
@@ -10,113 +11,115 @@
 #include <span>
 #include <string_view>
 
+#include "app/resource_ids.h"
+
 namespace korvane {
 
 // The main window's controls and its menu commands: both arrive as its commands.
 enum class MainWindowId : int {
     // What Enter and Esc give in the main window; both do nothing there.
-    Enter = 1,
-    Escape = 2,
+    Enter = IDC_MAIN_ENTER,
+    Escape = IDC_MAIN_ESCAPE,
 
-    TitleText = 102,
-    SetLabel = 103,
-    AvailableList = 109,
-    SetList = 110,
-    AvailableLabel = 132,
-    OutputLabel = 133,
-    AvailableSelectAll = 1002,
-    AvailableRemove = 1003,
-    SetSend = 1004,
-    AvailableClearList = 1005,
-    AvailableSelectNone = 1006,
-    OutputPane = 1007,
-    ClearOutput = 1008,
-    AvailableSend = 1009,
-    Transfer = 1010,
-    SetSelectAll = 1011,
-    SetRemove = 1012,
-    MoveUp = 1013,
-    MoveDown = 1014,
-    SetClearList = 1015,
-    SetSelectNone = 1016,
-    Rename = 1017,
-    PlayNote = 1018,
-    DeviceList = 1028,
+    TitleText = IDC_MAIN_TITLE_TEXT,
+    SetLabel = IDC_MAIN_SET_LABEL,
+    AvailableList = IDC_MAIN_AVAILABLE_LIST,
+    SetList = IDC_MAIN_SET_LIST,
+    AvailableLabel = IDC_MAIN_AVAILABLE_LABEL,
+    OutputLabel = IDC_MAIN_OUTPUT_LABEL,
+    AvailableSelectAll = IDC_MAIN_AVAILABLE_SELECT_ALL,
+    AvailableRemove = IDC_MAIN_AVAILABLE_REMOVE,
+    SetSend = IDC_MAIN_SET_SEND,
+    AvailableClearList = IDC_MAIN_AVAILABLE_CLEAR_LIST,
+    AvailableSelectNone = IDC_MAIN_AVAILABLE_SELECT_NONE,
+    OutputPane = IDC_MAIN_OUTPUT_PANE,
+    ClearOutput = IDC_MAIN_CLEAR_OUTPUT,
+    AvailableSend = IDC_MAIN_AVAILABLE_SEND,
+    Transfer = IDC_MAIN_TRANSFER,
+    SetSelectAll = IDC_MAIN_SET_SELECT_ALL,
+    SetRemove = IDC_MAIN_SET_REMOVE,
+    MoveUp = IDC_MAIN_MOVE_UP,
+    MoveDown = IDC_MAIN_MOVE_DOWN,
+    SetClearList = IDC_MAIN_SET_CLEAR_LIST,
+    SetSelectNone = IDC_MAIN_SET_SELECT_NONE,
+    Rename = IDC_MAIN_RENAME,
+    PlayNote = IDC_MAIN_PLAY_NOTE,
+    DeviceList = IDC_MAIN_DEVICE_LIST,
     // The send progress bar beside the device list; shown only while a send is on the wire.
-    SendProgress = 1047,
-    Preview = 1048,  // beside Play Note: Edit > Preview as DX9
+    SendProgress = IDC_MAIN_SEND_PROGRESS,
+    Preview = IDC_MAIN_PREVIEW,  // beside Play Note: Edit > Preview as DX9
 
-    // Menu 122 and its accelerators.
-    MenuAbout = 105,
-    MenuOpen = 107,
-    MenuExit = 108,
-    MenuSave = 32776,
-    MenuSaveAs = 32778,
-    MenuNew = 32785,
-    MenuSettings = 32793,
-    MenuSelectDx9Ready = 32794,
-    MenuSelectDuplicates = 32795,
-    MenuReceive = 32796,          // File > Receive from DX9... (Ctrl+R)
-    MenuFind = 32810,             // Edit > Find... (Ctrl+F)
-    MenuPreviewAsDx9 = 32811,     // Edit > Preview as DX9 (Ctrl+P)
-    MenuPreviewOriginal = 32812,  // Edit > Preview Original (Ctrl+Shift+P)
-    MenuFitToDx9 = 32813,         // Edit > Fit to DX9 (Ctrl+T)
+    // The menu and its accelerators.
+    MenuAbout = IDM_ABOUT,
+    MenuOpen = IDM_OPEN,
+    MenuExit = IDM_EXIT,
+    MenuSave = IDM_SAVE,
+    MenuSaveAs = IDM_SAVE_AS,
+    MenuNew = IDM_NEW,
+    MenuSettings = IDM_SETTINGS,
+    MenuSelectDx9Ready = IDM_SELECT_DX9_READY,
+    MenuSelectDuplicates = IDM_SELECT_DUPLICATES,
+    MenuReceive = IDM_RECEIVE,                   // File > Receive from DX9... (Ctrl+R)
+    MenuFind = IDM_FIND,                         // Edit > Find... (Ctrl+F)
+    MenuPreviewAsDx9 = IDM_PREVIEW_AS_DX9,       // Edit > Preview as DX9 (Ctrl+P)
+    MenuPreviewOriginal = IDM_PREVIEW_ORIGINAL,  // Edit > Preview Original (Ctrl+Shift+P)
+    MenuFitToDx9 = IDM_FIT_TO_DX9,               // Edit > Fit to DX9 (Ctrl+T)
 };
 
 // "Rename Patch" (136).
 enum class RenameId : int {
-    Escape = 2,  // what Esc gives; it does nothing here
-    Edit = 1025,
-    Ok = 1026,
-    Cancel = 1027,
+    Escape = IDC_RENAME_ESCAPE,  // what Esc gives; it does nothing here
+    Edit = IDC_RENAME_EDIT,
+    Ok = IDC_RENAME_OK,
+    Cancel = IDC_RENAME_CANCEL,
 };
 
 // "Korvane Settings" (138). OK and Cancel are the system's, so Enter and Esc give them too.
 enum class SettingsId : int {
-    Ok = 1,
-    Cancel = 2,
-    ConfirmListClear = 1004,
-    ConfirmRemove = 1005,
-    AutoSelect = 1006,
-    Channel = 1031,
-    ConfirmSend = 1034,
-    WarnDx9Refusals = 1035,
+    Ok = IDC_SETTINGS_OK,
+    Cancel = IDC_SETTINGS_CANCEL,
+    ConfirmListClear = IDC_SETTINGS_CONFIRM_LIST_CLEAR,
+    ConfirmRemove = IDC_SETTINGS_CONFIRM_REMOVE,
+    AutoSelect = IDC_SETTINGS_AUTO_SELECT,
+    Channel = IDC_SETTINGS_CHANNEL,
+    ConfirmSend = IDC_SETTINGS_CONFIRM_SEND,
+    WarnDx9Refusals = IDC_SETTINGS_WARN_DX9_REFUSALS,
 };
 
 // The About box (104). Esc gives 2, which ends it as OK does.
 enum class AboutId : int {
-    Ok = 1,
-    Escape = 2,
-    Icon = 102,
-    SecondLine = 130,
-    Version = 131,
+    Ok = IDC_ABOUT_OK,
+    Escape = IDC_ABOUT_ESCAPE,
+    Icon = IDC_ABOUT_ICON,
+    SecondLine = IDC_ABOUT_SECOND_LINE,
+    Version = IDC_ABOUT_VERSION,
 };
 
 // "Find" (140). OK and Cancel are the system's, so Enter and Esc give them too.
 enum class FindId : int {
-    Ok = 1,
-    Cancel = 2,
-    Label = 1040,
-    Edit = 1041,
+    Ok = IDC_FIND_OK,
+    Cancel = IDC_FIND_CANCEL,
+    Label = IDC_FIND_LABEL,
+    Edit = IDC_FIND_EDIT,
 };
 
 // "Receive from DX9" (142). Esc gives Cancel.
 enum class ReceiveId : int {
-    Cancel = 2,
-    Device = 1042,
-    Steps = 1043,
-    Progress = 1044,
-    Bytes = 1045,
-    Status = 1046,
+    Cancel = IDC_RECEIVE_CANCEL,
+    Device = IDC_RECEIVE_DEVICE,
+    Steps = IDC_RECEIVE_STEPS,
+    Progress = IDC_RECEIVE_PROGRESS,
+    Bytes = IDC_RECEIVE_BYTES,
+    Status = IDC_RECEIVE_STATUS,
 };
 
 // The question with two named answers and Cancel (144). Enter gives the first answer, Esc
 // and the close box Cancel.
 enum class ChoiceId : int {
-    First = 1,
-    Cancel = 2,
-    Text = 1049,
-    Second = 1050,
+    First = IDC_CHOICE_FIRST,
+    Cancel = IDC_CHOICE_CANCEL,
+    Text = IDC_CHOICE_TEXT,
+    Second = IDC_CHOICE_SECOND,
 };
 
 template <typename Id>
@@ -128,7 +131,7 @@ concept WindowId = std::same_as<Id, MainWindowId> || std::same_as<Id, RenameId> 
 // gives (no control of its own).
 enum class IdKind { Control, MenuItem, Key };
 
-// Every id of a window with its name: the object name a front end gives the control or menu
+// Every id of a window with its name: the object name a platform gives the control or menu
 // item, written as the window's own widgets are named.
 template <WindowId Id>
 struct NamedId {

@@ -41,30 +41,32 @@ std::string SetFullText(int taken) {
     return Format("Reached Maximum of 20 DX9 Patches\r\nAdded only %d selected patches", taken);
 }
 
+namespace ask {
+
 void ShowSetFullBox(DialogHost& dialogs, int taken) {
     dialogs.ShowMessageBox(BoxOwner::MainWindow, SetFullText(taken), kSetFullTitle,
                            BoxIcon::Warning, BoxButtons::Ok);
 }
 
 void TransferToSet(PatchLibrary& lib, DialogHost& dialogs) {
-    const TransferOutcome outcome = TransferToSet(lib);
+    const TransferOutcome outcome = korvane::TransferToSet(lib);
     if (outcome.setFull)
         ShowSetFullBox(dialogs, outcome.taken);
 }
 
 void RemoveSelectedEntries(PatchLibrary& lib, StoreRef store, DialogHost& dialogs) {
-    const EditOutcome outcome =
-        WithConsent(dialogs, kRemoveQuestion, kRemoveTitle,
-                    [&](Consent consent) { return RemoveSelectedEntries(lib, store, consent); });
+    const EditOutcome outcome = WithConsent(
+        dialogs, kRemoveQuestion, kRemoveTitle,
+        [&](Consent consent) { return korvane::RemoveSelectedEntries(lib, store, consent); });
     // Declined: the lists are as they were, but their controls are brought up to date all the same.
     if (outcome == EditOutcome::NeedsConfirmation)
         lib.RefreshControlStates();
 }
 
 void RemoveSelectedSetEntries(PatchLibrary& lib, DialogHost& dialogs) {
-    const EditOutcome outcome =
-        WithConsent(dialogs, kRemoveQuestion, kRemoveTitle,
-                    [&](Consent consent) { return RemoveSelectedSetEntries(lib, consent); });
+    const EditOutcome outcome = WithConsent(
+        dialogs, kRemoveQuestion, kRemoveTitle,
+        [&](Consent consent) { return korvane::RemoveSelectedSetEntries(lib, consent); });
     if (outcome == EditOutcome::NeedsConfirmation)
         lib.RefreshControlStates();
 }
@@ -84,13 +86,13 @@ void RenameSetEntry(PatchLibrary& lib, DialogHost& dialogs) {
 
 bool ClearPatchSet(PatchLibrary& lib, DialogHost& dialogs) {
     return WithConsent(dialogs, kClearQuestion, kClearTitle, [&](Consent consent) {
-               return ClearPatchSet(lib, consent);
+               return korvane::ClearPatchSet(lib, consent);
            }) == EditOutcome::Done;
 }
 
 void ClearAvailableList(PatchLibrary& lib, DialogHost& dialogs) {
     WithConsent(dialogs, kClearQuestion, kClearTitle,
-                [&](Consent consent) { return ClearAvailableList(lib, consent); });
+                [&](Consent consent) { return korvane::ClearAvailableList(lib, consent); });
 }
 
 std::optional<std::filesystem::path> ChoosePatchFile(PatchLibrary& lib, DialogHost& dialogs) {
@@ -146,5 +148,7 @@ bool SendSelection(MidiOutput& midi, StoreRef store, const Settings& settings,
 void PlayNote(MidiOutput& midi, const Settings& settings, DialogHost& dialogs) {
     ShowSendRefusal(dialogs, midi.PlayNote(settings));
 }
+
+}  // namespace ask
 
 }  // namespace korvane

@@ -1,6 +1,8 @@
 // The set's commands as the user meets them: the library and MIDI operations, with the boxes
 // and dialogs that go with them. The operations below app/ only say what they need (agreement,
-// a name, a file); these functions ask through the DialogHost and carry on with the answer.
+// a name, a file); the functions of namespace `ask` ask through the DialogHost and carry on
+// with the answer. Several share the name of the operation they wrap, so `ask::` tells at the
+// call which of the two runs.
 #pragma once
 
 #include <filesystem>
@@ -15,7 +17,7 @@
 
 namespace korvane {
 
-// Texts of the boxes these commands show, for front ends that report them as lines instead.
+// Texts of the boxes these commands show, for korvane-cli, which reports them as lines instead.
 inline constexpr std::string_view kSetFullTitle = "Max DX9 Patches Reached";
 inline constexpr std::string_view kTooManyPatchesTitle = "Too Many Patches";
 inline constexpr std::string_view kTooManyPatchesText =
@@ -26,6 +28,17 @@ inline constexpr std::string_view kSoftwarePortText =
 // The set-full box's text after a transfer that took `taken` entries.
 std::string SetFullText(int taken);
 
+// The rename field takes at most this many characters: a whole voice name. (The find
+// field takes as many: it looks for part of one.)
+inline constexpr int kRenameMaxLength = 10;
+
+// How File > Save finds its file: KnownFileOrAsk saves to the known patch file, or through the
+// save dialog while none is known (File > Save); AskForName always goes through the dialog
+// (File > Save As).
+enum class SaveMode { KnownFileOrAsk, AskForName };
+
+namespace ask {
+
 // A transfer into the set; when the set filled first, the "Max DX9 Patches Reached" box says
 // how many entries were taken.
 void TransferToSet(PatchLibrary& lib, DialogHost& dialogs);
@@ -34,10 +47,6 @@ void ShowSetFullBox(DialogHost& dialogs, int taken);
 // Remove, after "Remove Selected Item(s) from List ?" while ConfirmRemove is set.
 void RemoveSelectedEntries(PatchLibrary& lib, StoreRef store, DialogHost& dialogs);
 void RemoveSelectedSetEntries(PatchLibrary& lib, DialogHost& dialogs);
-
-// The rename field takes at most this many characters: a whole voice name. (The find
-// field takes as many: it looks for part of one.)
-inline constexpr int kRenameMaxLength = 10;
 
 // Renames the one selected set entry through the "Rename Patch" dialog; a label that cannot
 // be read gets the "Invalid Name" box instead.
@@ -48,10 +57,8 @@ void RenameSetEntry(PatchLibrary& lib, DialogHost& dialogs);
 bool ClearPatchSet(PatchLibrary& lib, DialogHost& dialogs);
 void ClearAvailableList(PatchLibrary& lib, DialogHost& dialogs);
 
-// File > Save (KnownFileOrAsk: to the known patch file, or through the save dialog while none
-// is known) and File > Save As (AskForName: always through the dialog). True when both files
-// were written; a cancelled or refused dialog returns false and changes nothing.
-enum class SaveMode { KnownFileOrAsk, AskForName };
+// File > Save and File > Save As (see SaveMode). True when both files were written; a cancelled
+// or refused dialog returns false and changes nothing.
 bool SavePatchFile(PatchLibrary& lib, DialogHost& dialogs, SaveMode mode,
                    files::FileWriter& writer = files::SystemFileWriter());
 
@@ -70,5 +77,7 @@ void PlayNote(MidiOutput& midi, const Settings& settings, DialogHost& dialogs);
 // The box that a send refused for its port deserves (the software-port box); nothing for the
 // other results, which the output pane has shown.
 void ShowSendRefusal(DialogHost& dialogs, SendResult result);
+
+}  // namespace ask
 
 }  // namespace korvane

@@ -354,7 +354,12 @@ void RegisterAll() {
     }
     for (BankSource source : sources) {
         const std::string fit = std::string("fit_one_voice_to_dx9/") + SourceName(source);
-        Register(fit, FitOneVoice, source)->Unit(benchmark::kMillisecond);
+        // The fit listens on every processor: the wall clock sets the iterations, and the CPU
+        // column counts all the threads.
+        Register(fit, FitOneVoice, source)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MeasureProcessCPUTime();
         Budgets().push_back({fit, 20'000'000});
     }
     Register("build_bulk_dump_32", BuildBulkDump)->Unit(benchmark::kMicrosecond);

@@ -26,17 +26,18 @@ std::string Dx9Json(const PackedVoice& record) {
     return json;
 }
 
-std::string StoreJsonWithDx9(const PatchList& list, std::span<const PackedVoice> records) {
+std::string StoreJsonWithDx9(const PatchList& list, std::span<const PackedVoice> records,
+                             const std::function<std::string(int)>& moreKeys) {
     const std::vector<int> selected = list.SelectedPositions();
     std::string json = "[";
     for (int i = 0; i < list.Count() && static_cast<std::size_t>(i) < records.size(); ++i) {
         const PackedVoice& record = records[static_cast<std::size_t>(i)];
         std::string entry = EntryJson(
             list.Label(i), std::binary_search(selected.begin(), selected.end(), i), record);
-        entry.pop_back();  // its closing brace: the dx9 key goes last
+        entry.pop_back();  // its closing brace: the dx9 key and any more go last
         if (i > 0)
             json += ',';
-        json += entry + ",\"dx9\":" + Dx9Json(record) + "}";
+        json += entry + ",\"dx9\":" + Dx9Json(record) + (moreKeys ? moreKeys(i) : "") + "}";
     }
     json += ']';
     return json;

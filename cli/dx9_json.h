@@ -2,6 +2,7 @@
 // the entry's voice.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 
@@ -14,8 +15,10 @@ namespace korvane::cli {
 //  "fingerprint":"<16 hex digits>"}
 std::string Dx9Json(const PackedVoice& record);
 
-// StoreJson with a "dx9" key added last to every entry; every other byte is as StoreJson
+// StoreJson with a "dx9" key added to every entry, followed by what `moreKeys` gives for the
+// entry's position (nothing, or keys each led by a comma); every other byte is as StoreJson
 // writes it.
-std::string StoreJsonWithDx9(const PatchList& list, std::span<const PackedVoice> records);
+std::string StoreJsonWithDx9(const PatchList& list, std::span<const PackedVoice> records,
+                             const std::function<std::string(int)>& moreKeys = {});
 
 }  // namespace korvane::cli

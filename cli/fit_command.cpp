@@ -95,23 +95,13 @@ std::string FitJson(const std::string& label, const FitReport& r) {
 std::string StoreJsonWithFit(const PatchList& list, std::span<const PackedVoice> records,
                              const std::vector<int>& positions,
                              const std::vector<FitReport>& reports) {
-    const std::vector<int> selected = list.SelectedPositions();
-    std::string json = "[";
-    for (int i = 0; i < list.Count() && static_cast<std::size_t>(i) < records.size(); ++i) {
-        const PackedVoice& record = records[static_cast<std::size_t>(i)];
-        std::string entry = EntryJson(
-            list.Label(i), std::binary_search(selected.begin(), selected.end(), i), record);
-        entry.pop_back();  // its closing brace: the dx9 and fit keys go last
+    return StoreJsonWithDx9(list, records, [&](int i) {
         const auto fitted = std::find(positions.begin(), positions.end(), i);
-        const std::string fit =
-            fitted == positions.end()
-                ? std::string("null")
-                : FitJson(list.Label(i),
-                          reports[static_cast<std::size_t>(fitted - positions.begin())]);
-        json +=
-            (i == 0 ? "" : ",") + entry + ",\"dx9\":" + Dx9Json(record) + ",\"fit\":" + fit + "}";
-    }
-    return json + "]";
+        if (fitted == positions.end())
+            return std::string(",\"fit\":null");
+        return ",\"fit\":" + FitJson(list.Label(i),
+                                     reports[static_cast<std::size_t>(fitted - positions.begin())]);
+    });
 }
 
 }  // namespace

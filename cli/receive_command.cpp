@@ -101,7 +101,7 @@ std::optional<std::string> OutputProblem(const fs::path& out) {
     if (fs::exists(out, error))
         return "the output file " + PathText(out) + " already exists; it is never replaced";
     const fs::path names = DeriveNameFilePath(out);
-    if (NamesSameFile(names, out, false))
+    if (NamesSameFile(names, out, files::TrailingDotsAndBlanks::Kept))
         return "the output file " + PathText(out) + " would be its own name file";
     if (fs::exists(names, error))
         return "the name file " + PathText(names) + " beside the output file already exists";

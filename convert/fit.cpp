@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 #include "convert/sound_distance.h"
 #include "sound/algorithms.h"
@@ -873,12 +874,14 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
 
     const Original original = Measure(voice);
     const fit::SoundAnalyzer& check = CheckAnalyzer();
-    const fit::VoiceSound reference = check.Listen(voice);
 
     std::vector<Candidate> candidates;
     candidates.push_back(BuildToday(original));
     const PackedVoice before = TodayRecord(voice, candidates.front().layout.dx9Algorithm);
-    const fit::VoiceSound today = OnDx9(check, candidates.front().voice);
+    const std::vector<fit::VoiceSound> first = check.ListenAll(
+        std::array{voice, sound::VoiceToRender(candidates.front().voice, sound::Playback::AsDx9)});
+    const fit::VoiceSound& reference = first[0];
+    const fit::VoiceSound& today = first[1];
     if (clean && loads && !FixedAmongKept(voice) &&
         voice[packed::kTranspose] >= dx9::kLowestTranspose &&
         voice[packed::kTranspose] <= kHighestTranspose && today.samples == reference.samples) {
@@ -912,15 +915,24 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
 
     std::size_t best = 0;
     double bestLoss = fit::Loss(reference, today);
-    for (std::size_t i = 1; i < candidates.size(); ++i) {
-        // The score ranks the layouts only roughly: where the first ones all stay far from
-        // the original, the next ones are heard too.
-        if (static_cast<int>(i) > options.renderedCandidates && bestLoss <= kFarLoss)
-            break;
-        const double loss = fit::Loss(reference, OnDx9(check, candidates[i].voice));
-        if (loss < bestLoss) {
-            best = i;
-            bestLoss = loss;
+    // Heard in two batches: the score ranks the layouts only roughly, so where none of the
+    // first ones comes close to the original, the next ones are heard too.
+    const std::size_t firstBatch =
+        std::min(candidates.size(), static_cast<std::size_t>(options.renderedCandidates) + 1);
+    for (const auto& [from, to] :
+         {std::pair{std::size_t{1}, firstBatch}, std::pair{firstBatch, candidates.size()}}) {
+        if (from >= to || (from > 1 && bestLoss <= kFarLoss))
+            continue;
+        std::vector<PackedVoice> heard;
+        for (std::size_t i = from; i < to; ++i)
+            heard.push_back(sound::VoiceToRender(candidates[i].voice, sound::Playback::AsDx9));
+        const std::vector<fit::VoiceSound> sounds = check.ListenAll(heard);
+        for (std::size_t i = from; i < to; ++i) {
+            const double loss = fit::Loss(reference, sounds[i - from]);
+            if (loss < bestLoss) {
+                best = i;
+                bestLoss = loss;
+            }
         }
     }
 
@@ -949,10 +961,11 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
     report.transpose = chosen.report.transpose;
     report.feedback = chosen.report.feedback;
     if (options.lossReport == FitLossReport::FullMeasure) {
-        const fit::SoundAnalyzer& full = LossAnalyzer();
-        const fit::VoiceSound fullReference = full.Listen(voice);
-        report.lossBefore = fit::Loss(fullReference, OnDx9(full, before));
-        report.lossAfter = fit::Loss(fullReference, OnDx9(full, result.voice));
+        const std::vector<fit::VoiceSound> full = LossAnalyzer().ListenAll(
+            std::array{voice, sound::VoiceToRender(before, sound::Playback::AsDx9),
+                       sound::VoiceToRender(result.voice, sound::Playback::AsDx9)});
+        report.lossBefore = fit::Loss(full[0], full[1]);
+        report.lossAfter = fit::Loss(full[0], full[2]);
     } else {
         report.lossBefore = before == candidates.front().voice
                                 ? fit::Loss(reference, today)

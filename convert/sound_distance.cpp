@@ -1,8 +1,10 @@
 #include "convert/sound_distance.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <thread>
 
 #include "sound/engine.h"
 
@@ -22,6 +24,15 @@ struct Complex {
 Complex Multiply(Complex a, Complex b) {
     return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
 }
+
+// 1/23, 1/21, ... 1/1 for the series of Log2, divided once here rather than at every call
+// (IEEE division rounds the same at compile time as at run time).
+constexpr std::array<double, 12> kOddReciprocals = [] {
+    std::array<double, 12> r{};
+    for (std::size_t i = 0; i < r.size(); ++i)
+        r[i] = 1.0 / static_cast<double>(23 - 2 * i);
+    return r;
+}();
 
 double MelOf(double hz) {
     return 2595.0 * kLog10Of2 * Log2(1.0 + hz / 700.0);
@@ -52,9 +63,9 @@ double Log2(double x) {
     // to the last bit.
     const double t = (mantissa - 1.0) / (mantissa + 1.0);
     const double t2 = t * t;
-    double series = 1.0 / 23.0;
-    for (int k = 21; k >= 1; k -= 2)
-        series = 1.0 / k + t2 * series;
+    double series = kOddReciprocals[0];
+    for (std::size_t k = 1; k < kOddReciprocals.size(); ++k)
+        series = kOddReciprocals[k] + t2 * series;
     return exponent + 2.0 * t * series / kLn2;
 }
 
@@ -75,7 +86,16 @@ double Exp2(double x) {
 struct SoundAnalyzer::Tables {
     SoundMeasure measure;
     std::vector<Complex> twiddles;  // e^(-2 pi i k / N), k < N/2
+    // A frame of N real samples is analysed as N/2 complex ones (even samples real, odd
+    // imaginary): the half-size transform's bit-reversed order and its twiddles stage by stage
+    // (stage `size` takes e^(-2 pi i k / size), k < size/2, so each stage reads them in order).
+    // Real and imaginary parts apart, so that neighbouring butterflies run side by side in
+    // vector registers; each element still sees the same operations in the same order.
     std::vector<std::uint32_t> bitReversed;
+    std::vector<double> stageTwiddlesRe;
+    std::vector<double> stageTwiddlesIm;
+    std::vector<double> twiddlesRe;  // e^(-2 pi i k / N), k < N/2, for the real frame's spectrum
+    std::vector<double> twiddlesIm;
     std::vector<double> window;
     struct Band {
         std::size_t firstBin;
@@ -112,12 +132,24 @@ SoundAnalyzer::SoundAnalyzer(const SoundMeasure& measure) : tables_(std::make_un
         }
         t.twiddles[k] = {w.re, -w.im};
     }
-    t.bitReversed.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t half = n / 2;
+    const int halfBits = bits - 1;
+    t.bitReversed.resize(half);
+    for (std::size_t i = 0; i < half; ++i) {
         std::uint32_t r = 0;
-        for (int bit = 0; bit < bits; ++bit)
-            r |= static_cast<std::uint32_t>((i >> bit) & 1) << (bits - 1 - bit);
+        for (int bit = 0; bit < halfBits; ++bit)
+            r |= static_cast<std::uint32_t>((i >> bit) & 1) << (halfBits - 1 - bit);
         t.bitReversed[i] = r;
+    }
+    for (std::size_t size = 4; size <= half; size *= 2) {
+        for (std::size_t k = 0; k < size / 2; ++k) {
+            t.stageTwiddlesRe.push_back(t.twiddles[k * (n / size)].re);
+            t.stageTwiddlesIm.push_back(t.twiddles[k * (n / size)].im);
+        }
+    }
+    for (const Complex& w : t.twiddles) {
+        t.twiddlesRe.push_back(w.re);
+        t.twiddlesIm.push_back(w.im);
     }
     // The periodic Hann window; cos(2 pi i / N) is the twiddle's real part, negated past N/2.
     t.window.resize(n);
@@ -184,28 +216,76 @@ std::vector<float> SoundAnalyzer::Analyze(std::span<const std::int16_t> samples)
         return levels;
     const std::size_t frames = 1 + (samples.size() - n) / hop;
     levels.reserve(frames * t.bands.size());
-    std::vector<Complex> x(n);
-    std::vector<double> power(n / 2 + 1);
+    const std::size_t half = n / 2;
+    std::vector<double> re(half);
+    std::vector<double> im(half);
+    std::vector<double> power(half + 1);
     const double floorPower = t.reference * 1e-6;  // -60 dB
     for (std::size_t frame = 0; frame < frames; ++frame) {
         const std::int16_t* in = samples.data() + frame * hop;
-        for (std::size_t i = 0; i < n; ++i)
-            x[t.bitReversed[i]] = {in[i] * t.window[i], 0.0};
-        for (std::size_t size = 2; size <= n; size *= 2) {
-            const std::size_t half = size / 2;
-            const std::size_t stride = n / size;
-            for (std::size_t start = 0; start < n; start += size) {
-                for (std::size_t k = 0; k < half; ++k) {
-                    const Complex w = t.twiddles[k * stride];
-                    const Complex odd = Multiply(x[start + k + half], w);
-                    const Complex even = x[start + k];
-                    x[start + k] = {even.re + odd.re, even.im + odd.im};
-                    x[start + k + half] = {even.re - odd.re, even.im - odd.im};
+        double energy = 0.0;
+        for (std::size_t i = 0; i < half; ++i) {
+            const double even = in[2 * i] * t.window[2 * i];
+            const double odd = in[2 * i + 1] * t.window[2 * i + 1];
+            re[t.bitReversed[i]] = even;
+            im[t.bitReversed[i]] = odd;
+            energy += even * even + odd * odd;
+        }
+        // No band holds more than the whole spectrum, N times the windowed frame's energy
+        // (Parseval). Below half the floor, rounding cannot lift a band over it: every band
+        // is at the floor, as the transform would find, and a decayed tail costs no transform.
+        if (static_cast<double>(n) * energy <= floorPower * 0.5) {
+            levels.insert(levels.end(), t.bands.size(), static_cast<float>(kFloorDb));
+            continue;
+        }
+        for (std::size_t start = 0; start + 1 < half; start += 2) {
+            const double evenRe = re[start];
+            const double evenIm = im[start];
+            re[start] = evenRe + re[start + 1];
+            im[start] = evenIm + im[start + 1];
+            re[start + 1] = evenRe - re[start + 1];
+            im[start + 1] = evenIm - im[start + 1];
+        }
+        const double* wRe = t.stageTwiddlesRe.data();
+        const double* wIm = t.stageTwiddlesIm.data();
+        for (std::size_t size = 4; size <= half; size *= 2) {
+            const std::size_t step = size / 2;
+            for (std::size_t start = 0; start < half; start += size) {
+                double* lowRe = re.data() + start;
+                double* lowIm = im.data() + start;
+                double* highRe = lowRe + step;
+                double* highIm = lowIm + step;
+                for (std::size_t k = 0; k < step; ++k) {
+                    const double oddRe = highRe[k] * wRe[k] - highIm[k] * wIm[k];
+                    const double oddIm = highRe[k] * wIm[k] + highIm[k] * wRe[k];
+                    const double evenRe = lowRe[k];
+                    const double evenIm = lowIm[k];
+                    lowRe[k] = evenRe + oddRe;
+                    lowIm[k] = evenIm + oddIm;
+                    highRe[k] = evenRe - oddRe;
+                    highIm[k] = evenIm - oddIm;
                 }
             }
+            wRe += step;
+            wIm += step;
         }
-        for (std::size_t k = 0; k <= n / 2; ++k)
-            power[k] = x[k].re * x[k].re + x[k].im * x[k].im;
+        // The spectrum of the real frame from the half-size one: Z[k] and conj(Z[N/2 - k])
+        // part into the even samples' transform E and the odd samples' O, X[k] = E + W^k O.
+        power[0] = (re[0] + im[0]) * (re[0] + im[0]);
+        power[half] = (re[0] - im[0]) * (re[0] - im[0]);
+        for (std::size_t k = 1; k < half; ++k) {
+            const double aRe = re[k];
+            const double aIm = im[k];
+            const double bRe = re[half - k];
+            const double bIm = -im[half - k];
+            const double evenRe = (aRe + bRe) * 0.5;
+            const double evenIm = (aIm + bIm) * 0.5;
+            const double oddRe = (aIm - bIm) * 0.5;
+            const double oddIm = (bRe - aRe) * 0.5;
+            const double xRe = evenRe + (oddRe * t.twiddlesRe[k] - oddIm * t.twiddlesIm[k]);
+            const double xIm = evenIm + (oddRe * t.twiddlesIm[k] + oddIm * t.twiddlesRe[k]);
+            power[k] = xRe * xRe + xIm * xIm;
+        }
         for (const Tables::Band& band : t.bands) {
             double sum = 0.0;
             for (std::size_t i = 0; i < band.weights.size(); ++i)
@@ -219,17 +299,42 @@ std::vector<float> SoundAnalyzer::Analyze(std::span<const std::int16_t> samples)
 }
 
 VoiceSound SoundAnalyzer::Listen(const PackedVoice& voice) const {
+    std::vector<VoiceSound> sounds = ListenAll(std::span(&voice, 1));
+    return std::move(sounds.front());
+}
+
+std::vector<VoiceSound> SoundAnalyzer::ListenAll(std::span<const PackedVoice> voices) const {
     const SoundMeasure& m = tables_->measure;
-    VoiceSound sound;
-    for (const int note : kReferenceNotes) {
-        const std::vector<std::int16_t> samples = sound::RenderNote(
-            voice,
-            {note, kReferenceVelocity, m.holdMilliseconds, m.releaseMilliseconds, m.sampleRate});
-        const std::vector<float> levels = Analyze(samples);
-        sound.samples.insert(sound.samples.end(), samples.begin(), samples.end());
-        sound.levels.insert(sound.levels.end(), levels.begin(), levels.end());
+    const std::size_t notes = kReferenceNotes.size();
+    const std::size_t jobs = voices.size() * notes;
+    // One job is one note of one record; each writes only its own slots, so the threads
+    // share nothing but the counter and the order of the results is fixed.
+    std::vector<std::vector<std::int16_t>> samples(jobs);
+    std::vector<std::vector<float>> levels(jobs);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t job = next++; job < jobs; job = next++) {
+            samples[job] = sound::RenderNote(
+                voices[job / notes], {kReferenceNotes[job % notes], kReferenceVelocity,
+                                      m.holdMilliseconds, m.releaseMilliseconds, m.sampleRate});
+            levels[job] = Analyze(samples[job]);
+        }
+    };
+    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < std::min(processors, jobs); ++i)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+
+    std::vector<VoiceSound> sounds(voices.size());
+    for (std::size_t job = 0; job < jobs; ++job) {
+        VoiceSound& sound = sounds[job / notes];
+        sound.samples.insert(sound.samples.end(), samples[job].begin(), samples[job].end());
+        sound.levels.insert(sound.levels.end(), levels[job].begin(), levels[job].end());
     }
-    return sound;
+    return sounds;
 }
 
 double Distance(const VoiceSound& a, const VoiceSound& b) {

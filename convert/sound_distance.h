@@ -64,6 +64,10 @@ class SoundAnalyzer {
     // Renders the record exactly as given (pass it through sound::VoiceToRender first to
     // hear what a DX9 plays) and analyses it.
     VoiceSound Listen(const PackedVoice& voice) const;
+    // Listen for each record, the notes shared out over the machine's processors; the sounds
+    // come back in the records' order, the same as Listen's one by one. Safe to call from
+    // several threads at once: the analyzer changes nothing after its construction.
+    std::vector<VoiceSound> ListenAll(std::span<const PackedVoice> voices) const;
     // The band levels of one note's samples.
     std::vector<float> Analyze(std::span<const std::int16_t> samples) const;
 

@@ -35,9 +35,10 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // Whether `c` ends a folder's name inside a path: '/' everywhere, and '\' on Windows too.
 bool IsPathSeparator(std::filesystem::path::value_type c);
 
-// Whether the system ignores trailing '.' and ' ' at the end of a file name, so that
-// "bank.txt." names the file "bank.txt" (Windows does).
-bool DropsTrailingDotsAndBlanks();
+// What a file system does with '.' and ' ' at the end of a file name: Windows drops them, so
+// that "bank.txt." names the file "bank.txt"; the others keep them.
+enum class TrailingDotsAndBlanks { Kept, Dropped };
+TrailingDotsAndBlanks SystemTrailingDotsAndBlanks();
 
 // The absolute path of the existing file `path` names, with every symbolic link, "." and ".."
 // resolved. Nothing when the file does not exist or the system cannot resolve it.

@@ -148,7 +148,7 @@ bool WriteEntriesFile(StoreRef store, std::span<const int> positions,
     const int count = static_cast<int>(positions.size());
     if (count == 0 || count > kMaxFittedEntriesPerFile)
         return false;
-    if (NamesSameFile(nameFilePath, dumpPath, files::DropsTrailingDotsAndBlanks())) {
+    if (NamesSameFile(nameFilePath, dumpPath, files::SystemTrailingDotsAndBlanks())) {
         out.AppendOutput(Format(
             "**** Patch file %s would be overwritten by its own name file, choose another name\r\n",
             files::PathText(dumpPath).c_str()));

@@ -48,12 +48,12 @@ bool IsPatchFilePathTooLong(const std::filesystem::path& path) {
 // Letter case is taken as the case-blind file systems (Windows, macOS) take it; on the others
 // this refuses a few names that would have been harmless.
 bool NamesSameFile(const std::filesystem::path& a, const std::filesystem::path& b,
-                   bool dropsTrailingDotsAndBlanks) {
+                   files::TrailingDotsAndBlanks trailing) {
     const std::string leftText = files::NativePathText(a);
     const std::string rightText = files::NativePathText(b);
     std::string_view left = leftText;
     std::string_view right = rightText;
-    if (dropsTrailingDotsAndBlanks) {
+    if (trailing == files::TrailingDotsAndBlanks::Dropped) {
         left = WithoutTrailingDotsAndBlanks(left);
         right = WithoutTrailingDotsAndBlanks(right);
     }
@@ -121,7 +121,7 @@ bool WritePatchFile(PatchLibrary& lib, const std::filesystem::path& dumpPath, Fi
         return false;
     // A dump file named like bank.txt is its own name file: writing the names would destroy
     // the dump just written.
-    if (NamesSameFile(nameFilePath, dumpPath, files::DropsTrailingDotsAndBlanks())) {
+    if (NamesSameFile(nameFilePath, dumpPath, files::SystemTrailingDotsAndBlanks())) {
         lib.out.AppendOutput(Format(
             "**** Patch file %s would be overwritten by its own name file, choose another name\r\n",
             PathText(dumpPath).c_str()));

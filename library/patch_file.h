@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "files/atomic_file.h"
+#include "files/file_system.h"
 #include "library/patch_library.h"
 
 namespace korvane {
@@ -31,10 +32,10 @@ inline constexpr std::size_t kMaxPatchFilePathLength = 1023;
 // Whether `path` has more than kMaxPatchFilePathLength characters.
 bool IsPatchFilePathTooLong(const std::filesystem::path& path);
 
-// Whether two paths name the same file for a file system that ignores letter case and, when
-// `dropsTrailingDotsAndBlanks` (as Windows does), trailing '.' and ' ' of the last component.
+// Whether two paths name the same file for a file system that ignores letter case and treats
+// trailing '.' and ' ' of the last component as `trailing` says.
 bool NamesSameFile(const std::filesystem::path& a, const std::filesystem::path& b,
-                   bool dropsTrailingDotsAndBlanks);
+                   files::TrailingDotsAndBlanks trailing);
 
 // What the save dialog starts with: the known patch file's display name, or "*.syx".
 std::string SaveDialogInitialName(const PatchLibrary& lib);

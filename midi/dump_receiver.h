@@ -1,8 +1,8 @@
 // Receiving one voice dump from the DX9 (or any instrument sending DX7-format dumps): wait on
 // an input device for a single-voice or 32-voice bulk dump on any channel, keep it in a new
 // file, give the voices back the names they have in the library, and import the file as
-// File > Open does. Both front ends drive it; it asks the user nothing and reports every step
-// through the library's output sink.
+// File > Open does. The application and korvane-cli drive it; it asks the user nothing and reports
+// every step through the library's output sink.
 //
 // Threads: the input backend delivers on a thread of its own and only makes the receiver call
 // `notify`; the owner answers by calling Poll on its own thread, where all the work is done.

@@ -77,6 +77,39 @@ constexpr std::array<std::int8_t, 100> kPitchLevels = {
 
 enum class LfoWave { Triangle, SawDown, SawUp, Square, Sine, SampleAndHold };
 
+// The operator's output stage as two lookups a sample, the tables unfolded once: -log2(sin)
+// over the whole cycle, and the magnitude of every attenuation 0-4095 (the chip's exponent
+// table shifted by whole octaves). The results are those of the packed tables.
+constexpr std::uint32_t kCycleSteps = 4096;
+constexpr int kHighestAttenuation = 4095;
+// Below this log level every phase gives magnitude 0, so an operator there is silent.
+constexpr std::int32_t kAudibleLevel = 256;
+
+struct OutputTables {
+    std::array<std::uint16_t, kCycleSteps> logSine{};
+    std::array<std::int32_t, kHighestAttenuation + 1> magnitude{};
+};
+
+OutputTables MakeOutputTables() {
+    OutputTables t;
+    for (std::uint32_t index = 0; index < kCycleSteps; ++index) {
+        std::uint32_t quarter = index & 1023;
+        if (index & 1024)
+            quarter = 1023 - quarter;
+        t.logSine[index] = tables::kLogSine[quarter];
+    }
+    for (int value = 1; value <= kHighestAttenuation; ++value) {
+        t.magnitude[static_cast<std::size_t>(value)] =
+            (static_cast<std::int32_t>(tables::kExp2Fraction[value & 255]) << (value >> 8)) >> 15;
+    }
+    return t;
+}
+
+const OutputTables& Output() {
+    static const OutputTables tables = MakeOutputTables();
+    return tables;
+}
+
 // A field of the record as the instrument reads it: masked to its bits, then held to its
 // range.
 int Field(std::uint8_t byte, int mask, int highest) {
@@ -241,21 +274,20 @@ struct Operator {
 
     // One output sample at log level `logLevel` (1/256 octave, 16 fraction bits) for a phase
     // offset of `modulation` (2^32 a cycle), on the scale where 8192 is one cycle of phase.
-    std::int32_t Sample(std::uint32_t modulation, std::int32_t logLevel) {
+    std::int32_t Sample(const OutputTables& out, std::uint32_t modulation, std::int32_t logLevel) {
         const std::uint32_t at = phase + modulation;
         phase += step;
-        const std::uint32_t index = at >> 20;  // 4096 steps a cycle
-        std::uint32_t quarter = index & 1023;
-        if (index & 1024)
-            quarter = 1023 - quarter;
-        const int value = (logLevel >> 16) - tables::kLogSine[quarter];
-        if (value <= 0)
-            return 0;
-        const int clamped = std::min(value, 4095);
-        const std::int32_t magnitude =
-            (static_cast<std::int32_t>(tables::kExp2Fraction[clamped & 255]) << (clamped >> 8)) >>
-            15;
+        const std::uint32_t index = at >> 20;
+        const int value = std::clamp((logLevel >> 16) - out.logSine[index], 0, kHighestAttenuation);
+        const std::int32_t magnitude = out.magnitude[static_cast<std::size_t>(value)];
         return (index & 2048) ? -magnitude : magnitude;
+    }
+
+    // Whether every sample of a block gliding from `from` by `slope` a sample is 0 whatever
+    // the phase; the glide is a straight line, so its two ends decide.
+    static bool SilentBlock(std::int32_t from, std::int32_t slope) {
+        const std::int32_t last = from + slope * (kControlBlock - 1);
+        return std::max(from, last) < kAudibleLevel * kLevelStep;
     }
 };
 
@@ -395,54 +427,99 @@ struct NoteRenderer::State {
             op.AdvanceEnvelope(kControlBlock);
             levelSlope[i] = (op.level - op.ampMod * kLevelStep - levelFrom[i]) / kControlBlock;
         }
-        std::array<std::int32_t, kControlBlock> mix{};
+        const OutputTables& table = Output();
+        std::array<std::int32_t, kControlBlock> mix;  // the first carrier writes it
+        bool mixed = false;
+        // An operator too quiet to move any sample this block is skipped; only its phase runs
+        // on, as the chip's would.
+        std::array<bool, kOperatorCount> silent{};
+        for (std::size_t i = 0; i < kOperatorCount; ++i)
+            silent[i] = Operator::SilentBlock(levelFrom[i], levelSlope[i]);
         if (feedbackInto == feedbackFrom) {
             // Operator by operator: every modulator is finished before the operators it feeds.
             for (int i = kOperatorCount - 1; i >= 0; --i) {
                 const auto index = static_cast<std::size_t>(i);
-                std::array<std::int32_t, kControlBlock> input{};
-                for (std::size_t k = 0; k < inputCount[index]; ++k) {
-                    const auto& from = outputs[inputs[index][k]];
-                    for (int n = 0; n < kControlBlock; ++n)
-                        input[n] += from[n];
-                }
                 Operator& op = ops[index];
                 auto& out = outputs[index];
+                if (silent[index]) {
+                    op.phase += op.step * static_cast<std::uint32_t>(kControlBlock);
+                    if (i == feedbackInto)
+                        feedbackHistory = {};
+                    continue;
+                }
+                // The sum of the audible modulators' outputs; a single one is read in place.
+                std::array<std::int32_t, kControlBlock> sum;
+                const std::int32_t* input = nullptr;
+                for (std::size_t k = 0; k < inputCount[index]; ++k) {
+                    const auto from = static_cast<std::size_t>(inputs[index][k]);
+                    if (silent[from])
+                        continue;
+                    if (input == nullptr) {
+                        input = outputs[from].data();
+                    } else {
+                        if (input != sum.data()) {
+                            std::copy_n(input, kControlBlock, sum.begin());
+                            input = sum.data();
+                        }
+                        for (int n = 0; n < kControlBlock; ++n)
+                            sum[n] += outputs[from][n];
+                    }
+                }
                 std::int32_t level = levelFrom[index];
                 const std::int32_t slope = levelSlope[index];
                 if (i == feedbackInto && feedback > 0) {
                     for (int n = 0; n < kControlBlock; ++n) {
                         const std::uint32_t modulation =
-                            (static_cast<std::uint32_t>(input[n]) << 19) + FeedbackPhase();
-                        out[n] = op.Sample(modulation, level);
+                            (input != nullptr ? static_cast<std::uint32_t>(input[n]) << 19 : 0u) +
+                            FeedbackPhase();
+                        out[n] = op.Sample(table, modulation, level);
                         PushFeedback(out[n]);
+                        level += slope;
+                    }
+                } else if (input != nullptr) {
+                    for (int n = 0; n < kControlBlock; ++n) {
+                        out[n] =
+                            op.Sample(table, static_cast<std::uint32_t>(input[n]) << 19, level);
                         level += slope;
                     }
                 } else {
                     for (int n = 0; n < kControlBlock; ++n) {
-                        out[n] = op.Sample(static_cast<std::uint32_t>(input[n]) << 19, level);
+                        out[n] = op.Sample(table, 0, level);
                         level += slope;
                     }
                 }
                 if (algorithm.carriers & (1u << i)) {
-                    for (int n = 0; n < kControlBlock; ++n)
-                        mix[n] += out[n];
+                    if (mixed) {
+                        for (int n = 0; n < kControlBlock; ++n)
+                            mix[n] += out[n];
+                    } else {
+                        mix = out;
+                        mixed = true;
+                    }
                 }
             }
         } else {
             // A feedback loop through several operators (algorithms 4 and 6): sample by sample,
             // the first operator of the loop taking the last one's earlier outputs.
             std::array<std::int32_t, kOperatorCount> level = levelFrom;
+            mix.fill(0);
+            mixed = true;
             for (int n = 0; n < kControlBlock; ++n) {
                 for (int i = kOperatorCount - 1; i >= 0; --i) {
                     const auto index = static_cast<std::size_t>(i);
-                    std::int32_t input = 0;
-                    for (std::size_t k = 0; k < inputCount[index]; ++k)
-                        input += outputs[inputs[index][k]][static_cast<std::size_t>(n)];
-                    std::uint32_t modulation = static_cast<std::uint32_t>(input) << 19;
-                    if (i == feedbackInto && feedback > 0)
-                        modulation += FeedbackPhase();
-                    const std::int32_t out = ops[index].Sample(modulation, level[index]);
+                    Operator& op = ops[index];
+                    std::int32_t out = 0;
+                    if (silent[index]) {
+                        op.phase += op.step;
+                    } else {
+                        std::int32_t input = 0;
+                        for (std::size_t k = 0; k < inputCount[index]; ++k)
+                            input += outputs[inputs[index][k]][static_cast<std::size_t>(n)];
+                        std::uint32_t modulation = static_cast<std::uint32_t>(input) << 19;
+                        if (i == feedbackInto && feedback > 0)
+                            modulation += FeedbackPhase();
+                        out = op.Sample(table, modulation, level[index]);
+                    }
                     outputs[index][static_cast<std::size_t>(n)] = out;
                     level[index] += levelSlope[index];
                     if (i == feedbackFrom)
@@ -452,6 +529,8 @@ struct NoteRenderer::State {
                 }
             }
         }
+        if (!mixed)
+            mix.fill(0);
         for (int n = 0; n < kControlBlock; ++n)
             block[static_cast<std::size_t>(n)] = static_cast<std::int16_t>(
                 std::clamp(mix[static_cast<std::size_t>(n)] >> 1, -32768, 32767));

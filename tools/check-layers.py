@@ -2,8 +2,8 @@
 """Refuses an include that runs from a lower layer up to a higher one.
 
 The layers, lowest first: files, report, voice, sound, convert, library, then midi and audio
-side by side (neither includes the other), then app; the front ends (app/platform/<system>/
-and cli/) stand on top and may not include one another. A file may
+side by side (neither includes the other), then app; the platforms (app/platform/<system>/)
+and the command-line tool (cli/) stand on top and may not include one another. A file may
 include headers of its own layer and of the layers below it. Tests, benchmarks, fuzz targets
 and tools are not layers and are not checked.
 
@@ -17,17 +17,17 @@ import sys
 LAYERS = [["files"], ["report"], ["voice"], ["sound"], ["convert"], ["library"], ["midi", "audio"],
           ["app"]]
 RANK = {folder: rank for rank, folders in enumerate(LAYERS) for folder in folders}
-FRONT_END = len(LAYERS)
+TOP = len(LAYERS)
 NOT_LAYERS = ("tests/", "bench/", "fuzz/", "tools/", "build")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
-FRONT_END_PATH = re.compile(r"^(app/platform/[^/]+/|cli/)")
+TOP_PATH = re.compile(r"^(app/platform/[^/]+/|cli/)")
 
 
 def layer_of(path):
     """(rank, folder), or None for a file outside the layers."""
-    front = FRONT_END_PATH.match(path)
-    if front:
-        return FRONT_END, front.group(1)
+    top = TOP_PATH.match(path)
+    if top:
+        return TOP, top.group(1)
     top = path.split("/", 1)[0]
     if top in RANK:
         return RANK[top], top
@@ -74,7 +74,7 @@ def main():
     if found:
         print("check-layers: %d include(s) run from a lower layer to a higher one" % len(found))
         return 1
-    print("check-layers: every include runs downward (%s, then the front ends)"
+    print("check-layers: every include runs downward (%s, then the platforms and cli)"
           % " -> ".join(" and ".join(folders) for folders in LAYERS))
     return 0
 

@@ -42,6 +42,11 @@ if [ "$run_tests" = yes ]; then
     # server left from the build (listing the tests) knows no display: it goes first.
     [ -x "$out/wine-run.sh" ] && "$out/wine-run.sh" --stop-server
     rm -f "$out/wine-run-again.log"
+    # One server from the first test to the last, never ended for being idle: a server that
+    # ends while tests start races with them. It needs no display until the first window
+    # opens, under the display ctest is given.
+    "$out/wine-run.sh" --keep-server
+    trap '"$out/wine-run.sh" --stop-server' EXIT
     status=0
     if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
         xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \

@@ -1,5 +1,5 @@
 // The questions the application asks through the window system: message boxes and the modal
-// dialogs of the set's commands. Every front end implements it; tests use a scripted fake.
+// dialogs of the set's commands. Every platform implements it; tests use a scripted fake.
 #pragma once
 
 #include <filesystem>

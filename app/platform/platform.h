@@ -1,5 +1,6 @@
-// What the application needs of the window system beyond the dialogs of DialogHost. The Qt
-// main window implements it; the application logic is tested against a scripted fake.
+// What the application needs of the window system beyond the dialogs of DialogHost. Each
+// platform (the Qt window in qt/, the native Windows one in win32/) implements it; the
+// application logic is tested against a scripted fake.
 #pragma once
 
 #include <cstddef>

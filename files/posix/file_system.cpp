@@ -86,8 +86,8 @@ bool IsPathSeparator(std::filesystem::path::value_type c) {
     return c == '/';
 }
 
-bool DropsTrailingDotsAndBlanks() {
-    return false;
+TrailingDotsAndBlanks SystemTrailingDotsAndBlanks() {
+    return TrailingDotsAndBlanks::Kept;
 }
 
 InputFile OpenForReading(const std::filesystem::path& path) {

@@ -84,8 +84,8 @@ bool IsPathSeparator(std::filesystem::path::value_type c) {
     return c == L'\\' || c == L'/';
 }
 
-bool DropsTrailingDotsAndBlanks() {
-    return true;
+TrailingDotsAndBlanks SystemTrailingDotsAndBlanks() {
+    return TrailingDotsAndBlanks::Dropped;
 }
 
 InputFile OpenForReading(const std::filesystem::path& path) {

@@ -13,8 +13,8 @@
 
 #include "app/ids.h"
 #include "app/settings_file.h"
+#include "app_parts.h"
 #include "audio/backends/scripted/scripted_audio_output.h"
-#include "fake_platform.h"
 #include "library/entry_label.h"
 #include "midi/backends/scripted/scripted_midi_backend.h"
 #include "midi/backends/scripted/scripted_midi_input_backend.h"
@@ -64,7 +64,7 @@ void WriteBulkDump(const fs::path& path) {
     testing::WriteBytes(path, std::span(dump).first(built.length));
 }
 
-class ApplicationTest : public ::testing::Test {
+class ApplicationTest : public ::testing::Test, protected testing::AppParts {
   protected:
     void SetUp() override {
         midi.devices = {
@@ -118,13 +118,6 @@ class ApplicationTest : public ::testing::Test {
         return {folder.path / fileName, fileName};
     }
 
-    testing::TempFolder folder;
-    MemoryPatchList available;
-    MemoryPatchList set;
-    TextPane pane;
-    ScriptedMidiBackend midi;
-    ScriptedAudioOutput audio;
-    testing::FakePlatform platform;
     int notifications = 0;
     std::vector<std::chrono::milliseconds> waits;
     std::unique_ptr<Application> app;  // last: gone before what it refers to
@@ -279,7 +272,8 @@ TEST_F(ApplicationTest, EnterEscUnknownIdsAndTheDeviceListCommandDoNothing) {
 
     for (MainWindowId id :
          {MainWindowId::Enter, MainWindowId::Escape, static_cast<MainWindowId>(9999),
-          MainWindowId::DeviceList, MainWindowId::TitleText, MainWindowId::OutputPane}) {
+          MainWindowId::DeviceList, MainWindowId::TitleText, MainWindowId::OutputPane,
+          MainWindowId::SendProgress, MainWindowId::MenuFind}) {
         for (auto n :
              {Notification::None, Notification::SelectionChanged, Notification::DoubleClick}) {
             App().Command(id, n);

@@ -102,7 +102,7 @@ TEST_P(PatchFileRoundTrip, ImportGivesBackTheSameVoicesAndNames) {
     const fs::path dump = folder_ / "bank.syx";
     ChooseInDialog(dump, "bank.syx");
 
-    ASSERT_TRUE(SavePatchFile(t_->lib, t_->dialogs, SaveMode::KnownFileOrAsk));
+    ASSERT_TRUE(ask::SavePatchFile(t_->lib, t_->dialogs, SaveMode::KnownFileOrAsk));
 
     EXPECT_EQ(Output(), SaveReport(dump));
     EXPECT_EQ(FolderContents(), (std::set<std::string>{"bank.syx", "bank.txt"}));
@@ -166,7 +166,7 @@ TEST_F(PatchFileTest, SaveAsksOnlyWhileNoFileIsKnownAndSaveAsAlwaysAsks) {
 
     ChooseInDialog(first, "first");
     t_->lib.setModified = true;
-    ASSERT_TRUE(SavePatchFile(t_->lib, t_->dialogs, SaveMode::KnownFileOrAsk));
+    ASSERT_TRUE(ask::SavePatchFile(t_->lib, t_->dialogs, SaveMode::KnownFileOrAsk));
     EXPECT_EQ(t_->dialogs.saveDialogInitialNames, Names{"*.syx"});
     EXPECT_EQ(t_->lib.currentPatchFile.path, first);
     EXPECT_EQ(t_->lib.currentPatchFile.displayName, "first");
@@ -175,13 +175,13 @@ TEST_F(PatchFileTest, SaveAsksOnlyWhileNoFileIsKnownAndSaveAsAlwaysAsks) {
 
     // Known file: no dialog, the files are written again.
     fs::remove(first);
-    ASSERT_TRUE(SavePatchFile(t_->lib, t_->dialogs, SaveMode::KnownFileOrAsk));
+    ASSERT_TRUE(ask::SavePatchFile(t_->lib, t_->dialogs, SaveMode::KnownFileOrAsk));
     EXPECT_EQ(t_->dialogs.saveDialogInitialNames.size(), 1u);
     EXPECT_TRUE(fs::exists(first));
 
     // Save As offers the known name; a choice without a display name keeps the old one.
     ChooseInDialog(second, std::nullopt);
-    ASSERT_TRUE(SavePatchFile(t_->lib, t_->dialogs, SaveMode::AskForName));
+    ASSERT_TRUE(ask::SavePatchFile(t_->lib, t_->dialogs, SaveMode::AskForName));
     EXPECT_EQ(t_->dialogs.saveDialogInitialNames, (Names{"*.syx", "first"}));
     EXPECT_EQ(t_->lib.currentPatchFile.path, second);
     EXPECT_EQ(t_->lib.currentPatchFile.displayName, "first");
@@ -195,7 +195,7 @@ TEST_F(PatchFileTest, CancelledDialogChangesNothing) {
         t_->lib.setModified = modified;
         t_->dialogs.saveAnswers.push_back(std::nullopt);
 
-        EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, SaveMode::AskForName));
+        EXPECT_FALSE(ask::SavePatchFile(t_->lib, t_->dialogs, SaveMode::AskForName));
 
         EXPECT_EQ(t_->lib.setModified, modified);
     }
@@ -217,14 +217,14 @@ TEST_F(PatchFileTest, ChosenPathsOf1024CharactersOrMoreAreRefused) {
     const fs::path refused = PathText(base) + std::string(room - 3, 'a') + ".syx";
 
     ChooseInDialog(accepted, "a");
-    EXPECT_EQ(ChoosePatchFile(t_->lib, t_->dialogs), accepted);
+    EXPECT_EQ(ask::ChoosePatchFile(t_->lib, t_->dialogs), accepted);
     ChooseInDialog(acceptedWide, "b");
-    EXPECT_EQ(ChoosePatchFile(t_->lib, t_->dialogs), acceptedWide);
+    EXPECT_EQ(ask::ChoosePatchFile(t_->lib, t_->dialogs), acceptedWide);
 
     FillSet({"ONE"});
     t_->lib.setModified = true;
     ChooseInDialog(refused, "c");
-    EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, SaveMode::AskForName));
+    EXPECT_FALSE(ask::SavePatchFile(t_->lib, t_->dialogs, SaveMode::AskForName));
 
     EXPECT_EQ(Output(),
               "**** Unable to save: the chosen file's path is longer than 1023 characters\r\n");
@@ -241,7 +241,7 @@ TEST_F(PatchFileTest, FolderWhereNothingCanBeCreatedReportsTheDumpAndKeepsTheFil
     const fs::path dump = folder_ / "missing" / "bank.syx";
     ChooseInDialog(dump, "bank.syx");
 
-    EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, SaveMode::KnownFileOrAsk));
+    EXPECT_FALSE(ask::SavePatchFile(t_->lib, t_->dialogs, SaveMode::KnownFileOrAsk));
 
     EXPECT_EQ(Output(),
               SaveReport(dump) + "Unable to create output file " + PathText(dump) + "\r\n");
@@ -250,7 +250,7 @@ TEST_F(PatchFileTest, FolderWhereNothingCanBeCreatedReportsTheDumpAndKeepsTheFil
     EXPECT_EQ(t_->lib.currentPatchFile.path, dump);
 
     // The next Save goes to the same file without asking.
-    EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, SaveMode::KnownFileOrAsk));
+    EXPECT_FALSE(ask::SavePatchFile(t_->lib, t_->dialogs, SaveMode::KnownFileOrAsk));
     EXPECT_EQ(t_->dialogs.saveDialogInitialNames.size(), 1u);
 }
 
@@ -261,7 +261,7 @@ TEST_F(PatchFileTest, DumpNamedLikeItsNameFileIsRefusedAndNothingWritten) {
         ChooseInDialog(dump, name);
         const std::size_t reported = Output().size();
 
-        EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, SaveMode::AskForName));
+        EXPECT_FALSE(ask::SavePatchFile(t_->lib, t_->dialogs, SaveMode::AskForName));
 
         EXPECT_EQ(Output().substr(reported),
                   "Save File : " + PathText(dump) + " \r\nPatch Filename: " +
@@ -274,26 +274,28 @@ TEST_F(PatchFileTest, DumpNamedLikeItsNameFileIsRefusedAndNothingWritten) {
 }
 
 TEST(NamesSameFile, IgnoresCaseAndWhereTheSystemDropsThemTrailingDotsAndBlanks) {
+    constexpr auto kKept = files::TrailingDotsAndBlanks::Kept;
+    constexpr auto kDropped = files::TrailingDotsAndBlanks::Dropped;
     const struct {
         const char* name;
         const char* a;
         const char* b;
-        bool dropsTrailingDotsAndBlanks;
+        files::TrailingDotsAndBlanks trailing;
         bool same;
     } cases[] = {
-        {"Identical", "d/bank.txt", "d/bank.txt", false, true},
-        {"OtherCase", "d/bank.txt", "d/BANK.TXT", false, true},
-        {"OtherFolder", "d/bank.txt", "e/bank.txt", true, false},
-        {"TrailingDotDropped", "d/bank.txt", "d/bank.txt.", true, true},
-        {"TrailingBlankDropped", "d/bank.txt", "d/bank.txt ", true, true},
-        {"TrailingDotsBlanksAndCase", "d/bank.txt", "d/Bank.TXT . .", true, true},
-        {"TrailingDotKeptElsewhere", "d/bank.txt", "d/bank.txt.", false, false},
-        {"InnerDotsAndBlanksCount", "d/bank.txt", "d/bank .txt", true, false},
+        {"Identical", "d/bank.txt", "d/bank.txt", kKept, true},
+        {"OtherCase", "d/bank.txt", "d/BANK.TXT", kKept, true},
+        {"OtherFolder", "d/bank.txt", "e/bank.txt", kDropped, false},
+        {"TrailingDotDropped", "d/bank.txt", "d/bank.txt.", kDropped, true},
+        {"TrailingBlankDropped", "d/bank.txt", "d/bank.txt ", kDropped, true},
+        {"TrailingDotsBlanksAndCase", "d/bank.txt", "d/Bank.TXT . .", kDropped, true},
+        {"TrailingDotKeptElsewhere", "d/bank.txt", "d/bank.txt.", kKept, false},
+        {"InnerDotsAndBlanksCount", "d/bank.txt", "d/bank .txt", kDropped, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(NamesSameFile(c.a, c.b, c.dropsTrailingDotsAndBlanks), c.same);
-        EXPECT_EQ(NamesSameFile(c.b, c.a, c.dropsTrailingDotsAndBlanks), c.same);
+        EXPECT_EQ(NamesSameFile(c.a, c.b, c.trailing), c.same);
+        EXPECT_EQ(NamesSameFile(c.b, c.a, c.trailing), c.same);
     }
 }
 
@@ -301,7 +303,7 @@ TEST_F(PatchFileTest, EmptySetWritesNothing) {
     const fs::path dump = folder_ / "bank.syx";
     ChooseInDialog(dump, "bank.syx");
 
-    EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, SaveMode::KnownFileOrAsk));
+    EXPECT_FALSE(ask::SavePatchFile(t_->lib, t_->dialogs, SaveMode::KnownFileOrAsk));
 
     EXPECT_EQ(Output(), SaveReport(dump));
     EXPECT_TRUE(t_->lib.setModified);
@@ -346,7 +348,7 @@ TEST_P(PatchFileFailure, LeavesTheOldFilesWholeWhereTheWriteFailed) {
     FailingWriter writer(c.step, c.bytesBeforeFailure,
                          c.onlyFile != nullptr ? folder_ / c.onlyFile : fs::path());
 
-    EXPECT_FALSE(SavePatchFile(t_->lib, t_->dialogs, SaveMode::KnownFileOrAsk, writer));
+    EXPECT_FALSE(ask::SavePatchFile(t_->lib, t_->dialogs, SaveMode::KnownFileOrAsk, writer));
 
     // The name file is written only after the dump, so it never lists voices of another dump.
     const bool cannotCreate = c.step == FailingWriter::Step::Create;

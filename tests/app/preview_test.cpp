@@ -9,8 +9,8 @@
 #include "app/application.h"
 #include "app/ids.h"
 #include "app/preview.h"
+#include "app_parts.h"
 #include "audio/backends/scripted/scripted_audio_output.h"
-#include "fake_platform.h"
 #include "library/entry_label.h"
 #include "midi/backends/scripted/scripted_midi_backend.h"
 #include "sound/engine.h"
@@ -54,7 +54,7 @@ std::string Label(int number, std::string name) {
 constexpr std::size_t kNoteSamples = 66150;  // 1.5 s at 44.1 kHz
 constexpr std::size_t kPullLimit = 10 * kNoteSamples;
 
-class PreviewTest : public ::testing::Test {
+class PreviewTest : public ::testing::Test, protected testing::AppParts {
   protected:
     PreviewTest()
         : app(
@@ -82,13 +82,6 @@ class PreviewTest : public ::testing::Test {
         }
     }
 
-    testing::TempFolder folder;
-    MemoryPatchList available;
-    MemoryPatchList set;
-    TextPane pane;
-    ScriptedMidiBackend midi;
-    ScriptedAudioOutput audio;
-    testing::FakePlatform platform;
     Application app;  // last: gone before what it refers to
 };
 

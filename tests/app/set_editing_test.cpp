@@ -45,7 +45,7 @@ TEST_P(SetTransferLimit, TakesEntriesInOrderUntilTheSetIsFull) {
     t->available.SetAllSelected(true);
     const Strings setBefore = t->Labels(t->set);
 
-    TransferToSet(t->lib, t->dialogs);
+    ask::TransferToSet(t->lib, t->dialogs);
 
     ASSERT_EQ(t->set.Count(), c.setBefore + c.added);
     const Strings setAfter = t->Labels(t->set);
@@ -89,7 +89,7 @@ TEST(SetTransfer, CopiesScatteredSelectionInAscendingOrderWithLabelsWhole) {
     t->available.Select(41);  // [042] V42
     t->available.Select(4);
 
-    TransferToSet(t->lib, t->dialogs);
+    ask::TransferToSet(t->lib, t->dialogs);
 
     EXPECT_EQ(t->Labels(t->set),
               (Strings{"[101] V101", "[102] V102", "[103] V103", "[005] V5", "[042] V42"}));
@@ -101,7 +101,7 @@ TEST(SetTransfer, NothingSelectedOnlyRefreshes) {
     auto t = MakeLibrary();
     t->AddAvailable(3);
 
-    TransferToSet(t->lib, t->dialogs);
+    ask::TransferToSet(t->lib, t->dialogs);
 
     EXPECT_EQ(t->set.Count(), 0);
     EXPECT_FALSE(t->lib.setModified);
@@ -113,7 +113,7 @@ TEST(SetTransfer, LabelRefusedByTheListIsSkippedAndTheRestGoOn) {
     t->AddAvailable(3);
     t->available.SetAllSelected(true);
 
-    TransferToSet(t->lib, t->dialogs);
+    ask::TransferToSet(t->lib, t->dialogs);
 
     EXPECT_EQ(t->Labels(t->set), (Strings{"[001] V1", "[002] V2"}));
     EXPECT_EQ(t->lib.setRecords[2], PackedVoice{});
@@ -151,7 +151,7 @@ TEST_P(StoreRemove, SecondAndFourthOfFiveLeaveTheOthersWithTheirRecords) {
     store.list.Select(3);
     t->lib.setModified = true;
 
-    RemoveSelectedEntries(t->lib, store, t->dialogs);
+    ask::RemoveSelectedEntries(t->lib, store, t->dialogs);
 
     if (c.removed) {
         EXPECT_EQ(t->Labels(store.list), (Strings{before[0], before[2], before[4]}));
@@ -194,12 +194,12 @@ TEST(SetRemove, ClearsModifiedOnlyWhenTheSetIsLeftEmpty) {
     t->lib.setModified = true;
 
     t->set.Select(0);
-    RemoveSelectedSetEntries(t->lib, t->dialogs);
+    ask::RemoveSelectedSetEntries(t->lib, t->dialogs);
     EXPECT_EQ(t->set.Count(), 1);
     EXPECT_TRUE(t->lib.setModified);
 
     t->set.Select(0);
-    RemoveSelectedSetEntries(t->lib, t->dialogs);
+    ask::RemoveSelectedSetEntries(t->lib, t->dialogs);
     EXPECT_EQ(t->set.Count(), 0);
     EXPECT_FALSE(t->lib.setModified);
 }
@@ -294,7 +294,7 @@ TEST_P(SetRename, KeepsTheNumberAndStoresTheNameWhenItFits) {
     t->set.Select(1);
     t->dialogs.renameAnswers.push_back(c.typed);
 
-    RenameSetEntry(t->lib, t->dialogs);
+    ask::RenameSetEntry(t->lib, t->dialogs);
 
     EXPECT_EQ(t->dialogs.renameDialogNames, Strings{"BRASS 1"});
     EXPECT_EQ(t->Labels(t->set), (Strings{"[101] FIRST", c.label, "[103] LAST"}));
@@ -352,7 +352,7 @@ TEST(SetRenameRefused, UnparsableLabelShowsTheBoxAndRunsNoDialog) {
     t->set.Select(0);
     t->dialogs.renameAnswers.push_back("HORN");
 
-    RenameSetEntry(t->lib, t->dialogs);
+    ask::RenameSetEntry(t->lib, t->dialogs);
 
     ASSERT_EQ(t->dialogs.boxes.size(), 1u);
     const testing::ShownBox& box = t->dialogs.boxes[0];
@@ -373,7 +373,7 @@ TEST(SetRenameRefused, NeedsExactlyOneSelectedEntry) {
             t->set.Select(p);
         t->dialogs.renameAnswers.push_back("HORN");
 
-        RenameSetEntry(t->lib, t->dialogs);
+        ask::RenameSetEntry(t->lib, t->dialogs);
 
         EXPECT_TRUE(t->dialogs.renameDialogNames.empty());
         EXPECT_EQ(t->Labels(t->set), (Strings{"[101] V101", "[102] V102"}));
@@ -413,7 +413,7 @@ TEST_P(SetClear, EmptiesTheListWhenAllowed) {
     if (c.answer)
         t->dialogs.answers.push_back(*c.answer);
 
-    EXPECT_EQ(ClearPatchSet(t->lib, t->dialogs), c.cleared);
+    EXPECT_EQ(ask::ClearPatchSet(t->lib, t->dialogs), c.cleared);
 
     if (c.answer)
         ExpectClearBox(t->dialogs);
@@ -443,7 +443,7 @@ TEST(AvailableClear, ClearsOnlyOnYesAndNeverTouchesTheSet) {
         t->lib.setModified = true;
         t->dialogs.answers.push_back(answer);
 
-        ClearAvailableList(t->lib, t->dialogs);
+        ask::ClearAvailableList(t->lib, t->dialogs);
 
         ExpectClearBox(t->dialogs);
         EXPECT_EQ(t->available.Count(), answer == BoxAnswer::Yes ? 0 : 3);
@@ -500,27 +500,27 @@ INSTANTIATE_TEST_SUITE_P(
         ModifiedCase{"Transfer",
                      [](TestLibrary& t) {
                          t.available.Select(0);
-                         TransferToSet(t.lib, t.dialogs);
+                         ask::TransferToSet(t.lib, t.dialogs);
                      },
                      true, true},
-        ModifiedCase{"TransferOfNothing", [](TestLibrary& t) { TransferToSet(t.lib, t.dialogs); },
-                     false, true},
+        ModifiedCase{"TransferOfNothing",
+                     [](TestLibrary& t) { ask::TransferToSet(t.lib, t.dialogs); }, false, true},
         ModifiedCase{"RemoveSomeOfTheSet",
                      [](TestLibrary& t) {
                          t.set.Select(1);
-                         RemoveSelectedSetEntries(t.lib, t.dialogs);
+                         ask::RemoveSelectedSetEntries(t.lib, t.dialogs);
                      },
                      false, true},
         ModifiedCase{"RemoveAllOfTheSet",
                      [](TestLibrary& t) {
                          t.set.SetAllSelected(true);
-                         RemoveSelectedSetEntries(t.lib, t.dialogs);
+                         ask::RemoveSelectedSetEntries(t.lib, t.dialogs);
                      },
                      false, false},
         ModifiedCase{"RemoveFromAvailable",
                      [](TestLibrary& t) {
                          t.available.SetAllSelected(true);
-                         RemoveSelectedEntries(t.lib, t.lib.AvailableStore(), t.dialogs);
+                         ask::RemoveSelectedEntries(t.lib, t.lib.AvailableStore(), t.dialogs);
                      },
                      false, true},
         ModifiedCase{"MoveUp",
@@ -539,13 +539,14 @@ INSTANTIATE_TEST_SUITE_P(
                      [](TestLibrary& t) {
                          t.set.Select(1);
                          t.dialogs.renameAnswers.push_back("HORN");
-                         RenameSetEntry(t.lib, t.dialogs);
+                         ask::RenameSetEntry(t.lib, t.dialogs);
                      },
                      false, true},
-        ModifiedCase{"ClearSet", [](TestLibrary& t) { ClearPatchSet(t.lib, t.dialogs); }, false,
-                     false},
-        ModifiedCase{"ClearAvailable", [](TestLibrary& t) { ClearAvailableList(t.lib, t.dialogs); },
-                     false, true},
+        ModifiedCase{"ClearSet", [](TestLibrary& t) { ask::ClearPatchSet(t.lib, t.dialogs); },
+                     false, false},
+        ModifiedCase{"ClearAvailable",
+                     [](TestLibrary& t) { ask::ClearAvailableList(t.lib, t.dialogs); }, false,
+                     true},
         ModifiedCase{"SelectAllInTheSet", [](TestLibrary& t) { SelectAllEntries(t.lib, t.set); },
                      false, true}),
     [](const auto& info) { return std::string(info.param.name); });

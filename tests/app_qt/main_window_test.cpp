@@ -373,7 +373,7 @@ void MainWindowTest::initialWindow() {
 void MainWindowTest::windowFitsTheScreenAndGivesExtraRoomToTheListsAndPane() {
     qt::MainWindow& window = Window();
     const QRect screen = window.screen()->availableGeometry();
-    // A title bar the platform does not report (the offscreen one reports none) is allowed
+    // A title bar Qt's platform plugin does not report (the offscreen one reports none) is allowed
     // for as a window manager would draw it.
     const int titleBar = std::max(window.frameGeometry().height() - window.height(), 32);
     QVERIFY(screen.contains(window.geometry()));
@@ -599,7 +599,7 @@ void MainWindowTest::findSelectsInTheFocusedList() {
             QTest::keyClicks(field, typed);
             QTest::keyClick(field, Qt::Key_Return);
         });
-        // The menu's keys work only in the active window, which the offscreen platform does
+        // The menu's keys work only in the active window, which Qt's offscreen plugin does
         // not give back when a dialog closes.
         Window().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&Window()));
@@ -962,7 +962,7 @@ void MainWindowTest::setSavedThroughTheSaveDialogOpensAgain() {
         });
     }
     // The menu's keys work only in the active window; a window manager would give the
-    // activation back when the dialog closed, the offscreen platform leaves that to us.
+    // activation back when the dialog closed, Qt's offscreen plugin leaves that to us.
     const auto activateMainWindow = [this] {
         Window().activateWindow();
         return QTest::qWaitForWindowActive(&Window());

@@ -509,9 +509,12 @@ TEST_F(MainWindowTest, PreviewPlaysTheOneSelectedEntryOfTheListThatHadTheFocusLa
     EXPECT_EQ(audio.played.size(), 2u);
 }
 
-// A drop handle as the shell makes one: the point, whether it lies outside the client area,
-// and the files as a double-NUL-ended list of UTF-16 paths.
-HDROP MakeDrop(const std::vector<std::wstring>& files, bool outsideClientArea) {
+// Where the shell says a drop's point lies.
+enum class DropPoint { InClientArea, OutsideClientArea };
+
+// A drop handle as the shell makes one: the point, where it lies, and the files as a
+// double-NUL-ended list of UTF-16 paths.
+HDROP MakeDrop(const std::vector<std::wstring>& files, DropPoint point) {
     std::size_t characters = 1;
     for (const std::wstring& file : files)
         characters += file.size() + 1;
@@ -519,7 +522,7 @@ HDROP MakeDrop(const std::vector<std::wstring>& files, bool outsideClientArea) {
     auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
     drop->pFiles = sizeof(DROPFILES);
     drop->pt = POINT{5, 5};
-    drop->fNC = outsideClientArea ? TRUE : FALSE;
+    drop->fNC = point == DropPoint::OutsideClientArea ? TRUE : FALSE;
     drop->fWide = TRUE;
     auto* text = reinterpret_cast<wchar_t*>(drop + 1);
     for (const std::wstring& file : files) {
@@ -532,14 +535,16 @@ HDROP MakeDrop(const std::vector<std::wstring>& files, bool outsideClientArea) {
 
 TEST_F(MainWindowTest, DroppedFilesAreImportedInOrderAndAMissedPointImportsNothing) {
     const std::filesystem::path missing = folder.path / L"Набор €.syx";
-    SendMessageW(Control(MainWindowId::AvailableList), WM_DROPFILES,
-                 reinterpret_cast<WPARAM>(MakeDrop({missing.wstring()}, true)), 0);
+    SendMessageW(
+        Control(MainWindowId::AvailableList), WM_DROPFILES,
+        reinterpret_cast<WPARAM>(MakeDrop({missing.wstring()}, DropPoint::OutsideClientArea)), 0);
     EXPECT_NE(PaneText().find("*** - Failed to get mouse position at time of file drop\r\n"),
               std::string::npos);
     EXPECT_EQ(PaneText().find("Набор €"), std::string::npos);
 
     SendMessageW(Control(MainWindowId::AvailableList), WM_DROPFILES,
-                 reinterpret_cast<WPARAM>(MakeDrop({missing.wstring()}, false)), 0);
+                 reinterpret_cast<WPARAM>(MakeDrop({missing.wstring()}, DropPoint::InClientArea)),
+                 0);
     // The file is reported by its own name, whatever its script.
     EXPECT_NE(PaneText().find("Набор €.syx"), std::string::npos);
 }

@@ -10,9 +10,7 @@
 #include "audio/backends/alsa/alsa_audio_output.h"
 #include "audio/note_source.h"
 #include "support/alsa_capture.h"
-#include "support/import_fixture.h"
-#include "support/source_log.h"
-#include "support/temp_folder.h"
+#include "support/audio_backend_test.h"
 
 namespace korvane {
 namespace {
@@ -22,63 +20,35 @@ using std::chrono::milliseconds;
 using testing::LoggedSource;
 using testing::SourceLog;
 
-constexpr milliseconds kPlayLimit{10000};  // a short note, on a machine busy with builds
 constexpr milliseconds kPromptly{2000};
 
-const sound::RenderRequest kShortNote{60, 100, 250, 150, 22050};
-
-class AlsaCaptureTest : public ::testing::Test {
+class AlsaCaptureTest : public testing::AudioBackendTest {
   protected:
-    korvane::testing::TempFolder folder_;
+    AlsaCaptureTest() : AudioBackendTest(milliseconds(10000), kPromptly) {}
+    AudioOutput& Output() override { return output_; }
+    std::vector<std::int16_t> Played() override { return capture_.CapturedSamples(); }
+
     korvane::testing::AlsaCapture capture_{folder_.path};
-    PackedVoice voice_ = import_test::TestVoice(5, "CAPTURED");
+    AlsaAudioOutput output_;
 };
 
 class AlsaCapturedNote : public AlsaCaptureTest,
                          public ::testing::WithParamInterface<testing::NoteCase> {};
 
 TEST_P(AlsaCapturedNote, PlaysEverySampleInOrderThenLetsGo) {
-    const sound::RenderRequest& request = GetParam().request;
-    AlsaAudioOutput output;
-    SourceLog log;
-    const AudioStatus status = output.Play(
-        std::make_unique<LoggedSource>(log, MakeNoteSource(voice_, request)), request.sampleRate);
-    ASSERT_TRUE(status.Ok()) << status.detail;
-    EXPECT_TRUE(log.WaitForRelease(kPlayLimit)) << "the note never ended";
-    output.Stop();
-    EXPECT_EQ(capture_.CapturedSamples(), sound::RenderNote(voice_, request));
+    ExpectPlaysWholeNote(GetParam().request);
 }
 
 INSTANTIATE_TEST_SUITE_P(Notes, AlsaCapturedNote, ::testing::ValuesIn(testing::kNoteCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AlsaCaptureTest, ASecondPlayStopsTheFirstAndOnlyTheSecondIsHeardAfterIt) {
-    AlsaAudioOutput output;
-    SourceLog endless;
-    ASSERT_TRUE(output.Play(std::make_unique<LoggedSource>(endless, nullptr), 22050).Ok());
-    SourceLog note;
-    const AudioStatus status = output.Play(
-        std::make_unique<LoggedSource>(note, MakeNoteSource(voice_, kShortNote)), 22050);
-    ASSERT_TRUE(status.Ok()) << status.detail;
-    EXPECT_TRUE(endless.WaitForRelease(milliseconds(0))) << "the first sound still plays";
-    EXPECT_TRUE(note.WaitForRelease(kPlayLimit));
-    output.Stop();
-    // The device opened anew for the second sound: its capture starts afresh.
-    EXPECT_EQ(capture_.CapturedSamples(), sound::RenderNote(voice_, kShortNote));
+    ExpectSecondPlayStopsTheFirst();
 }
 
 TEST_F(AlsaCaptureTest, StopEndsAnEndlessSoundPromptlyAndTheSourceIsNotCalledAgain) {
-    AlsaAudioOutput output;
-    SourceLog log;
-    ASSERT_TRUE(output.Play(std::make_unique<LoggedSource>(log, nullptr), 44100).Ok());
-    // Play returns with the first period already queued.
-    EXPECT_GE(log.Fills(), 1);
-    const auto start = Clock::now();
-    output.Stop();
-    EXPECT_LT(Clock::now() - start, kPromptly);
-    EXPECT_TRUE(log.WaitForRelease(milliseconds(0)));
-    EXPECT_FALSE(capture_.CapturedSamples().empty());
-    output.Stop();  // a second Stop has nothing to do
+    ExpectStopIsPrompt();
+    EXPECT_FALSE(Played().empty());
 }
 
 // Configurations under which "default" cannot play: each fails at once, saying why.

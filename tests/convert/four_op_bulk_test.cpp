@@ -9,53 +9,18 @@
 #include "convert/four_op.h"
 #include "convert/four_op_layout.h"
 #include "report/output_sink.h"
+#include "support/four_op_dumps.h"
 
 namespace korvane {
 namespace {
 
 namespace fp = four_op_packed;
 
-using FourOpRecord = std::array<std::uint8_t, kFourOpPackedVoiceSize>;
 using Dx7Block = std::array<std::uint8_t, packed::kOperatorBlockSize>;
-
-struct OperatorFields {
-    std::uint8_t attackRate = 31;
-    std::uint8_t decay1Rate = 0;
-    std::uint8_t decay2Rate = 0;
-    std::uint8_t releaseRate = 15;
-    std::uint8_t decay1Level = 15;
-    std::uint8_t levelScaling = 0;
-    std::uint8_t ampModByte = 0;  // enable in bit 6
-    std::uint8_t outputLevel = 99;
-    std::uint8_t coarseByte = 4;
-    std::uint8_t fineByte = 0;
-    std::uint8_t detuneAndScaling = 3;  // detune bits 0-2, rate scaling bits 3-4
-};
-
-void SetOperator(FourOpRecord& record, std::size_t block, const OperatorFields& f) {
-    std::uint8_t* b = record.data() + fp::kOperatorBlockSize * block;
-    b[fp::kAttackRate] = f.attackRate;
-    b[fp::kDecay1Rate] = f.decay1Rate;
-    b[fp::kDecay2Rate] = f.decay2Rate;
-    b[fp::kReleaseRate] = f.releaseRate;
-    b[fp::kDecay1Level] = f.decay1Level;
-    b[fp::kLevelScaling] = f.levelScaling;
-    b[fp::kAmpModEnable] = f.ampModByte;
-    b[fp::kOutputLevel] = f.outputLevel;
-    b[fp::kCoarse] = f.coarseByte;
-    b[fp::kRateScalingDetune] = f.detuneAndScaling;
-    record[fp::kFine + fp::kFineStride * block] = f.fineByte;
-}
-
-// A record whose four operators are all `op`, named "BULK VOICE".
-FourOpRecord RecordOf(const OperatorFields& op = {}) {
-    FourOpRecord record{};
-    for (std::size_t b = 0; b < kFourOpOperatorCount; ++b) {
-        SetOperator(record, b, op);
-    }
-    std::memcpy(record.data() + fp::kName, "BULK VOICE", kNameLength);
-    return record;
-}
+using four_op_dumps::BulkOperator;
+using four_op_dumps::BulkRecord;
+using four_op_dumps::RecordOf;
+using four_op_dumps::SetOperator;
 
 Dx7Block BlockOf(const PackedVoice& voice, std::size_t dx7Block) {
     Dx7Block block;
@@ -65,26 +30,13 @@ Dx7Block BlockOf(const PackedVoice& voice, std::size_t dx7Block) {
 
 class BulkConversionTest : public testing::Test {
   protected:
-    PackedVoice Convert(const FourOpRecord& record, unsigned position = 0) {
+    PackedVoice Convert(const BulkRecord& record, unsigned position = 0) {
         return ConvertFourOpBulkVoice(record, position, sink);
     }
 
     TextPane pane;
     OutputSink sink{pane};
 };
-
-TEST_F(BulkConversionTest, PlainOperatorBecomesFullLevelRatioOperator) {
-    const PackedVoice voice = Convert(RecordOf());
-    // AR 31, RR 15, D1L 15 and output level 99 all reach 99; a zero decay 2 rate holds the
-    // decay level (level 3 = level 2); curves 4 = left 0, right 1; 57 = rate scaling 1 with
-    // detune 7 (none) in bits 3-6; coarse 4 is ratio 1.00, DX7 coarse 1, in bits 1-5.
-    const Dx7Block expected = {99, 0, 0, 99, 99, 99, 99, 0, 15, 0, 0, 4, 57, 0, 99, 2, 0};
-    for (std::size_t b = 0; b < kFourOpOperatorCount; ++b) {
-        EXPECT_EQ(BlockOf(voice, b), expected) << "DX7 block " << b;
-    }
-    EXPECT_EQ(BlockOf(voice, 4), Dx7Block{}) << "operator 2 is silent";
-    EXPECT_EQ(BlockOf(voice, 5), Dx7Block{}) << "operator 1 is silent";
-}
 
 struct OrderCase {
     const char* name;
@@ -116,9 +68,9 @@ TEST_P(BulkOperatorOrderTest, PlacesEachOperatorWithItsOwnFine) {
     const std::array<std::uint8_t, 4> dx7Levels = {14, 26, 37, 47};
     const std::array<std::uint8_t, 4> fines = {0, 4, 8, 12};
     const std::array<std::uint8_t, 4> dx7Fines = {0, 25, 50, 75};
-    FourOpRecord record = RecordOf();
+    BulkRecord record = RecordOf();
     for (std::size_t b = 0; b < 4; ++b) {
-        OperatorFields op;
+        BulkOperator op;
         op.outputLevel = levels[b];
         op.fineByte = fines[b];
         SetOperator(record, b, op);
@@ -163,7 +115,7 @@ class BulkFrequencyTest : public BulkConversionTest,
 
 TEST_P(BulkFrequencyTest, MatchesRatioFromBelow) {
     const FrequencyCase& c = GetParam();
-    OperatorFields op;
+    BulkOperator op;
     op.coarseByte = c.coarseByte;
     op.fineByte = c.fineByte;
     const Dx7Block block = BlockOf(Convert(RecordOf(op)), 0);
@@ -198,7 +150,7 @@ class BulkScalingDetuneTest : public BulkConversionTest,
 
 TEST_P(BulkScalingDetuneTest, SharesPackedByte12) {
     const ScalingDetuneCase& c = GetParam();
-    OperatorFields op;
+    BulkOperator op;
     op.detuneAndScaling = c.detuneAndScaling;
     EXPECT_EQ(BlockOf(Convert(RecordOf(op)), 0)[packed::kRateScalingDetune], c.packedByte12);
 }
@@ -207,10 +159,10 @@ INSTANTIATE_TEST_SUITE_P(Fields, BulkScalingDetuneTest, testing::ValuesIn(kScali
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BulkConversionTest, EnvelopeLevel3FollowsLevel2OnlyWithoutDecay2) {
-    OperatorFields held;
+    BulkOperator held;
     held.decay1Level = 8;  // 66
     held.decay2Rate = 0;
-    OperatorFields decaying = held;
+    BulkOperator decaying = held;
     decaying.decay2Rate = 1;  // 10
     const Dx7Block heldBlock = BlockOf(Convert(RecordOf(held)), 0);
     const Dx7Block decayingBlock = BlockOf(Convert(RecordOf(decaying)), 0);
@@ -222,10 +174,10 @@ TEST_F(BulkConversionTest, EnvelopeLevel3FollowsLevel2OnlyWithoutDecay2) {
 }
 
 TEST_F(BulkConversionTest, AmplitudeModulationSensitivityOnlyWhereEnableBitIsSet) {
-    FourOpRecord record = RecordOf();
-    OperatorFields on;
+    BulkRecord record = RecordOf();
+    BulkOperator on;
     on.ampModByte = 0x40;
-    OperatorFields otherBitsOnly;
+    BulkOperator otherBitsOnly;
     otherBitsOnly.ampModByte = 0xBF;
     SetOperator(record, 0, on);             // DX7 block 0
     SetOperator(record, 1, otherBitsOnly);  // DX7 block 2
@@ -235,34 +187,8 @@ TEST_F(BulkConversionTest, AmplitudeModulationSensitivityOnlyWhereEnableBitIsSet
     EXPECT_EQ(BlockOf(voice, 2)[packed::kAmsVelocity], 0);
 }
 
-TEST_F(BulkConversionTest, VoiceBytesAreTranslatedOrCopied) {
-    FourOpRecord record = RecordOf();
-    record[fp::kAlgorithmFeedback] = 0x40 | (5 << 3) | 4;  // bit 6 not read
-    record[fp::kLfoSpeed] = 35;
-    record[fp::kLfoDelay] = 12;
-    record[fp::kPitchModDepth] = 7;
-    record[fp::kAmpModDepth] = 99;
-    record[fp::kLfoWaveSensitivities] = 0x80 | (6 << 4) | (3 << 2) | 1;  // square
-    record[fp::kTranspose] = 17;
-    const PackedVoice voice = Convert(record);
-
-    for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(voice[packed::kPitchEgRate1 + i], 99);
-        EXPECT_EQ(voice[packed::kPitchEgLevel1 + i], 50);
-    }
-    EXPECT_EQ(voice[packed::kAlgorithm], 4);  // algorithm 5 stays 5
-    EXPECT_EQ(voice[packed::kFeedbackKeySync], 5 | 8);
-    EXPECT_EQ(voice[packed::kLfoSpeed], 35);
-    EXPECT_EQ(voice[packed::kLfoDelay], 12);
-    EXPECT_EQ(voice[packed::kLfoPitchDepth], 7);
-    EXPECT_EQ(voice[packed::kLfoAmpDepth], 99);
-    // Square is DX7 wave 3; pitch sensitivity stays in bits 4-6; LFO key sync 0.
-    EXPECT_EQ(voice[packed::kLfoSyncWavePms], (6 << 4) | (3 << 1));
-    EXPECT_EQ(voice[packed::kTranspose], 17);
-}
-
 TEST_F(BulkConversionTest, NameKeepsAllTenBytesWhileReportShowsTextUpToZero) {
-    FourOpRecord record = RecordOf();
+    BulkRecord record = RecordOf();
     const std::uint8_t name[kNameLength] = {0x80, 'u', 'r', 'o', 0, 'x', 'y', 'z', 0xFF, '!'};
     std::copy_n(name, kNameLength, record.begin() + fp::kName);
     const PackedVoice voice = Convert(record, 31);
@@ -273,24 +199,6 @@ TEST_F(BulkConversionTest, NameKeepsAllTenBytesWhileReportShowsTextUpToZero) {
 TEST_F(BulkConversionTest, ReportNumbersFromOne) {
     Convert(RecordOf(), 0);
     EXPECT_EQ(pane.Transcript(), "Converting Voice (1) : BULK VOICE\r\n");
-}
-
-TEST_F(BulkConversionTest, ValuesBeyondTheTablesReadTheirLastEntries) {
-    OperatorFields op;
-    op.attackRate = 32;
-    op.decay1Rate = 255;
-    op.decay2Rate = 200;
-    op.releaseRate = 16;
-    op.decay1Level = 0xF0;
-    op.outputLevel = 100;
-    const Dx7Block block = BlockOf(Convert(RecordOf(op)), 0);
-    EXPECT_EQ(block[packed::kEgRate1 + 0], 99);
-    EXPECT_EQ(block[packed::kEgRate1 + 1], 99);
-    EXPECT_EQ(block[packed::kEgRate1 + 2], 99);
-    EXPECT_EQ(block[packed::kEgRate1 + 3], 99);
-    EXPECT_EQ(block[packed::kEgLevel1 + 1], 99);
-    EXPECT_EQ(block[packed::kEgLevel1 + 2], 0);  // decay 2 rate is not 0
-    EXPECT_EQ(block[packed::kOutputLevel], 99);
 }
 
 }  // namespace

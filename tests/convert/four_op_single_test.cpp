@@ -11,6 +11,7 @@
 #include "convert/four_op.h"
 #include "convert/four_op_layout.h"
 #include "report/output_sink.h"
+#include "support/four_op_dumps.h"
 #include "voice/dump.h"
 
 namespace korvane {
@@ -20,60 +21,8 @@ namespace fu = four_op_unpacked;
 
 using Dx7Block = std::array<std::uint8_t, unpacked::kOperatorBlockSize>;
 
-struct OperatorFields {
-    std::uint8_t attackRate = 31;
-    std::uint8_t decay1Rate = 0;
-    std::uint8_t decay2Rate = 0;
-    std::uint8_t releaseRate = 15;
-    std::uint8_t decay1Level = 15;
-    std::uint8_t levelScaling = 0;
-    std::uint8_t rateScaling = 0;
-    std::uint8_t ampModEnable = 0;
-    std::uint8_t outputLevel = 99;
-    std::uint8_t coarse = 4;
-    std::uint8_t detune = 3;
-};
-
-// A complete 101-byte single-voice dump (channel 1) of four operators `op`, named
-// "SINGLE ONE". The byte count and checksum are left 0: nothing reads them.
-class SingleDump {
-  public:
-    explicit SingleDump(const OperatorFields& op = {}) {
-        bytes_[0] = kSysExStart;
-        bytes_[1] = kYamahaId;
-        bytes_[four_op_single_dump::kFormatByte] = four_op_single_dump::kFormat;
-        bytes_.back() = kSysExEnd;
-        for (std::size_t b = 0; b < kFourOpOperatorCount; ++b) {
-            SetOperator(b, op);
-        }
-        SetName("SINGLE ONE");
-    }
-
-    void SetOperator(std::size_t block, const OperatorFields& f) {
-        const std::size_t o = fu::kOperatorBlockSize * block;
-        Voice(o + fu::kAttackRate) = f.attackRate;
-        Voice(o + fu::kDecay1Rate) = f.decay1Rate;
-        Voice(o + fu::kDecay2Rate) = f.decay2Rate;
-        Voice(o + fu::kReleaseRate) = f.releaseRate;
-        Voice(o + fu::kDecay1Level) = f.decay1Level;
-        Voice(o + fu::kLevelScaling) = f.levelScaling;
-        Voice(o + fu::kRateScaling) = f.rateScaling;
-        Voice(o + fu::kAmpModEnable) = f.ampModEnable;
-        Voice(o + fu::kOutputLevel) = f.outputLevel;
-        Voice(o + fu::kCoarse) = f.coarse;
-        Voice(o + fu::kDetune) = f.detune;
-    }
-    void SetName(const char (&name)[kNameLength + 1]) {
-        std::memcpy(&Voice(fu::kName), name, kNameLength);
-    }
-    std::uint8_t& Voice(std::size_t offset) {
-        return bytes_.at(four_op_single_dump::kVoice + offset);
-    }
-    std::vector<std::uint8_t>& Bytes() { return bytes_; }
-
-  private:
-    std::vector<std::uint8_t> bytes_ = std::vector<std::uint8_t>(kFourOpSingleDumpSize);
-};
+using four_op_dumps::SingleDump;
+using four_op_dumps::SingleOperator;
 
 Dx7Block BlockOf(const UnpackedVoice& voice, std::size_t dx7Block) {
     Dx7Block block;
@@ -92,23 +41,8 @@ class SingleConversionTest : public testing::Test {
     OutputSink sink{pane};
 };
 
-TEST_F(SingleConversionTest, PlainOperatorBecomesFullLevelRatioOperator) {
-    SingleDump dump;
-    const UnpackedVoice voice = Convert(dump);
-    // The bulk conversion's operator in one byte a parameter: curves 0 and 1, rate scaling 1,
-    // coarse 1 (ratio 1.00), detune 7 (none).
-    const Dx7Block expected = {99, 0, 0, 99, 99, 99, 99, 0, 15, 0, 0,
-                               0,  1, 1, 0,  0,  99, 0,  1, 0,  7};
-    for (std::size_t b = 0; b < kFourOpOperatorCount; ++b) {
-        EXPECT_EQ(BlockOf(voice, b), expected) << "DX7 block " << b;
-    }
-    EXPECT_EQ(BlockOf(voice, 4), Dx7Block{}) << "operator 2 is silent";
-    EXPECT_EQ(BlockOf(voice, 5), Dx7Block{}) << "operator 1 is silent";
-    EXPECT_EQ(pane.Transcript(), "Converting Voice : SINGLE ONE\r\n");
-}
-
 TEST_F(SingleConversionTest, WithoutAdditionalBlockEachOperatorTakesItsBaseRatio) {
-    OperatorFields op;
+    SingleOperator op;
     op.coarse = 0xC5;  // bits 6-7 ignored: coarse 5, ratio 1.41
     SingleDump dump(op);
     const Dx7Block block = BlockOf(Convert(dump), 0);
@@ -120,7 +54,7 @@ TEST_F(SingleConversionTest, Algorithm3ReordersOperatorsLikeTheBulkVoice) {
     SingleDump dump;
     const std::array<std::uint8_t, 4> levels = {10, 20, 30, 40};  // become 14, 26, 37, 47
     for (std::size_t b = 0; b < 4; ++b) {
-        OperatorFields op;
+        SingleOperator op;
         op.outputLevel = levels[b];
         dump.SetOperator(b, op);
     }
@@ -155,7 +89,7 @@ class SingleAmsTest : public SingleConversionTest, public testing::WithParamInte
 
 TEST_P(SingleAmsTest, SensitivityTimesEnable) {
     const AmsCase& c = GetParam();
-    OperatorFields op;
+    SingleOperator op;
     op.ampModEnable = c.enable;
     SingleDump dump(op);
     dump.Voice(fu::kAmpModSensitivity) = c.sensitivity;
@@ -166,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SingleAmsTest, testing::ValuesIn(kAmsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SingleConversionTest, InvalidDetune7StaysWholeUntilPacked) {
-    OperatorFields op;
+    SingleOperator op;
     op.detune = 7;
     SingleDump dump(op);
     const UnpackedVoice voice = Convert(dump);
@@ -174,36 +108,6 @@ TEST_F(SingleConversionTest, InvalidDetune7StaysWholeUntilPacked) {
     // Packed, only the low four bits survive: DX7 detune 0.
     const PackedVoice packedVoice = PackVoice(voice);
     EXPECT_EQ((packedVoice[packed::kRateScalingDetune] >> 3) & 0x0F, 0);
-}
-
-TEST_F(SingleConversionTest, VoiceBytesAreTranslatedOrCopied) {
-    SingleDump dump;
-    dump.Voice(fu::kAlgorithm) = 5;
-    dump.Voice(fu::kFeedback) = 6;
-    dump.Voice(fu::kLfoSpeed) = 35;
-    dump.Voice(fu::kLfoDelay) = 12;
-    dump.Voice(fu::kPitchModDepth) = 7;
-    dump.Voice(fu::kAmpModDepth) = 98;
-    dump.Voice(fu::kLfoWave) = 2;  // triangle
-    dump.Voice(fu::kPitchModSensitivity) = 4;
-    dump.Voice(fu::kTranspose) = 30;
-    const UnpackedVoice voice = Convert(dump);
-
-    for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(voice[unpacked::kPitchEgRate1 + i], 99);
-        EXPECT_EQ(voice[unpacked::kPitchEgLevel1 + i], 50);
-    }
-    EXPECT_EQ(voice[unpacked::kAlgorithm], 21);  // algorithm 6 becomes 22
-    EXPECT_EQ(voice[unpacked::kFeedback], 6);
-    EXPECT_EQ(voice[unpacked::kOscKeySync], 1);
-    EXPECT_EQ(voice[unpacked::kLfoSpeed], 35);
-    EXPECT_EQ(voice[unpacked::kLfoDelay], 12);
-    EXPECT_EQ(voice[unpacked::kLfoPitchDepth], 7);
-    EXPECT_EQ(voice[unpacked::kLfoAmpDepth], 98);
-    EXPECT_EQ(voice[unpacked::kLfoKeySync], 0);
-    EXPECT_EQ(voice[unpacked::kLfoWave], 0);
-    EXPECT_EQ(voice[unpacked::kPitchModSensitivity], 4);
-    EXPECT_EQ(voice[unpacked::kTranspose], 30);
 }
 
 TEST_F(SingleConversionTest, NameEndsAtItsFirstZeroByte) {
@@ -215,14 +119,9 @@ TEST_F(SingleConversionTest, NameEndsAtItsFirstZeroByte) {
     EXPECT_EQ(pane.Transcript(), "Converting Voice : AB\r\n");
 }
 
-TEST_F(SingleConversionTest, ValuesBeyondTheTablesReadTheirLastEntries) {
-    OperatorFields op;
-    op.attackRate = 32;
-    op.decay1Rate = 255;
-    op.decay2Rate = 40;
-    op.releaseRate = 16;
-    op.decay1Level = 16;
-    op.outputLevel = 100;
+// The bulk record's narrower fields cannot hold these (see the typed suite for the rest).
+TEST_F(SingleConversionTest, WholeByteFieldsBeyondTheTablesReadTheirLastEntries) {
+    SingleOperator op;
     op.rateScaling = 4;
     op.detune = 8;
     SingleDump dump(op);
@@ -230,12 +129,6 @@ TEST_F(SingleConversionTest, ValuesBeyondTheTablesReadTheirLastEntries) {
     dump.Voice(fu::kLfoWave) = 4;    // read as sample and hold
     const UnpackedVoice voice = Convert(dump);
     const Dx7Block block = BlockOf(voice, 0);
-    EXPECT_EQ(block[unpacked::kEgRate1 + 0], 99);
-    EXPECT_EQ(block[unpacked::kEgRate1 + 1], 99);
-    EXPECT_EQ(block[unpacked::kEgRate1 + 2], 99);
-    EXPECT_EQ(block[unpacked::kEgRate1 + 3], 99);
-    EXPECT_EQ(block[unpacked::kEgLevel1 + 1], 99);
-    EXPECT_EQ(block[unpacked::kOutputLevel], 99);
     EXPECT_EQ(block[unpacked::kRateScaling], 7);
     EXPECT_EQ(block[unpacked::kDetune], 128);
     EXPECT_EQ(voice[unpacked::kAlgorithm], 31);

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
+
+#include "sound/engine.h"
+#include "voice/voice.h"
 
 namespace korvane::fit {
 namespace {
@@ -46,6 +50,64 @@ TEST(SoundAnalyzer, AFullScaleSineReadsNearZeroDbInItsBandAndTheFloorFarFromIt) 
     for (int band = 0; band < 80; ++band)
         quietest = std::max(quietest, quieter[static_cast<std::size_t>(band)]);
     EXPECT_NEAR(loudest - quietest, 20.0, 0.1);
+}
+
+TEST(SoundAnalyzer, AQuietSineKeepsItsLevelAboveTheFloorAndAFaintOneReadsTheFloor) {
+    const SoundAnalyzer analyzer(kCheckMeasure);
+    // Bin 64 of 1024 at 16 kHz: 1 kHz. 58 is 55 dB under full scale, 2 about 84 dB.
+    const std::vector<float> quiet = analyzer.Analyze(Sine(1000.0, 58.0, 16000, 2048));
+    ASSERT_EQ(quiet.size(), 3u * 40u);
+    for (std::size_t frame = 0; frame < 3; ++frame) {
+        const auto first = quiet.begin() + static_cast<std::ptrdiff_t>(frame * 40);
+        EXPECT_NEAR(*std::max_element(first, first + 40), -55.0, 3.0) << "frame " << frame;
+    }
+    for (const float level : analyzer.Analyze(Sine(1000.0, 2.0, 16000, 2048)))
+        EXPECT_EQ(level, kFloorDb);
+}
+
+// Every operator at ratio `coarse` and the organ envelope, released to silence; the carriers
+// at full level, the modulators at `modulation`.
+PackedVoice Organ(int dx7Algorithm, int modulation, int coarse) {
+    PackedVoice v{};
+    for (std::size_t op = 0; op < kOperatorCount; ++op) {
+        std::uint8_t* o = v.data() + op * packed::kOperatorBlockSize;
+        for (std::size_t i = 0; i < 4; ++i)
+            o[packed::kEgRate1 + i] = 99;
+        o[packed::kEgLevel1] = o[packed::kEgLevel1 + 1] = o[packed::kEgLevel1 + 2] = 99;
+        o[packed::kRateScalingDetune] = 7 << 3;
+        o[packed::kOutputLevel] = static_cast<std::uint8_t>(op % 2 == 0 ? modulation : 99);
+        o[packed::kModeCoarse] = static_cast<std::uint8_t>(coarse << 1);
+    }
+    v[packed::kAlgorithm] = static_cast<std::uint8_t>(dx7Algorithm - 1);
+    v[packed::kFeedbackKeySync] = 5;
+    v[packed::kTranspose] = 24;
+    return v;
+}
+
+TEST(SoundAnalyzer, ListeningToSeveralRecordsAtOnceHearsEachAsListeningToItAlone) {
+    const SoundAnalyzer analyzer(kCheckMeasure);
+    // Algorithm 4's feedback runs through three operators, sample by sample.
+    const std::vector<PackedVoice> records = {Organ(1, 90, 1), Organ(5, 70, 2), Organ(4, 99, 1),
+                                              Organ(32, 0, 3), Organ(1, 90, 1)};
+    const std::vector<VoiceSound> together = analyzer.ListenAll(records);
+    ASSERT_EQ(together.size(), records.size());
+    const SoundMeasure& m = analyzer.Measure();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        VoiceSound alone;
+        for (const int note : kReferenceNotes) {
+            const std::vector<std::int16_t> samples =
+                sound::RenderNote(records[i], {note, kReferenceVelocity, m.holdMilliseconds,
+                                               m.releaseMilliseconds, m.sampleRate});
+            const std::vector<float> levels = analyzer.Analyze(samples);
+            alone.samples.insert(alone.samples.end(), samples.begin(), samples.end());
+            alone.levels.insert(alone.levels.end(), levels.begin(), levels.end());
+        }
+        EXPECT_EQ(together[i].samples, alone.samples) << "record " << i;
+        EXPECT_EQ(together[i].levels, alone.levels) << "record " << i;
+        EXPECT_EQ(analyzer.Listen(records[i]).levels, alone.levels) << "record " << i;
+    }
+    EXPECT_NE(together[0].levels, together[1].levels);
+    EXPECT_TRUE(analyzer.ListenAll({}).empty());
 }
 
 TEST(SoundLoss, IsZeroForTheSameSoundAndOneForSilence) {

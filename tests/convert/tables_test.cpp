@@ -149,13 +149,15 @@ TEST(RatioToCoarseFineTest, EveryChartRatioStaysWithinDx7Range) {
     }
 }
 
+enum class Rise { Strictly, NeverFalls };
+
 // Typing slips in the byte tables show up as a break in their order or range.
 template <std::size_t N>
-void ExpectRisesFrom0To99(const std::array<std::uint8_t, N>& table, bool strictly) {
+void ExpectRisesFrom0To99(const std::array<std::uint8_t, N>& table, Rise rise) {
     EXPECT_EQ(table.front(), 0);
     EXPECT_EQ(table.back(), 99);
     for (std::size_t i = 1; i < N; ++i) {
-        if (strictly) {
+        if (rise == Rise::Strictly) {
             EXPECT_LT(table[i - 1], table[i]) << "index " << i;
         } else {
             EXPECT_LE(table[i - 1], table[i]) << "index " << i;
@@ -164,11 +166,11 @@ void ExpectRisesFrom0To99(const std::array<std::uint8_t, N>& table, bool strictl
 }
 
 TEST(ConversionTablesTest, EnvelopeAndLevelTablesRiseFrom0To99) {
-    ExpectRisesFrom0To99(AttackRateTable, true);
-    ExpectRisesFrom0To99(DecayRateTable, true);
-    ExpectRisesFrom0To99(ReleaseRateTable, true);
-    ExpectRisesFrom0To99(DecayLevelTable, true);
-    ExpectRisesFrom0To99(OutputLevelTable, false);
+    ExpectRisesFrom0To99(AttackRateTable, Rise::Strictly);
+    ExpectRisesFrom0To99(DecayRateTable, Rise::Strictly);
+    ExpectRisesFrom0To99(ReleaseRateTable, Rise::Strictly);
+    ExpectRisesFrom0To99(DecayLevelTable, Rise::Strictly);
+    ExpectRisesFrom0To99(OutputLevelTable, Rise::NeverFalls);
 }
 
 TEST(ConversionTablesTest, LookupHoldsAnIndexBeyondTheTableAtItsLastEntry) {

@@ -137,7 +137,7 @@ TEST(SendMidiData, EachRefusalReportsOnceAndLeavesTheSendIdle) {
 
         const SendResult result = h.midi->SendMidiData(kMessage);
         EXPECT_NE(result, SendResult::Queued);
-        ShowSendRefusal(h.dialogs, result);
+        ask::ShowSendRefusal(h.dialogs, result);
         EXPECT_EQ(h.Output(), refusal.output);
         EXPECT_EQ(h.backend.DeviceCalls(), refusal.deviceCalls);
         EXPECT_FALSE(h.midi->SendInFlight());
@@ -157,7 +157,7 @@ TEST(SendMidiData, EachRefusalReportsOnceAndLeavesTheSendIdle) {
 TEST(SendMidiData, SoftwarePortShowsTheMidiPortBoxWithoutOwner) {
     MidiHarness h;
     h.backend.devices[0].hardwarePort = false;
-    ShowSendRefusal(h.dialogs, h.midi->SendMidiData(kMessage));
+    ask::ShowSendRefusal(h.dialogs, h.midi->SendMidiData(kMessage));
     ASSERT_EQ(h.dialogs.boxes.size(), 1u);
     const testing::ShownBox& box = h.dialogs.boxes[0];
     EXPECT_EQ(box.owner, BoxOwner::None);

@@ -98,8 +98,9 @@ TEST(SendSelection, AsksRefusesOrSendsByTheNumberSelected) {
         store.Select(c.selected);
         h.dialogs.answers.assign(c.answers.begin(), c.answers.end());
 
-        EXPECT_EQ(SendSelection(*h.midi, store.Ref(), WithConfirmSend(c.confirmSend), h.dialogs),
-                  c.handedOver);
+        EXPECT_EQ(
+            ask::SendSelection(*h.midi, store.Ref(), WithConfirmSend(c.confirmSend), h.dialogs),
+            c.handedOver);
         std::vector<std::string> titles;
         for (const testing::ShownBox& box : h.dialogs.boxes)
             titles.push_back(box.title);
@@ -118,10 +119,10 @@ TEST(SendSelection, BoxesAreOwnedByTheMainWindowAndWordedExactly) {
     MidiHarness h;
     Store store(25);
     store.Select(FirstPositions(21));
-    SendSelection(*h.midi, store.Ref(), WithConfirmSend(true), h.dialogs);
+    ask::SendSelection(*h.midi, store.Ref(), WithConfirmSend(true), h.dialogs);
     store.list.SetAllSelected(false);
     store.Select({3, 4});
-    SendSelection(*h.midi, store.Ref(), WithConfirmSend(true), h.dialogs);
+    ask::SendSelection(*h.midi, store.Ref(), WithConfirmSend(true), h.dialogs);
 
     ASSERT_EQ(h.dialogs.boxes.size(), 2u);
     const testing::ShownBox& tooMany = h.dialogs.boxes[0];
@@ -157,7 +158,7 @@ TEST(SendSelection, SendsTheDumpOfTheSelectedEntriesOnTheSendChannel) {
         Store store(6);
         store.Select(c.selected);
         ASSERT_TRUE(
-            SendSelection(*h.midi, store.Ref(), WithConfirmSend(false, c.channel), h.dialogs));
+            ask::SendSelection(*h.midi, store.Ref(), WithConfirmSend(false, c.channel), h.dialogs));
         ASSERT_EQ(h.backend.sent.size(), 1u);
         const Bytes& sent = h.backend.sent[0];
 
@@ -183,7 +184,7 @@ TEST(SendSelection, AFailedSendIsReportedOnlyBySendMidiData) {
     Store store(2);
     store.Select({0});
     h.midi->SetSelectedDevice(-1);
-    EXPECT_TRUE(SendSelection(*h.midi, store.Ref(), WithConfirmSend(true), h.dialogs));
+    EXPECT_TRUE(ask::SendSelection(*h.midi, store.Ref(), WithConfirmSend(true), h.dialogs));
     EXPECT_EQ(h.Output(), "**Selected Midi Device (-1) does not exist\r\n");
 }
 

@@ -422,6 +422,37 @@ TEST(Engine, AnyRecordRendersWithinRangeAndEnds) {
     EXPECT_EQ(RenderNote(Carrier(), {300, 500, 10, 10, 1}).size(), std::size_t(160));
 }
 
+// The samples of records of every algorithm with the other bytes at random, as a DX7 and as a
+// DX9 play them, hashed. The engine is integer arithmetic: every system, and any faster way
+// of computing the same thing, must give this value; it changes only with what is played.
+TEST(Engine, RendersTheSameSamplesOnEverySystem) {
+    std::uint32_t seed = 2026;
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    int audible = 0;
+    for (int algorithm = 0; algorithm < 32; ++algorithm) {
+        PackedVoice voice;
+        for (auto& byte : voice) {
+            seed = seed * 1103515245u + 12345u;
+            byte = static_cast<std::uint8_t>((seed >> 16) & 0x7F);
+        }
+        voice[packed::kAlgorithm] = static_cast<std::uint8_t>(algorithm);
+        voice[packed::kTranspose] = 24;
+        for (const Playback playback : {Playback::Original, Playback::AsDx9}) {
+            const auto samples = RenderNote(VoiceToRender(voice, playback),
+                                            {36 + algorithm * 2, 100, 300, 200, 16000});
+            audible += std::any_of(samples.begin(), samples.end(),
+                                   [](std::int16_t sample) { return sample != 0; });
+            for (const std::int16_t sample : samples) {
+                const auto bits = static_cast<std::uint16_t>(sample);
+                hash = (hash ^ (bits & 0xFF)) * 0x100000001b3ULL;
+                hash = (hash ^ (bits >> 8)) * 0x100000001b3ULL;
+            }
+        }
+    }
+    EXPECT_GT(audible, 32);
+    EXPECT_EQ(hash, 0xe775208c57c8595eULL) << std::hex << hash;
+}
+
 TEST(Engine, AsTheDx9PlaysItDropsOperatorsOneAndTwo) {
     PackedVoice voice = PlainVoice();  // algorithm 32: all six carriers
     Op(voice, 1)[packed::kOutputLevel] = 99;

@@ -13,9 +13,7 @@
 
 #include "audio/backends/system_audio.h"
 #include "audio/note_source.h"
-#include "support/import_fixture.h"
-#include "support/source_log.h"
-#include "support/temp_folder.h"
+#include "support/audio_backend_test.h"
 #include "support/test_files.h"
 
 namespace korvane {
@@ -27,10 +25,7 @@ using testing::LoggedSource;
 using testing::ReadText;
 using testing::SourceLog;
 
-constexpr milliseconds kPlayLimit{20000};  // a short note, under Wine on a busy machine
-constexpr milliseconds kPromptly{3000};
-
-const sound::RenderRequest kShortNote{60, 100, 250, 150, 22050};
+constexpr milliseconds kPromptly{3000};  // under Wine on a busy machine
 
 std::vector<std::int16_t> Samples(const std::string& bytes) {
     std::vector<std::int16_t> samples(bytes.size() / 2);
@@ -57,8 +52,15 @@ const std::filesystem::path& StandinLog() {
     return log;
 }
 
-class WinmmAudio : public ::testing::Test {
+class WinmmAudio : public testing::AudioBackendTest {
   protected:
+    WinmmAudio() : AudioBackendTest(milliseconds(20000), kPromptly) {}
+    AudioOutput& Output() override { return *output_; }
+    std::vector<std::int16_t> Played() override { return Samples(ReadText(recorded_)); }
+    void SetBufferTime(int ms) override {
+        SetEnvironmentVariableA("KORVANE_WINMM_WAVE_MS", std::to_string(ms).c_str());
+    }
+
     void SetUp() override {
         StandinLog();
         SetEnvironmentVariableA("KORVANE_WINMM_WAVE_FILE", recorded_.string().c_str());
@@ -80,9 +82,7 @@ class WinmmAudio : public ::testing::Test {
         EXPECT_EQ(opened, closed) << log;
     }
 
-    korvane::testing::TempFolder folder_;
     std::filesystem::path recorded_ = folder_.path / "played.raw";
-    PackedVoice voice_ = import_test::TestVoice(5, "RECORDED");
     std::unique_ptr<AudioOutput> output_ = CreateSystemAudioOutput();
 };
 
@@ -91,14 +91,8 @@ class WinmmRecordedNote : public WinmmAudio,
 
 TEST_P(WinmmRecordedNote, PlaysEverySampleInOrderThenCloses) {
     const sound::RenderRequest& request = GetParam().request;
-    SetEnvironmentVariableA("KORVANE_WINMM_WAVE_MS", "5");
-    SourceLog log;
-    const AudioStatus status = output_->Play(
-        std::make_unique<LoggedSource>(log, MakeNoteSource(voice_, request)), request.sampleRate);
-    ASSERT_TRUE(status.Ok()) << status.detail;
-    EXPECT_TRUE(log.WaitForRelease(kPlayLimit)) << "the note never ended";
-    output_->Stop();
-    EXPECT_EQ(Samples(ReadText(recorded_)), sound::RenderNote(voice_, request));
+    SetBufferTime(5);
+    ExpectPlaysWholeNote(request);
     EXPECT_NE(ReadText(StandinLog())
                   .find("waveOutOpen mapper format=1 1ch " + std::to_string(request.sampleRate) +
                         "Hz 16bit callback=event -> 0"),
@@ -109,32 +103,12 @@ INSTANTIATE_TEST_SUITE_P(Notes, WinmmRecordedNote, ::testing::ValuesIn(testing::
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WinmmAudio, ASecondPlayStopsTheFirstAndOnlyTheSecondIsHeardAfterIt) {
-    SetEnvironmentVariableA("KORVANE_WINMM_WAVE_MS", "20");
-    SourceLog endless;
-    ASSERT_TRUE(output_->Play(std::make_unique<LoggedSource>(endless, nullptr), 22050).Ok());
-    SourceLog note;
-    SetEnvironmentVariableA("KORVANE_WINMM_WAVE_MS", "0");
-    const AudioStatus status = output_->Play(
-        std::make_unique<LoggedSource>(note, MakeNoteSource(voice_, kShortNote)), 22050);
-    ASSERT_TRUE(status.Ok()) << status.detail;
-    EXPECT_TRUE(endless.WaitForRelease(milliseconds(0))) << "the first sound still plays";
-    EXPECT_TRUE(note.WaitForRelease(kPlayLimit));
-    output_->Stop();
-    EXPECT_EQ(Samples(ReadText(recorded_)), sound::RenderNote(voice_, kShortNote));
+    ExpectSecondPlayStopsTheFirst();
 }
 
 TEST_F(WinmmAudio, StopEndsAnEndlessSoundPromptlyAndTheSourceIsNotCalledAgain) {
-    SetEnvironmentVariableA("KORVANE_WINMM_WAVE_MS", "25");
-    SourceLog log;
-    ASSERT_TRUE(output_->Play(std::make_unique<LoggedSource>(log, nullptr), 44100).Ok());
-    EXPECT_GE(log.Fills(), 1);
-    const auto start = Clock::now();
-    output_->Stop();
-    EXPECT_LT(Clock::now() - start, kPromptly);
-    EXPECT_TRUE(log.WaitForRelease(milliseconds(0)));
-    const int fills = log.Fills();
-    output_->Stop();
-    EXPECT_EQ(log.Fills(), fills);
+    SetBufferTime(25);
+    ExpectStopIsPrompt();
 }
 
 struct RefusalCase {

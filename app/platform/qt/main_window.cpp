@@ -50,7 +50,7 @@ struct LayoutControl {
 };
 
 // The controls of layout 106 in its own order, which is also the order Tab moves through them.
-// BuildControls arranges them; see there for where each goes.
+// LayOutControls arranges them; see there for where each goes.
 constexpr LayoutControl kLayout[] = {
     {MainWindowId::AvailableList, Kind::List, ""},
     {MainWindowId::Transfer, Kind::Button, "-->"},
@@ -185,7 +185,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), units_(QApplicati
     BuildMenu();
     auto* client = new QWidget(this);
     BuildSendProgress(client);
-    BuildControls(client);
+    MakeControls(client);
+    ConnectControls();
+    LayOutControls(client);
     setCentralWidget(client);
 
     availableList_ = std::make_unique<QtPatchList>(*available_);
@@ -210,11 +212,9 @@ MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
 }
 
-void MainWindow::BuildControls(QWidget* client) {
-    // The controls are made in the layout's order, which sets the Tab order; the layouts
-    // below only place them.
-    std::map<MainWindowId, QWidget*> byId;
-    QLabel* deviceLabel = nullptr;
+void MainWindow::MakeControls(QWidget* client) {
+    // The controls are made in the layout's order, which sets the Tab order; LayOutControls
+    // only places them.
     for (const LayoutControl& entry : kLayout) {
         const QString text = QString::fromLatin1(entry.text);
         QWidget* control = nullptr;
@@ -223,16 +223,6 @@ void MainWindow::BuildControls(QWidget* client) {
                 QListWidget* list = MakeList(client);
                 const bool available = entry.id == MainWindowId::AvailableList;
                 (available ? available_ : set_) = list;
-                connect(list, &QListWidget::itemSelectionChanged, this, [this, available] {
-                    QtPatchList& adapter = available ? *availableList_ : *setList_;
-                    if (!adapter.Changing())
-                        Command(available ? MainWindowId::AvailableList : MainWindowId::SetList,
-                                Notification::SelectionChanged);
-                });
-                connect(list, &QListWidget::doubleClicked, this, [this, available] {
-                    Command(available ? MainWindowId::AvailableList : MainWindowId::SetList,
-                            Notification::DoubleClick);
-                });
                 // Only the available list takes dropped files (see FilterDrop).
                 list->setAcceptDrops(available);
                 list->viewport()->setAcceptDrops(available);
@@ -244,8 +234,6 @@ void MainWindow::BuildControls(QWidget* client) {
                 button->setEnabled(entry.id == MainWindowId::ClearOutput);
                 button->setAutoDefault(false);
                 button->setMinimumWidth(units_.X(kButtonWidth));
-                connect(button, &QPushButton::clicked, this,
-                        [this, id = *entry.id] { Command(id); });
                 control = button;
                 break;
             }
@@ -254,13 +242,6 @@ void MainWindow::BuildControls(QWidget* client) {
                 devices_->setEditable(false);
                 devices_->setMinimumWidth(units_.X(kDeviceBoxWidth));
                 devices_->setMaxVisibleItems(8);
-                connect(devices_, &QComboBox::activated, this, [this](int index) {
-                    if (application_ == nullptr || destroyed_)
-                        return;
-                    const QVariant device = devices_->itemData(index);
-                    application_->DeviceChosen(device.isValid() ? std::optional<int>(device.toInt())
-                                                                : std::nullopt);
-                });
                 control = devices_;
                 break;
             }
@@ -286,7 +267,7 @@ void MainWindow::BuildControls(QWidget* client) {
                                         : Qt::AlignLeft | Qt::AlignTop);
                 if (!entry.id) {
                     label->setObjectName(QStringLiteral("midiOutDeviceLabel"));
-                    deviceLabel = label;
+                    deviceLabel_ = label;
                 }
                 control = label;
                 break;
@@ -295,26 +276,55 @@ void MainWindow::BuildControls(QWidget* client) {
         if (entry.id) {
             NameControl(control, *entry.id);
             controls_[*entry.id] = control;
-            byId[*entry.id] = control;
         }
     }
+}
 
+void MainWindow::ConnectControls() {
+    for (const MainWindowId id : {MainWindowId::AvailableList, MainWindowId::SetList}) {
+        QListWidget* list = id == MainWindowId::AvailableList ? available_ : set_;
+        connect(list, &QListWidget::itemSelectionChanged, this, [this, id] {
+            // The adapter's own changes to the list are no user's choice.
+            const QtPatchList& adapter =
+                id == MainWindowId::AvailableList ? *availableList_ : *setList_;
+            if (!adapter.Changing())
+                Command(id, Notification::SelectionChanged);
+        });
+        connect(list, &QListWidget::doubleClicked, this,
+                [this, id] { Command(id, Notification::DoubleClick); });
+    }
+    for (const LayoutControl& entry : kLayout) {
+        if (entry.kind == Kind::Button) {
+            connect(static_cast<QPushButton*>(controls_.at(*entry.id)), &QPushButton::clicked, this,
+                    [this, id = *entry.id] { Command(id); });
+        }
+    }
+    connect(devices_, &QComboBox::activated, this, [this](int index) {
+        if (application_ == nullptr || destroyed_)
+            return;
+        const QVariant device = devices_->itemData(index);
+        application_->DeviceChosen(device.isValid() ? std::optional<int>(device.toInt())
+                                                    : std::nullopt);
+    });
+}
+
+void MainWindow::LayOutControls(QWidget* client) {
     // Two columns, one per list: its label, the list, and its buttons in a grid of four
     // columns beneath it. The transfer button stands between them.
     const auto column = [&](MainWindowId label, MainWindowId list,
                             std::initializer_list<MainWindowId> firstRow,
                             std::initializer_list<MainWindowId> secondRow) {
         auto* box = new QVBoxLayout;
-        box->addWidget(byId[label]);
-        box->addWidget(byId[list], 1);
+        box->addWidget(Control(label));
+        box->addWidget(Control(list), 1);
         auto* buttons = new QGridLayout;
         int col = 0;
         for (const MainWindowId id : firstRow)
-            buttons->addWidget(byId[id], 0, col++);
+            buttons->addWidget(Control(id), 0, col++);
         // A short second row stands under the right end of the first.
         col = 4 - static_cast<int>(secondRow.size());
         for (const MainWindowId id : secondRow)
-            buttons->addWidget(byId[id], 1, col++);
+            buttons->addWidget(Control(id), 1, col++);
         box->addLayout(buttons);
         return box;
     };
@@ -326,7 +336,7 @@ void MainWindow::BuildControls(QWidget* client) {
                      1);
     auto* middle = new QVBoxLayout;
     middle->addStretch(1);
-    middle->addWidget(byId[MainWindowId::Transfer]);
+    middle->addWidget(Control(MainWindowId::Transfer));
     middle->addStretch(1);
     lists->addLayout(middle);
     lists->addLayout(column(MainWindowId::SetLabel, MainWindowId::SetList,
@@ -338,13 +348,13 @@ void MainWindow::BuildControls(QWidget* client) {
 
     auto* outputEnd = new QHBoxLayout;
     outputEnd->addStretch(1);
-    outputEnd->addWidget(byId[MainWindowId::ClearOutput]);
+    outputEnd->addWidget(Control(MainWindowId::ClearOutput));
 
     auto* whole = new QVBoxLayout(client);
-    whole->addWidget(byId[MainWindowId::TitleText]);
+    whole->addWidget(Control(MainWindowId::TitleText));
     whole->addLayout(lists, kListsStretch);
     whole->addSpacing(units_.Y(4));
-    whole->addWidget(deviceLabel, 0, Qt::AlignHCenter);
+    whole->addWidget(deviceLabel_, 0, Qt::AlignHCenter);
     // The send's progress shows to the right of the device box, which stays centred.
     auto* deviceRow = new QHBoxLayout;
     deviceRow->addStretch(1);
@@ -356,11 +366,11 @@ void MainWindow::BuildControls(QWidget* client) {
     whole->addLayout(deviceRow);
     auto* noteRow = new QHBoxLayout;
     noteRow->addStretch(1);
-    noteRow->addWidget(byId[MainWindowId::PlayNote]);
-    noteRow->addWidget(byId[MainWindowId::Preview]);
+    noteRow->addWidget(Control(MainWindowId::PlayNote));
+    noteRow->addWidget(Control(MainWindowId::Preview));
     noteRow->addStretch(1);
     whole->addLayout(noteRow);
-    whole->addWidget(byId[MainWindowId::OutputLabel]);
+    whole->addWidget(Control(MainWindowId::OutputLabel));
     whole->addWidget(output_, kPaneStretch);
     whole->addLayout(outputEnd);
 }

@@ -17,6 +17,7 @@
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
@@ -79,7 +80,10 @@ class MainWindow final : public QMainWindow, public Platform {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void BuildControls(QWidget* client);
+    // The controls of layout 106 are made, then connected to the commands, then placed.
+    void MakeControls(QWidget* client);
+    void ConnectControls();
+    void LayOutControls(QWidget* client);
     void BuildMenu();
     void BuildSendProgress(QWidget* client);
     void Command(MainWindowId id,
@@ -103,6 +107,7 @@ class MainWindow final : public QMainWindow, public Platform {
 
     QListWidget* available_ = nullptr;
     QListWidget* set_ = nullptr;
+    QLabel* deviceLabel_ = nullptr;  // "MIDI Out Device", which has no id
     QComboBox* devices_ = nullptr;
     QPlainTextEdit* output_ = nullptr;
     QProgressBar* sendProgress_ = nullptr;

@@ -1,5 +1,5 @@
 // The native main window: dialog template 106 run as a modeless window, with menu and
-// accelerators 122, over the same Application as every front end. It implements Platform
+// accelerators 122, over the same Application as every platform. It implements Platform
 // (and so DialogHost) with the templates and system dialogs of win32_dialogs.h.
 #pragma once
 

@@ -14,21 +14,31 @@
 
 #include "app/platform/dialogs.h"
 #include "app/receive_session.h"
+#include "app/resource_ids.h"
 #include "library/settings.h"
 
 namespace korvane::win32 {
 
 // Template ids of the resources.
-inline constexpr int kMainWindowTemplate = 106;
-inline constexpr int kAboutTemplate = 104;
-inline constexpr int kRenameTemplate = 136;
-inline constexpr int kSettingsTemplate = 138;
-inline constexpr int kFindTemplate = 140;
-inline constexpr int kReceiveTemplate = 142;
-inline constexpr int kChoiceTemplate = 144;
-inline constexpr int kMenuResource = 122;
-inline constexpr int kAcceleratorResource = 122;
-inline constexpr int kIconResource = 1;
+inline constexpr int kMainWindowTemplate = IDD_MAIN_WINDOW;
+inline constexpr int kAboutTemplate = IDD_ABOUT;
+inline constexpr int kRenameTemplate = IDD_RENAME;
+inline constexpr int kSettingsTemplate = IDD_SETTINGS;
+inline constexpr int kFindTemplate = IDD_FIND;
+inline constexpr int kReceiveTemplate = IDD_RECEIVE;
+inline constexpr int kChoiceTemplate = IDD_CHOICE;
+inline constexpr int kMenuResource = IDR_MAIN_MENU;
+inline constexpr int kAcceleratorResource = IDR_MAIN_MENU;
+inline constexpr int kIconResource = IDI_KORVANE;
+
+// The ids that Enter and Esc give are the system's; app/resource_ids.h writes them as numbers,
+// as the core that includes it knows no windows.h.
+static_assert(IDC_MAIN_ENTER == IDOK && IDC_SETTINGS_OK == IDOK && IDC_ABOUT_OK == IDOK &&
+              IDC_FIND_OK == IDOK && IDC_CHOICE_FIRST == IDOK);
+static_assert(IDC_MAIN_ESCAPE == IDCANCEL && IDC_RENAME_ESCAPE == IDCANCEL &&
+              IDC_SETTINGS_CANCEL == IDCANCEL && IDC_ABOUT_ESCAPE == IDCANCEL &&
+              IDC_FIND_CANCEL == IDCANCEL && IDC_RECEIVE_CANCEL == IDCANCEL &&
+              IDC_CHOICE_CANCEL == IDCANCEL);
 
 // "Rename Patch" (136), placed at 300,15 dialog units from the owner's client origin. The
 // edit field's whole text for OK (1026) or Enter; nothing for Cancel (1027) or the close box.

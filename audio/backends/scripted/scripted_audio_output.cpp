@@ -7,7 +7,7 @@ namespace korvane {
 
 AudioStatus ScriptedAudioOutput::Play(std::unique_ptr<SampleSource> source, int sampleRate) {
     calls.push_back(AudioCall::Play);
-    EndSound(true);
+    EndSound(SoundEnd::Stopped);
     AudioStatus status;
     if (!results_.empty()) {
         status = std::move(results_.front());
@@ -23,7 +23,7 @@ AudioStatus ScriptedAudioOutput::Play(std::unique_ptr<SampleSource> source, int 
 
 void ScriptedAudioOutput::Stop() {
     calls.push_back(AudioCall::Stop);
-    EndSound(true);
+    EndSound(SoundEnd::Stopped);
 }
 
 std::size_t ScriptedAudioOutput::Pull(std::size_t count) {
@@ -36,16 +36,16 @@ std::size_t ScriptedAudioOutput::Pull(std::size_t count) {
         samples.insert(samples.end(), buffer, buffer + given);
         pulled += given;
         if (given < asked)
-            EndSound(false);
+            EndSound(SoundEnd::RanOut);
     }
     return pulled;
 }
 
-void ScriptedAudioOutput::EndSound(bool stopped) {
+void ScriptedAudioOutput::EndSound(SoundEnd how) {
     if (source_ == nullptr)
         return;
     source_.reset();
-    if (stopped)
+    if (how == SoundEnd::Stopped)
         played.back().stopped = true;
     else
         played.back().ended = true;

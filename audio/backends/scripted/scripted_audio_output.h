@@ -47,7 +47,9 @@ class ScriptedAudioOutput : public AudioOutput {
     std::vector<PlayedSound> played;
 
   private:
-    void EndSound(bool stopped);
+    // Drops the source of the sound playing and marks the sound stopped or ended (PlayedSound).
+    enum class SoundEnd { Stopped, RanOut };
+    void EndSound(SoundEnd how);
 
     std::deque<AudioStatus> results_;
     std::unique_ptr<SampleSource> source_;

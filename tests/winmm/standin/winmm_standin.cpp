@@ -218,9 +218,12 @@ DWORD Milliseconds() {
     return GetTickCount() - start;
 }
 
+// Which way a MIDI device carries messages.
+enum class Side { Output, Input };
+
 // One open device. Its handle is its address.
 struct Port {
-    bool output = true;
+    Side side = Side::Output;
     UINT device = 0;
     DWORD_PTR callback = 0;
     DWORD_PTR instance = 0;
@@ -266,22 +269,22 @@ std::set<Port*>& Ports() {
     return ports;
 }
 
-Port* Find(void* handle, bool output) {
+Port* Find(void* handle, Side side) {
     EnterCriticalSection(&PortsLock());
     Port* port = nullptr;
     for (Port* open : Ports()) {
-        if (open == handle && open->output == output)
+        if (open == handle && open->side == side)
             port = open;
     }
     LeaveCriticalSection(&PortsLock());
     return port;
 }
 
-bool DeviceOpen(UINT device, bool output) {
+bool DeviceOpen(UINT device, Side side) {
     EnterCriticalSection(&PortsLock());
     bool open = false;
     for (Port* port : Ports()) {
-        if (port->device == device && port->output == output)
+        if (port->device == device && port->side == side)
             open = true;
     }
     LeaveCriticalSection(&PortsLock());
@@ -412,15 +415,15 @@ DWORD WINAPI PlayInput(void* parameter) {
 }
 
 template <typename Caps>
-MMRESULT FillCaps(const char* name, UINT_PTR device, Caps* caps, UINT size, bool output) {
+MMRESULT FillCaps(const char* name, UINT_PTR device, Caps* caps, UINT size, Side side) {
     const std::string arguments = std::to_string(device);
     if (auto failed = MadeToFail(name, arguments))
         return *failed;
-    if (device >= (output ? kOutputCount : kInputCount))
+    if (device >= (side == Side::Output ? kOutputCount : kInputCount))
         return Logged(name, arguments, MMSYSERR_BADDEVICEID);
     if (!caps)
         return Fault(name, arguments, MMSYSERR_INVALPARAM, "no capabilities given");
-    const Device& entry = output ? kOutputs[device] : kInputs[device];
+    const Device& entry = side == Side::Output ? kOutputs[device] : kInputs[device];
     Caps filled{};
     filled.wMid = 0xFFFF;  // no maker
     filled.wPid = 1;
@@ -447,21 +450,21 @@ MMRESULT ErrorText(const char* name, MMRESULT code, LPWSTR text, UINT length) {
 }
 
 MMRESULT Open(const char* name, void** handle, UINT device, DWORD_PTR callback, DWORD_PTR instance,
-              DWORD flags, bool output) {
+              DWORD flags, Side side) {
     const std::string arguments = std::to_string(device) + " callback=" + CallbackKind(flags);
     if (auto failed = MadeToFail(name, arguments))
         return *failed;
     if (!handle)
         return Fault(name, arguments, MMSYSERR_INVALPARAM, "no handle to fill");
-    if (device >= (output ? kOutputCount : kInputCount))
+    if (device >= (side == Side::Output ? kOutputCount : kInputCount))
         return Logged(name, arguments, MMSYSERR_BADDEVICEID);
-    if (DeviceOpen(device, output))
+    if (DeviceOpen(device, side))
         return Logged(name, arguments, MMSYSERR_ALLOCATED);
     const DWORD kind = flags & CALLBACK_TYPEMASK;
     if (kind != CALLBACK_FUNCTION && kind != CALLBACK_NULL)
         LogLine(std::string("FAULT ") + name + ": the stand-in only calls functions back");
     auto* port = new Port;
-    port->output = output;
+    port->side = side;
     port->device = device;
     port->callback = callback;
     port->instance = instance;
@@ -470,18 +473,18 @@ MMRESULT Open(const char* name, void** handle, UINT device, DWORD_PTR callback, 
     Ports().insert(port);
     LeaveCriticalSection(&PortsLock());
     *handle = port;
-    if (output)
+    if (side == Side::Output)
         port->worker = CreateThread(nullptr, 0, PlayOutput, port, 0, &port->workerId);
     Logged(name, arguments, MMSYSERR_NOERROR);
-    LogLine(output ? "MOM_OPEN" : "MIM_OPEN");
-    port->Callback(output ? MOM_OPEN : MIM_OPEN, 0, 0);
+    LogLine(side == Side::Output ? "MOM_OPEN" : "MIM_OPEN");
+    port->Callback(side == Side::Output ? MOM_OPEN : MIM_OPEN, 0, 0);
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT Close(const char* name, void* handle, bool output) {
+MMRESULT Close(const char* name, void* handle, Side side) {
     if (auto failed = MadeToFail(name, ""))
         return *failed;
-    Port* port = Find(handle, output);
+    Port* port = Find(handle, side);
     if (!port)
         return Fault(name, "", MMSYSERR_INVALHANDLE, "not an open device");
     EnterCriticalSection(&port->lock);
@@ -507,8 +510,8 @@ MMRESULT Close(const char* name, void* handle, bool output) {
     Ports().erase(port);
     LeaveCriticalSection(&PortsLock());
     Logged(name, "", MMSYSERR_NOERROR);
-    LogLine(output ? "MOM_CLOSE" : "MIM_CLOSE");
-    port->Callback(output ? MOM_CLOSE : MIM_CLOSE, 0, 0);
+    LogLine(side == Side::Output ? "MOM_CLOSE" : "MIM_CLOSE");
+    port->Callback(side == Side::Output ? MOM_CLOSE : MIM_CLOSE, 0, 0);
     return MMSYSERR_NOERROR;
 }
 
@@ -526,11 +529,11 @@ std::string LengthOf(const MIDIHDR* header) {
     return header ? std::to_string(header->dwBufferLength) : "none";
 }
 
-MMRESULT Prepare(const char* name, void* handle, MIDIHDR* header, UINT size, bool output) {
+MMRESULT Prepare(const char* name, void* handle, MIDIHDR* header, UINT size, Side side) {
     const std::string arguments = LengthOf(header);
     if (auto failed = MadeToFail(name, arguments))
         return *failed;
-    Port* port = Find(handle, output);
+    Port* port = Find(handle, side);
     if (auto refused = HeaderRefused(name, arguments, port, header, size))
         return *refused;
     if (!header->lpData || header->dwBufferLength == 0)
@@ -542,11 +545,11 @@ MMRESULT Prepare(const char* name, void* handle, MIDIHDR* header, UINT size, boo
     return Logged(name, arguments, MMSYSERR_NOERROR);
 }
 
-MMRESULT Unprepare(const char* name, void* handle, MIDIHDR* header, UINT size, bool output) {
+MMRESULT Unprepare(const char* name, void* handle, MIDIHDR* header, UINT size, Side side) {
     const std::string arguments = LengthOf(header);
     if (auto failed = MadeToFail(name, arguments))
         return *failed;
-    Port* port = Find(handle, output);
+    Port* port = Find(handle, side);
     if (auto refused = HeaderRefused(name, arguments, port, header, size))
         return *refused;
     EnterCriticalSection(&port->lock);
@@ -562,11 +565,11 @@ MMRESULT Unprepare(const char* name, void* handle, MIDIHDR* header, UINT size, b
 }
 
 // Puts a prepared header in the device's queue: a long message to play, or a buffer to fill.
-MMRESULT Enqueue(const char* name, void* handle, MIDIHDR* header, UINT size, bool output) {
+MMRESULT Enqueue(const char* name, void* handle, MIDIHDR* header, UINT size, Side side) {
     const std::string arguments = LengthOf(header);
     if (auto failed = MadeToFail(name, arguments))
         return *failed;
-    Port* port = Find(handle, output);
+    Port* port = Find(handle, side);
     if (auto refused = HeaderRefused(name, arguments, port, header, size))
         return *refused;
     if (!(header->dwFlags & MHDR_PREPARED))
@@ -577,7 +580,7 @@ MMRESULT Enqueue(const char* name, void* handle, MIDIHDR* header, UINT size, boo
     header->dwFlags = (header->dwFlags & ~MHDR_DONE) | MHDR_INQUEUE;
     header->dwBytesRecorded = 0;
     port->queue.push_back(header);
-    if (output) {
+    if (side == Side::Output) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(header->lpData);
         port->copies.emplace_back(bytes, bytes + header->dwBufferLength);
     }
@@ -725,7 +728,7 @@ UINT WINAPI midiOutGetNumDevs(void) {
 }
 
 MMRESULT WINAPI midiOutGetDevCapsW(UINT_PTR device, LPMIDIOUTCAPSW caps, UINT size) {
-    return FillCaps("midiOutGetDevCapsW", device, caps, size, true);
+    return FillCaps("midiOutGetDevCapsW", device, caps, size, Side::Output);
 }
 
 MMRESULT WINAPI midiOutGetErrorTextW(MMRESULT code, LPWSTR text, UINT length) {
@@ -735,23 +738,23 @@ MMRESULT WINAPI midiOutGetErrorTextW(MMRESULT code, LPWSTR text, UINT length) {
 MMRESULT WINAPI midiOutOpen(LPHMIDIOUT handle, UINT device, DWORD_PTR callback, DWORD_PTR instance,
                             DWORD flags) {
     return Open("midiOutOpen", reinterpret_cast<void**>(handle), device, callback, instance, flags,
-                true);
+                Side::Output);
 }
 
 MMRESULT WINAPI midiOutClose(HMIDIOUT handle) {
-    return Close("midiOutClose", handle, true);
+    return Close("midiOutClose", handle, Side::Output);
 }
 
 MMRESULT WINAPI midiOutPrepareHeader(HMIDIOUT handle, LPMIDIHDR header, UINT size) {
-    return Prepare("midiOutPrepareHeader", handle, header, size, true);
+    return Prepare("midiOutPrepareHeader", handle, header, size, Side::Output);
 }
 
 MMRESULT WINAPI midiOutUnprepareHeader(HMIDIOUT handle, LPMIDIHDR header, UINT size) {
-    return Unprepare("midiOutUnprepareHeader", handle, header, size, true);
+    return Unprepare("midiOutUnprepareHeader", handle, header, size, Side::Output);
 }
 
 MMRESULT WINAPI midiOutLongMsg(HMIDIOUT handle, LPMIDIHDR header, UINT size) {
-    return Enqueue("midiOutLongMsg", handle, header, size, true);
+    return Enqueue("midiOutLongMsg", handle, header, size, Side::Output);
 }
 
 MMRESULT WINAPI midiOutShortMsg(HMIDIOUT handle, DWORD message) {
@@ -761,7 +764,7 @@ MMRESULT WINAPI midiOutShortMsg(HMIDIOUT handle, DWORD message) {
     const std::string arguments = Hex(bytes, 3);
     if (auto failed = MadeToFail("midiOutShortMsg", arguments))
         return *failed;
-    if (!Find(handle, true))
+    if (!Find(handle, Side::Output))
         return Fault("midiOutShortMsg", arguments, MMSYSERR_INVALHANDLE, "not an open device");
     return Logged("midiOutShortMsg", arguments, MMSYSERR_NOERROR);
 }
@@ -770,7 +773,7 @@ MMRESULT WINAPI midiOutShortMsg(HMIDIOUT handle, DWORD message) {
 MMRESULT WINAPI midiOutReset(HMIDIOUT handle) {
     if (auto failed = MadeToFail("midiOutReset", ""))
         return *failed;
-    Port* port = Find(handle, true);
+    Port* port = Find(handle, Side::Output);
     if (!port)
         return Fault("midiOutReset", "", MMSYSERR_INVALHANDLE, "not an open device");
     Logged("midiOutReset", "", MMSYSERR_NOERROR);
@@ -790,7 +793,7 @@ UINT WINAPI midiInGetNumDevs(void) {
 }
 
 MMRESULT WINAPI midiInGetDevCapsW(UINT_PTR device, LPMIDIINCAPSW caps, UINT size) {
-    return FillCaps("midiInGetDevCapsW", device, caps, size, false);
+    return FillCaps("midiInGetDevCapsW", device, caps, size, Side::Input);
 }
 
 MMRESULT WINAPI midiInGetErrorTextW(MMRESULT code, LPWSTR text, UINT length) {
@@ -800,30 +803,30 @@ MMRESULT WINAPI midiInGetErrorTextW(MMRESULT code, LPWSTR text, UINT length) {
 MMRESULT WINAPI midiInOpen(LPHMIDIIN handle, UINT device, DWORD_PTR callback, DWORD_PTR instance,
                            DWORD flags) {
     return Open("midiInOpen", reinterpret_cast<void**>(handle), device, callback, instance, flags,
-                false);
+                Side::Input);
 }
 
 MMRESULT WINAPI midiInClose(HMIDIIN handle) {
-    return Close("midiInClose", handle, false);
+    return Close("midiInClose", handle, Side::Input);
 }
 
 MMRESULT WINAPI midiInPrepareHeader(HMIDIIN handle, LPMIDIHDR header, UINT size) {
-    return Prepare("midiInPrepareHeader", handle, header, size, false);
+    return Prepare("midiInPrepareHeader", handle, header, size, Side::Input);
 }
 
 MMRESULT WINAPI midiInUnprepareHeader(HMIDIIN handle, LPMIDIHDR header, UINT size) {
-    return Unprepare("midiInUnprepareHeader", handle, header, size, false);
+    return Unprepare("midiInUnprepareHeader", handle, header, size, Side::Input);
 }
 
 MMRESULT WINAPI midiInAddBuffer(HMIDIIN handle, LPMIDIHDR header, UINT size) {
-    return Enqueue("midiInAddBuffer", handle, header, size, false);
+    return Enqueue("midiInAddBuffer", handle, header, size, Side::Input);
 }
 
 // Starts the input script, once for each opening.
 MMRESULT WINAPI midiInStart(HMIDIIN handle) {
     if (auto failed = MadeToFail("midiInStart", ""))
         return *failed;
-    Port* port = Find(handle, false);
+    Port* port = Find(handle, Side::Input);
     if (!port)
         return Fault("midiInStart", "", MMSYSERR_INVALHANDLE, "not an open device");
     Logged("midiInStart", "", MMSYSERR_NOERROR);
@@ -838,7 +841,7 @@ MMRESULT WINAPI midiInStart(HMIDIIN handle) {
 MMRESULT WINAPI midiInStop(HMIDIIN handle) {
     if (auto failed = MadeToFail("midiInStop", ""))
         return *failed;
-    Port* port = Find(handle, false);
+    Port* port = Find(handle, Side::Input);
     if (!port)
         return Fault("midiInStop", "", MMSYSERR_INVALHANDLE, "not an open device");
     Logged("midiInStop", "", MMSYSERR_NOERROR);
@@ -857,7 +860,7 @@ MMRESULT WINAPI midiInStop(HMIDIIN handle) {
 MMRESULT WINAPI midiInReset(HMIDIIN handle) {
     if (auto failed = MadeToFail("midiInReset", ""))
         return *failed;
-    Port* port = Find(handle, false);
+    Port* port = Find(handle, Side::Input);
     if (!port)
         return Fault("midiInReset", "", MMSYSERR_INVALHANDLE, "not an open device");
     Logged("midiInReset", "", MMSYSERR_NOERROR);
