@@ -25,6 +25,10 @@ constexpr int kCentreTranspose = 24;
 constexpr int kHighestTranspose = 35;  // 36 and up trip the DX9's LFO fault
 constexpr int kMaxTranspose = 48;
 constexpr int kReferenceKey = 60;
+// The held and released time of the fit's reference notes.
+constexpr int kHoldMilliseconds = fit::kCheckMeasure.holdMilliseconds;
+constexpr int kReleaseMilliseconds = fit::kCheckMeasure.releaseMilliseconds;
+constexpr double kDbPerLog2 = 6.0205999132796239;  // 20 log10(2)
 // A fixed frequency further than a quarter semitone from every ratio is not kept.
 constexpr double kQuarterSemitone = 1.0 / 48.0;
 // A loss above this is a fit that sounds clearly apart from its original.
@@ -152,23 +156,37 @@ bool HasNoScaling(const std::uint8_t* block) {
 
 // The RMS of one operator alone, as a steady sine at the reference velocity, with its output
 // level, keyboard scaling and velocity sensitivity and nothing else.
-double ProbeAmplitude(const std::uint8_t* block, int note) {
+// A voice of operator 6 alone, a carrier at ratio 1 with the block's output level, keyboard
+// scaling and velocity sensitivity; its envelope is the block's when `withEnvelope`, else held
+// at full level.
+PackedVoice ProbeVoice(const std::uint8_t* block, bool withEnvelope) {
     PackedVoice probe{};
     for (int op = 1; op <= 6; ++op)
         probe[BlockOf(op) + packed::kRateScalingDetune] = dx9::kDroppedOperatorDetune;
     std::uint8_t* out = probe.data() + BlockOf(6);
-    std::fill_n(out + packed::kEgRate1, 4, std::uint8_t{99});
-    std::fill_n(out + packed::kEgLevel1, 3, std::uint8_t{99});
+    if (withEnvelope) {
+        std::copy_n(block + packed::kEgRate1, 8, out + packed::kEgRate1);
+    } else {
+        std::fill_n(out + packed::kEgRate1, 4, std::uint8_t{99});
+        std::fill_n(out + packed::kEgLevel1, 3, std::uint8_t{99});
+    }
     std::copy_n(block + packed::kBreakPoint, 4, out + packed::kBreakPoint);
     out[packed::kAmsVelocity] = block[packed::kAmsVelocity] & ~kAmsBits;
     out[packed::kOutputLevel] = block[packed::kOutputLevel];
     out[packed::kModeCoarse] = 1 << 1;
-    out[packed::kRateScalingDetune] = dx9::kDroppedOperatorDetune;
+    // The rate scaling shapes the envelope at the reference keys; the detune is centred.
+    out[packed::kRateScalingDetune] =
+        static_cast<std::uint8_t>((dx9::kDroppedOperatorDetune & ~0x07) |
+                                  (withEnvelope ? block[packed::kRateScalingDetune] & 0x07 : 0));
     std::fill_n(probe.begin() + packed::kPitchEgRate1, 4, dx9::kPitchEgRate);
     std::fill_n(probe.begin() + packed::kPitchEgLevel1, 4, dx9::kPitchEgLevel);
     probe[packed::kAlgorithm] = 31;
     probe[packed::kTranspose] = kCentreTranspose;
+    return probe;
+}
 
+double ProbeAmplitude(const std::uint8_t* block, int note) {
+    const PackedVoice probe = ProbeVoice(block, false);
     constexpr int kRate = 8000;
     constexpr std::size_t kSettle = 256;
     constexpr std::size_t kMeasured = 1024;
@@ -225,6 +243,33 @@ Dx9ScalingTable() {
     return table;
 }
 
+// How much of the reference note one operator fills, its envelope included: the mean over
+// short frames, from key down to the end of the release, of its level above the loss's floor
+// as a share of the range from the floor to full level (0 never heard, 1 full throughout).
+// The loss averages dB over frames, so an operator that sounds for a moment counts for less
+// than its peak says.
+double ProbePresence(const std::uint8_t* block) {
+    constexpr int kRate = 8000;
+    constexpr std::size_t kFrame = 256;
+    const std::vector<std::int16_t> samples = sound::RenderNote(
+        ProbeVoice(block, true),
+        {kReferenceKey, fit::kReferenceVelocity, kHoldMilliseconds, kReleaseMilliseconds, kRate});
+    const double full = LevelLog2Table()[kMaxLevel];
+    double sum = 0.0;
+    std::size_t frames = 0;
+    for (std::size_t start = 0; start + kFrame <= samples.size(); start += kFrame) {
+        double power = 0.0;
+        for (std::size_t i = start; i < start + kFrame; ++i)
+            power += static_cast<double>(samples[i]) * samples[i];
+        if (power > 0.0) {
+            const double db = kDbPerLog2 * (0.5 * Log2(power / kFrame) - full);
+            sum += std::clamp(db - fit::kFloorDb, 0.0, -fit::kFloorDb) / -fit::kFloorDb;
+        }
+        ++frames;
+    }
+    return frames == 0 ? 0.0 : sum / static_cast<double>(frames);
+}
+
 // The output level whose amplitude is nearest 2^`log2Amplitude`; ties go to `preferred`'s
 // side (the nearest to it).
 int LevelForLog2(double log2Amplitude, int preferred) {
@@ -251,12 +296,21 @@ struct OperatorFacts {
     int dx9Depth = 0;        // the DX9, note by note
 };
 
+// How the score weighs each carrier: by its peak, or by how much of the note it fills (see
+// ProbePresence). Each ranks some voices' best layouts far down; the fit hears the best of both.
+enum class Weighing { Peak, Presence };
+
+struct Weights {
+    std::array<double, 6> carrierShare{};  // of the carriers' power; [op - 1]
+    std::array<double, 6> audibility{};    // share of the heard sound each operator shapes
+};
+
 struct Original {
     PackedVoice voice;
     const sound::Algorithm* algorithm = nullptr;
     std::array<OperatorFacts, 6> ops{};  // [op - 1]
-    std::array<double, 6> audibility{};  // share of the heard sound each operator shapes
-    double carrierPower = 0.0;
+    std::array<Weights, 2> weights{};    // [Weighing]
+    double carrierPower = 0.0;           // the sum of the carriers' squared amplitudes
 };
 
 bool Modulates(const sound::Algorithm& a, int from, int to) {
@@ -320,25 +374,33 @@ Original Measure(const PackedVoice& voice) {
         const double envelope = table[static_cast<std::size_t>(EgPeak(voice, op))] - fullLevel;
         facts.amplitude = IsSilent(voice, op) ? 0.0 : Exp2(facts.log2Level - fullLevel + envelope);
     }
-    for (int op = 1; op <= 6; ++op) {
-        if (IsCarrier(*o.algorithm, op)) {
-            const double a = o.ops[static_cast<std::size_t>(op - 1)].amplitude;
-            o.carrierPower += a * a;
+    for (const Weighing weighing : {Weighing::Peak, Weighing::Presence}) {
+        std::array<double, 6> carrier{};
+        double power = 0.0;
+        for (int op = 1; op <= 6; ++op) {
+            const auto i = static_cast<std::size_t>(op - 1);
+            if (!IsCarrier(*o.algorithm, op) || o.ops[i].amplitude <= 0.0)
+                continue;
+            carrier[i] = weighing == Weighing::Peak ? o.ops[i].amplitude
+                                                    : ProbePresence(voice.data() + BlockOf(op));
+            power += carrier[i] * carrier[i];
         }
-    }
-    // Links run from higher operators to lower ones, so each target is known before its
-    // modulators.
-    for (int op = 1; op <= 6; ++op) {
-        double share = 0.0;
-        if (IsCarrier(*o.algorithm, op) && o.carrierPower > 0.0) {
-            const double a = o.ops[static_cast<std::size_t>(op - 1)].amplitude;
-            share = a * a / o.carrierPower;
+        if (weighing == Weighing::Peak)
+            o.carrierPower = power;
+        Weights& w = o.weights[static_cast<std::size_t>(weighing)];
+        // Links run from higher operators to lower ones, so each target is known before its
+        // modulators.
+        for (int op = 1; op <= 6; ++op) {
+            const auto i = static_cast<std::size_t>(op - 1);
+            if (power > 0.0)
+                w.carrierShare[i] = carrier[i] * carrier[i] / power;
+            double share = w.carrierShare[i];
+            for (int target = 1; target < op; ++target) {
+                if (Modulates(*o.algorithm, op, target))
+                    share += w.audibility[static_cast<std::size_t>(target - 1)];
+            }
+            w.audibility[i] = std::min(share, 1.0);
         }
-        for (int target = 1; target < op; ++target) {
-            if (Modulates(*o.algorithm, op, target))
-                share += o.audibility[static_cast<std::size_t>(target - 1)];
-        }
-        o.audibility[static_cast<std::size_t>(op - 1)] = std::min(share, 1.0);
     }
     return o;
 }
@@ -370,7 +432,8 @@ bool FeedbackKept(const Original& o, const Layout& layout) {
 // Works out which kept operators are heard and scores what the layout keeps: the carriers'
 // share of the loudness, each modulation link weighted by its index and its target's
 // audibility, and the feedback; links the original did not have count against it.
-void Score(const Original& o, Layout& layout) {
+void Score(const Original& o, Layout& layout, Weighing weighing) {
+    const Weights& w = o.weights[static_cast<std::size_t>(weighing)];
     const sound::Algorithm& target = Dx9Algorithm(layout.dx9Algorithm);
     const auto at = [&](int op) { return layout.positionOf[static_cast<std::size_t>(op - 1)]; };
     const auto linkKept = [&](int from, int to) {
@@ -400,8 +463,7 @@ void Score(const Original& o, Layout& layout) {
         if (!layout.active[i])
             continue;
         const double a = o.ops[i].amplitude;
-        if (IsCarrier(*o.algorithm, op) && o.carrierPower > 0.0)
-            score += a * a / o.carrierPower;
+        score += w.carrierShare[i];
         for (int to = 1; to <= 6; ++to) {
             const auto j = static_cast<std::size_t>(to - 1);
             if (!layout.active[j] || !Modulates(target, at(op), at(to)))
@@ -410,7 +472,7 @@ void Score(const Original& o, Layout& layout) {
             // energy into other bands weighs more than its share of the power: counting
             // each link twice ranked the layouts that render closest higher, on every bank
             // tried.
-            const double weight = 2.0 * o.audibility[j] * ModulationWeight(a);
+            const double weight = 2.0 * w.audibility[j] * ModulationWeight(a);
             score += Modulates(*o.algorithm, op, to) ? weight : -weight;
         }
     }
@@ -418,7 +480,7 @@ void Score(const Original& o, Layout& layout) {
     const bool feedbackKept = feedback > 0 && FeedbackKept(o, layout);
     if (feedbackKept) {
         const auto from = static_cast<std::size_t>(o.algorithm->feedbackFrom - 1);
-        score += 0.5 * o.audibility[from] * feedback / 7.0;
+        score += 0.5 * w.audibility[from] * feedback / 7.0;
     }
     layout.score = score;
     std::uint64_t signature = feedbackKept ? 1 : 0;
@@ -437,7 +499,8 @@ void Score(const Original& o, Layout& layout) {
     layout.signature = signature;
 }
 
-std::vector<Layout> AllLayouts(const Original& o) {
+// Every layout, best first by the score under `weighing`.
+std::vector<Layout> RankedLayouts(const Original& o, Weighing weighing) {
     std::vector<Layout> layouts;
     layouts.reserve(15 * 8 * 24);
     for (int algorithm = 0; algorithm < 8; ++algorithm) {
@@ -454,13 +517,15 @@ std::vector<Layout> AllLayouts(const Original& o) {
                         layout.positionOf[static_cast<std::size_t>(b - 1)] = 4;
                         layout.positionOf[static_cast<std::size_t>(c - 1)] = 5;
                         layout.positionOf[static_cast<std::size_t>(d - 1)] = 6;
-                        Score(o, layout);
+                        Score(o, layout, weighing);
                         layouts.push_back(layout);
                     }
                 }
             }
         }
     }
+    std::stable_sort(layouts.begin(), layouts.end(),
+                     [](const Layout& a, const Layout& b) { return a.score > b.score; });
     return layouts;
 }
 
@@ -472,7 +537,7 @@ Layout InPlaceLayout(const Original& o) {
         layout.dx9Algorithm = algorithm;
         for (int op = 3; op <= 6; ++op)
             layout.positionOf[static_cast<std::size_t>(op - 1)] = op;
-        Score(o, layout);
+        Score(o, layout, Weighing::Peak);
         if (algorithm == 0 || layout.score > best.score)
             best = layout;
     }
@@ -731,7 +796,7 @@ Candidate BuildToday(const Original& o) {
                                                dx9::kAcceptedAlgorithms.begin());
         for (int op = 3; op <= 6; ++op)
             layout.positionOf[static_cast<std::size_t>(op - 1)] = op;
-        Score(o, layout);
+        Score(o, layout, Weighing::Peak);
     } else {
         layout = InPlaceLayout(o);
     }
@@ -890,9 +955,15 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
         return result;
     }
 
-    std::vector<Layout> layouts = AllLayouts(original);
-    std::stable_sort(layouts.begin(), layouts.end(),
-                     [](const Layout& a, const Layout& b) { return a.score > b.score; });
+    // The two rankings taken in turn, so that the first layouts heard are the best of each.
+    const std::vector<Layout> byPeak = RankedLayouts(original, Weighing::Peak);
+    const std::vector<Layout> byPresence = RankedLayouts(original, Weighing::Presence);
+    std::vector<Layout> layouts;
+    layouts.reserve(byPeak.size() * 2);
+    for (std::size_t i = 0; i < byPeak.size(); ++i) {
+        layouts.push_back(byPeak[i]);
+        layouts.push_back(byPresence[i]);
+    }
     // Today's record keeps what the DX9 drops unfolded, so a layout that sounds like it
     // still sounds different once fitted.
     std::vector<std::uint64_t> signatures;
