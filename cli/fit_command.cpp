@@ -75,7 +75,8 @@ std::string FitJson(const std::string& label, const FitReport& r) {
             (r.transpose
                  ? "{\"from\":" + number(r.transpose->from) + ",\"to\":" + number(r.transpose->to) +
                        ",\"octavesIntoRatios\":" + number(r.transpose->octavesIntoRatios) +
-                       ",\"clamped\":" + (r.transpose->clamped ? "true" : "false") + "}"
+                       ",\"clamped\":" + (r.transpose->clamped ? "true" : "false") +
+                       ",\"ratioErrorCents\":" + number(r.transpose->ratioErrorCents) + "}"
                  : std::string("null"));
     json += ",\"feedback\":" + (r.feedback ? "{\"from\":" + number(r.feedback->from) +
                                                  ",\"to\":" + number(r.feedback->to) + "}"

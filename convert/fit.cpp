@@ -617,9 +617,10 @@ void CleanForDx9(PackedVoice& v, const PackedVoice& original) {
     std::copy_n(original.begin() + packed::kName, kNameLength, v.begin() + packed::kName);
 }
 
-// Brings the transpose into 12-35: by whole octaves moved into the ratios of the heard
-// ratio operators where each can take them exactly, else by clamping. `heardAt` is indexed
-// by position (3-6) less one.
+// Brings the transpose into 12-35 by whole octaves moved into the ratios of the heard ratio
+// operators: by their coarse setting where each can take the octaves exactly, else to the
+// nearest ratio where each has one within a quarter semitone (as a fixed frequency does);
+// else the transpose is clamped. `heardAt` is indexed by position (3-6) less one.
 void MoveTranspose(PackedVoice& v, const std::array<bool, 6>& heardAt, FitReport& report) {
     const int transpose = v[packed::kTranspose];
     if (transpose >= dx9::kLowestTranspose && transpose <= kHighestTranspose)
@@ -635,22 +636,47 @@ void MoveTranspose(PackedVoice& v, const std::array<bool, 6>& heardAt, FitReport
         moved -= 12;
         ++octaves;
     }
+    const auto heardRatio = [&](int op) {
+        return heardAt[static_cast<std::size_t>(op - 1)] && !IsFixed(v, op);
+    };
     bool exact = true;
     for (int op = 3; op <= 6; ++op) {
-        if (heardAt[static_cast<std::size_t>(op - 1)] && !IsFixed(v, op) &&
-            !CoarseMovedBy(Coarse(v, op), octaves))
+        if (heardRatio(op) && !CoarseMovedBy(Coarse(v, op), octaves))
             exact = false;
+    }
+    std::array<RatioChoice, 6> nearest{};  // [position - 1]
+    bool near = !exact;
+    for (int op = 3; op <= 6 && near; ++op) {
+        if (!heardRatio(op))
+            continue;
+        RatioChoice& choice = nearest[static_cast<std::size_t>(op - 1)];
+        choice = NearestRatio(RatioOf(Coarse(v, op), Fine(v, op)) * Exp2(octaves));
+        if (choice.error > kQuarterSemitone)
+            near = false;
+        move.ratioErrorCents = std::max(move.ratioErrorCents,
+                                        static_cast<int>(std::floor(choice.error * 1200.0 + 0.5)));
     }
     if (exact) {
         for (int op = 3; op <= 6; ++op) {
             if (const std::optional<int> coarse = CoarseMovedBy(Coarse(v, op), octaves))
                 SetCoarse(v, op, *coarse);
         }
+    } else if (near) {
+        for (int op = 3; op <= 6; ++op) {
+            if (!heardRatio(op))
+                continue;
+            const RatioChoice& choice = nearest[static_cast<std::size_t>(op - 1)];
+            SetCoarse(v, op, choice.coarse);
+            v[BlockOf(op) + packed::kFine] = static_cast<std::uint8_t>(choice.fine);
+        }
+    }
+    if (exact || near) {
         move.to = moved;
         move.octavesIntoRatios = octaves;
     } else {
         move.to = std::clamp(transpose, static_cast<int>(dx9::kLowestTranspose), kHighestTranspose);
         move.clamped = true;
+        move.ratioErrorCents = 0;
     }
     v[packed::kTranspose] = static_cast<std::uint8_t>(move.to);
     report.transpose = move;

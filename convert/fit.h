@@ -58,7 +58,10 @@ struct FitTransposeMove {
     int from = 0;
     int to = 0;
     int octavesIntoRatios = 0;  // > 0: ratios raised, < 0: lowered, by whole octaves
-    bool clamped = false;       // no exact octave move: the transpose was clamped instead
+    bool clamped = false;       // no octave move: the transpose was clamped instead
+    // 0 when the ratios took the octaves exactly; else the largest distance, in cents, from a
+    // moved ratio to the nearest one that exists (at most a quarter semitone).
+    int ratioErrorCents = 0;
 };
 
 struct FitFeedbackChange {

@@ -112,7 +112,11 @@ std::string FitLine(std::string_view label, const FitReport& report) {
         if (report.transpose) {
             Add(line, "transpose " + std::to_string(report.transpose->from) + std::string(kArrow) +
                           std::to_string(report.transpose->to) +
-                          (report.transpose->clamped ? " (clamped)" : ""));
+                          (report.transpose->clamped ? " (clamped)" : "") +
+                          (report.transpose->ratioErrorCents > 0
+                               ? " (ratios within " +
+                                     std::to_string(report.transpose->ratioErrorCents) + " cents)"
+                               : ""));
         }
         Add(line, "loss " + LossText(report.lossBefore) + std::string(kArrow) +
                       LossText(report.lossAfter));

@@ -383,6 +383,8 @@ struct TransposeCase {
     int coarse;  // of the one carrier
     int expectedTranspose;
     int expectedCoarse;
+    int expectedFine;
+    int ratioErrorCents;
     bool clamped;
 };
 
@@ -391,11 +393,15 @@ void PrintTo(const TransposeCase& c, std::ostream* os) {
 }
 
 const TransposeCase kTransposeCases[] = {
-    {"DownHalvesFour", 0, 4, 12, 2, false},
-    {"DownOneToHalf", 0, 1, 12, 0, false},
-    {"UpDoubles", 40, 1, 28, 2, false},
-    {"OddClampedUp", 5, 3, 12, 3, true},
-    {"ThirtyOneClampedDown", 48, 31, 35, 31, true},
+    {"DownHalvesFour", 0, 4, 12, 2, 0, 0, false},
+    {"DownOneToHalf", 0, 1, 12, 0, 0, 0, false},
+    {"UpDoubles", 40, 1, 28, 2, 0, 0, false},
+    // 3 halved has no coarse setting, but 1.50 is exact.
+    {"OddHalvedByFine", 5, 3, 17, 1, 50, 0, false},
+    // 62 is past every ratio; 31 x 1.99 is the nearest, 9 cents below it.
+    {"ThirtyOneDoubledToNearest", 36, 31, 24, 31, 99, 9, false},
+    // Two octaves up from 31 is past every ratio.
+    {"ThirtyOneClampedDown", 48, 31, 35, 31, 0, 0, true},
 };
 
 class FitTranspose : public ::testing::TestWithParam<TransposeCase> {};
@@ -411,12 +417,14 @@ TEST_P(FitTranspose, OctavesOrClamp) {
     EXPECT_EQ(result.report.transpose->from, c.transpose);
     EXPECT_EQ(result.report.transpose->to, c.expectedTranspose);
     EXPECT_EQ(result.report.transpose->clamped, c.clamped);
+    EXPECT_EQ(result.report.transpose->ratioErrorCents, c.ratioErrorCents);
     EXPECT_EQ(result.voice[packed::kTranspose], c.expectedTranspose);
     int position = 0;
     for (int p = 3; p <= 6; ++p)
         position = OperatorAt(result.report, p) == 6 ? p : position;
     ASSERT_NE(position, 0);
     EXPECT_EQ(Op(result.voice, position)[packed::kModeCoarse] >> 1, c.expectedCoarse);
+    EXPECT_EQ(Op(result.voice, position)[packed::kFine], c.expectedFine);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FitTranspose, ::testing::ValuesIn(kTransposeCases),

@@ -48,11 +48,21 @@ FitReport Everything() {
     return r;
 }
 
+FitReport NearestRatios() {
+    FitReport r = SynLead();
+    r.transpose = FitTransposeMove{36, 24, 1, false, 5};
+    return r;
+}
+
 const LineCase kLines[] = {
     {"TheIssuesExample", SynLead(),
      "[018] SYN-LEAD 1 : fitted: DX7 algorithm 18 → DX9 algorithm 3; kept operators 1, 3, 2, 5 "
      "as DX9 operators 1–4; dropped 4 (level 71), 6 (level 47); operator 3 level −9; transpose "
      "36 → 24; loss 0.61 → 0.14"},
+    {"OctaveToNearestRatios", NearestRatios(),
+     "[018] SYN-LEAD 1 : fitted: DX7 algorithm 18 → DX9 algorithm 3; kept operators 1, 3, 2, 5 "
+     "as DX9 operators 1–4; dropped 4 (level 71), 6 (level 47); operator 3 level −9; transpose "
+     "36 → 24 (ratios within 5 cents); loss 0.61 → 0.14"},
     {"NothingNeeded", FitReport{},
      "[018] SYN-LEAD 1 : needs no fit: the DX9 plays it as the DX7 does"},
     {"EveryKindOfChange", Everything(),
