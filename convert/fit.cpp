@@ -154,8 +154,6 @@ bool HasNoScaling(const std::uint8_t* block) {
 
 // --- Levels as the engine plays them ---
 
-// The RMS of one operator alone, as a steady sine at the reference velocity, with its output
-// level, keyboard scaling and velocity sensitivity and nothing else.
 // A voice of operator 6 alone, a carrier at ratio 1 with the block's output level, keyboard
 // scaling and velocity sensitivity; its envelope is the block's when `withEnvelope`, else held
 // at full level.
@@ -185,6 +183,8 @@ PackedVoice ProbeVoice(const std::uint8_t* block, bool withEnvelope) {
     return probe;
 }
 
+// The RMS of one operator alone, as a steady sine at the reference velocity, with its output
+// level, keyboard scaling and velocity sensitivity and nothing else.
 double ProbeAmplitude(const std::uint8_t* block, int note) {
     const PackedVoice probe = ProbeVoice(block, false);
     constexpr int kRate = 8000;
@@ -326,6 +326,30 @@ double ModulationWeight(double amplitude) {
     return index / (1.0 + index);
 }
 
+// Each carrier's share of the carriers' power by the weight given ([op - 1], 0 for the
+// modulators), and each operator's audibility from those shares.
+Weights Weigh(const Original& o, const std::array<double, 6>& carrierWeight) {
+    Weights w;
+    double power = 0.0;
+    for (const double a : carrierWeight)
+        power += a * a;
+    // Links run from higher operators to lower ones, so each target is known before its
+    // modulators.
+    for (int op = 1; op <= 6; ++op) {
+        const auto i = static_cast<std::size_t>(op - 1);
+        if (power > 0.0)
+            w.carrierShare[i] = carrierWeight[i] * carrierWeight[i] / power;
+        double share = w.carrierShare[i];
+        for (int target = 1; target < op; ++target) {
+            if (Modulates(*o.algorithm, op, target))
+                share += w.audibility[static_cast<std::size_t>(target - 1)];
+        }
+        w.audibility[i] = std::min(share, 1.0);
+    }
+    return w;
+}
+
+// The facts of each operator and the weights under Weighing::Peak.
 Original Measure(const PackedVoice& voice) {
     Original o;
     o.voice = voice;
@@ -374,35 +398,27 @@ Original Measure(const PackedVoice& voice) {
         const double envelope = table[static_cast<std::size_t>(EgPeak(voice, op))] - fullLevel;
         facts.amplitude = IsSilent(voice, op) ? 0.0 : Exp2(facts.log2Level - fullLevel + envelope);
     }
-    for (const Weighing weighing : {Weighing::Peak, Weighing::Presence}) {
-        std::array<double, 6> carrier{};
-        double power = 0.0;
-        for (int op = 1; op <= 6; ++op) {
-            const auto i = static_cast<std::size_t>(op - 1);
-            if (!IsCarrier(*o.algorithm, op) || o.ops[i].amplitude <= 0.0)
-                continue;
-            carrier[i] = weighing == Weighing::Peak ? o.ops[i].amplitude
-                                                    : ProbePresence(voice.data() + BlockOf(op));
-            power += carrier[i] * carrier[i];
-        }
-        if (weighing == Weighing::Peak)
-            o.carrierPower = power;
-        Weights& w = o.weights[static_cast<std::size_t>(weighing)];
-        // Links run from higher operators to lower ones, so each target is known before its
-        // modulators.
-        for (int op = 1; op <= 6; ++op) {
-            const auto i = static_cast<std::size_t>(op - 1);
-            if (power > 0.0)
-                w.carrierShare[i] = carrier[i] * carrier[i] / power;
-            double share = w.carrierShare[i];
-            for (int target = 1; target < op; ++target) {
-                if (Modulates(*o.algorithm, op, target))
-                    share += w.audibility[static_cast<std::size_t>(target - 1)];
-            }
-            w.audibility[i] = std::min(share, 1.0);
-        }
+    std::array<double, 6> peaks{};
+    for (int op = 1; op <= 6; ++op) {
+        const auto i = static_cast<std::size_t>(op - 1);
+        if (IsCarrier(*o.algorithm, op))
+            peaks[i] = o.ops[i].amplitude;
     }
+    o.weights[static_cast<std::size_t>(Weighing::Peak)] = Weigh(o, peaks);
+    for (const double a : peaks)
+        o.carrierPower += a * a;
     return o;
+}
+
+// The weights under Weighing::Presence, which cost a render of each carrier.
+void WeighByPresence(Original& o) {
+    std::array<double, 6> presence{};
+    for (int op = 1; op <= 6; ++op) {
+        const auto i = static_cast<std::size_t>(op - 1);
+        if (IsCarrier(*o.algorithm, op) && o.ops[i].amplitude > 0.0)
+            presence[i] = ProbePresence(o.voice.data() + BlockOf(op));
+    }
+    o.weights[static_cast<std::size_t>(Weighing::Presence)] = Weigh(o, presence);
 }
 
 // --- Layouts ---
@@ -963,7 +979,8 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
         return result;
     }
 
-    const Original original = Measure(voice);
+    Original original = Measure(voice);
+    WeighByPresence(original);
     const fit::SoundAnalyzer& check = CheckAnalyzer();
 
     std::vector<Candidate> candidates;
