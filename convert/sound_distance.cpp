@@ -4,6 +4,10 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "sound/engine.h"
@@ -40,6 +44,89 @@ double MelOf(double hz) {
 
 double HzOfMel(double mel) {
     return 700.0 * (Exp2(mel / (2595.0 * kLog10Of2)) - 1.0);
+}
+
+// Frames analysed as one job: few enough that two processors finish a note's frames at
+// nearly the same time, enough that taking a job costs little against its transforms.
+constexpr std::size_t kFramesPerJob = 8;
+
+// Threads kept for the whole run: a fit listens some twenty times, and starting a thread
+// each time cost more than a note's analysis. Any number of callers may run work at once;
+// each gets the helpers that are idle when it starts.
+class HelperThreads {
+  public:
+    explicit HelperThreads(std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            threads_.emplace_back([this] { Serve(); });
+    }
+    ~HelperThreads() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    HelperThreads(const HelperThreads&) = delete;
+    HelperThreads& operator=(const HelperThreads&) = delete;
+
+    // Calls `work` on this thread and on up to `helpers` helper threads at once, and returns
+    // once every call has returned. `work` takes its jobs from a shared counter, so it does
+    // not matter how many threads join it, nor when.
+    void Run(const std::function<void()>& work, std::size_t helpers) {
+        Batch batch{&work, std::min(helpers, threads_.size())};
+        if (batch.wanted > 0) {
+            {
+                const std::lock_guard lock(mutex_);
+                open_.push_back(&batch);
+            }
+            wake_.notify_all();
+        }
+        work();
+        std::unique_lock lock(mutex_);
+        // Helpers that have not joined yet would find nothing left to do.
+        std::erase(open_, &batch);
+        finished_.wait(lock, [&] { return batch.running == 0; });
+    }
+
+  private:
+    struct Batch {
+        const std::function<void()>* work;
+        std::size_t wanted;  // helpers still to join
+        std::size_t running = 0;
+    };
+
+    void Serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || !open_.empty(); });
+            if (stopping_)
+                return;
+            Batch& batch = *open_.front();
+            if (--batch.wanted == 0)
+                open_.erase(open_.begin());
+            ++batch.running;
+            lock.unlock();
+            (*batch.work)();
+            lock.lock();
+            --batch.running;
+            // The caller waits under the same mutex, so it cannot miss this.
+            finished_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable finished_;
+    std::vector<Batch*> open_;  // batches that still take helpers, oldest first
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+HelperThreads& Helpers() {
+    static HelperThreads helpers(std::max(1u, std::thread::hardware_concurrency()) - 1);
+    return helpers;
 }
 
 }  // namespace
@@ -103,6 +190,19 @@ struct SoundAnalyzer::Tables {
     };
     std::vector<Band> bands;
     double reference = 1.0;  // the band power of a full-scale sine
+
+    // Room for one frame's transform; one per thread.
+    struct Scratch {
+        std::vector<double> re;
+        std::vector<double> im;
+        std::vector<double> power;
+    };
+    Scratch MakeScratch() const;
+    std::size_t FrameCount(std::size_t samples) const;
+    // The band levels of frames first to first + count - 1 of `samples` into `levels`
+    // (count * bands values).
+    void AnalyzeFrames(const std::int16_t* samples, std::size_t first, std::size_t count,
+                       float* levels, Scratch& scratch) const;
 };
 
 SoundAnalyzer::SoundAnalyzer(const SoundMeasure& measure) : tables_(std::make_unique<Tables>()) {
@@ -207,22 +307,30 @@ const SoundMeasure& SoundAnalyzer::Measure() const {
     return tables_->measure;
 }
 
-std::vector<float> SoundAnalyzer::Analyze(std::span<const std::int16_t> samples) const {
-    const Tables& t = *tables_;
+SoundAnalyzer::Tables::Scratch SoundAnalyzer::Tables::MakeScratch() const {
+    const auto half = static_cast<std::size_t>(measure.frameSize) / 2;
+    return {std::vector<double>(half), std::vector<double>(half), std::vector<double>(half + 1)};
+}
+
+std::size_t SoundAnalyzer::Tables::FrameCount(std::size_t samples) const {
+    const auto n = static_cast<std::size_t>(measure.frameSize);
+    const auto hop = static_cast<std::size_t>(measure.hop);
+    return samples < n ? 0 : 1 + (samples - n) / hop;
+}
+
+void SoundAnalyzer::Tables::AnalyzeFrames(const std::int16_t* samples, std::size_t first,
+                                          std::size_t count, float* levels,
+                                          Scratch& scratch) const {
+    const Tables& t = *this;
     const auto n = static_cast<std::size_t>(t.measure.frameSize);
     const auto hop = static_cast<std::size_t>(t.measure.hop);
-    std::vector<float> levels;
-    if (samples.size() < n)
-        return levels;
-    const std::size_t frames = 1 + (samples.size() - n) / hop;
-    levels.reserve(frames * t.bands.size());
     const std::size_t half = n / 2;
-    std::vector<double> re(half);
-    std::vector<double> im(half);
-    std::vector<double> power(half + 1);
+    std::vector<double>& re = scratch.re;
+    std::vector<double>& im = scratch.im;
+    std::vector<double>& power = scratch.power;
     const double floorPower = t.reference * 1e-6;  // -60 dB
-    for (std::size_t frame = 0; frame < frames; ++frame) {
-        const std::int16_t* in = samples.data() + frame * hop;
+    for (std::size_t frame = first; frame < first + count; ++frame) {
+        const std::int16_t* in = samples + frame * hop;
         double energy = 0.0;
         for (std::size_t i = 0; i < half; ++i) {
             const double even = in[2 * i] * t.window[2 * i];
@@ -235,7 +343,7 @@ std::vector<float> SoundAnalyzer::Analyze(std::span<const std::int16_t> samples)
         // (Parseval). Below half the floor, rounding cannot lift a band over it: every band
         // is at the floor, as the transform would find, and a decayed tail costs no transform.
         if (static_cast<double>(n) * energy <= floorPower * 0.5) {
-            levels.insert(levels.end(), t.bands.size(), static_cast<float>(kFloorDb));
+            levels = std::fill_n(levels, t.bands.size(), static_cast<float>(kFloorDb));
             continue;
         }
         for (std::size_t start = 0; start + 1 < half; start += 2) {
@@ -292,9 +400,17 @@ std::vector<float> SoundAnalyzer::Analyze(std::span<const std::int16_t> samples)
                 sum += band.weights[i] * power[band.firstBin + i];
             const double db =
                 sum <= floorPower ? kFloorDb : 10.0 * kLog10Of2 * Log2(sum / t.reference);
-            levels.push_back(static_cast<float>(std::max(db, kFloorDb)));
+            *levels++ = static_cast<float>(std::max(db, kFloorDb));
         }
     }
+}
+
+std::vector<float> SoundAnalyzer::Analyze(std::span<const std::int16_t> samples) const {
+    const Tables& t = *tables_;
+    const std::size_t frames = t.FrameCount(samples.size());
+    std::vector<float> levels(frames * t.bands.size());
+    Tables::Scratch scratch = t.MakeScratch();
+    t.AnalyzeFrames(samples.data(), 0, frames, levels.data(), scratch);
     return levels;
 }
 
@@ -304,36 +420,56 @@ VoiceSound SoundAnalyzer::Listen(const PackedVoice& voice) const {
 }
 
 std::vector<VoiceSound> SoundAnalyzer::ListenAll(std::span<const PackedVoice> voices) const {
-    const SoundMeasure& m = tables_->measure;
+    const Tables& t = *tables_;
+    const SoundMeasure& m = t.measure;
     const std::size_t notes = kReferenceNotes.size();
-    const std::size_t jobs = voices.size() * notes;
-    // One job is one note of one record; each writes only its own slots, so the threads
-    // share nothing but the counter and the order of the results is fixed.
-    std::vector<std::vector<std::int16_t>> samples(jobs);
-    std::vector<std::vector<float>> levels(jobs);
+    const std::size_t renders = voices.size() * notes;
+    const auto request = [&](std::size_t render) {
+        return sound::RenderRequest{kReferenceNotes[render % notes], kReferenceVelocity,
+                                    m.holdMilliseconds, m.releaseMilliseconds, m.sampleRate};
+    };
+    const std::size_t noteLength = sound::NoteLength(request(0));
+    const std::size_t frames = t.FrameCount(noteLength);
+    const std::size_t noteLevels = frames * t.bands.size();
+    std::vector<VoiceSound> sounds(voices.size());
+    for (VoiceSound& sound : sounds) {
+        sound.samples.resize(noteLength * notes);
+        sound.levels.resize(noteLevels * notes);
+    }
+
+    // Every note is rendered, then analysed a few frames at a time: three notes on two
+    // processors would leave one idle for a third of the time, frames share out evenly.
+    // Each job writes only its own part of the results, so their order is fixed whatever
+    // thread takes which job.
+    const std::size_t chunks = (frames + kFramesPerJob - 1) / kFramesPerJob;
+    const std::size_t jobs = renders + renders * chunks;
+    std::unique_ptr<std::atomic<bool>[]> rendered(new std::atomic<bool>[renders]());
     std::atomic<std::size_t> next{0};
-    const auto work = [&] {
+    const auto samplesOf = [&](std::size_t render) {
+        return sounds[render / notes].samples.data() + (render % notes) * noteLength;
+    };
+    const std::function<void()> work = [&] {
+        std::optional<Tables::Scratch> scratch;
         for (std::size_t job = next++; job < jobs; job = next++) {
-            samples[job] = sound::RenderNote(
-                voices[job / notes], {kReferenceNotes[job % notes], kReferenceVelocity,
-                                      m.holdMilliseconds, m.releaseMilliseconds, m.sampleRate});
-            levels[job] = Analyze(samples[job]);
+            if (job < renders) {
+                sound::RenderNoteInto(voices[job / notes], request(job), samplesOf(job));
+                rendered[job].store(true, std::memory_order_release);
+                rendered[job].notify_all();
+                continue;
+            }
+            const std::size_t render = (job - renders) / chunks;
+            const std::size_t first = (job - renders) % chunks * kFramesPerJob;
+            // Taken before its note is finished only when every other job is taken too.
+            rendered[render].wait(false, std::memory_order_acquire);
+            if (!scratch)
+                scratch = t.MakeScratch();
+            float* levels = sounds[render / notes].levels.data() + (render % notes) * noteLevels;
+            t.AnalyzeFrames(samplesOf(render), first, std::min(kFramesPerJob, frames - first),
+                            levels + first * t.bands.size(), *scratch);
         }
     };
-    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < std::min(processors, jobs); ++i)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
-
-    std::vector<VoiceSound> sounds(voices.size());
-    for (std::size_t job = 0; job < jobs; ++job) {
-        VoiceSound& sound = sounds[job / notes];
-        sound.samples.insert(sound.samples.end(), samples[job].begin(), samples[job].end());
-        sound.levels.insert(sound.levels.end(), levels[job].begin(), levels[job].end());
-    }
+    if (jobs > 0)
+        Helpers().Run(work, jobs - 1);
     return sounds;
 }
 

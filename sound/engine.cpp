@@ -660,16 +660,37 @@ int NoteRenderer::sampleRate() const {
     return state_->sampleRate;
 }
 
-std::vector<std::int16_t> RenderNote(const PackedVoice& voice, const RenderRequest& request) {
+namespace {
+
+struct NoteSpan {
+    std::size_t hold;
+    std::size_t release;
+};
+
+NoteSpan SpanOf(const RenderRequest& request) {
+    const std::int64_t rate = std::clamp(request.sampleRate, kLowestSampleRate, kHighestSampleRate);
+    return {static_cast<std::size_t>(std::max(0, request.holdMilliseconds) * rate / 1000),
+            static_cast<std::size_t>(std::max(0, request.releaseMilliseconds) * rate / 1000)};
+}
+
+}  // namespace
+
+std::size_t NoteLength(const RenderRequest& request) {
+    const NoteSpan span = SpanOf(request);
+    return span.hold + span.release;
+}
+
+void RenderNoteInto(const PackedVoice& voice, const RenderRequest& request, std::int16_t* out) {
     NoteRenderer renderer(voice, request.note, request.velocity, request.sampleRate);
-    const std::int64_t rate = renderer.sampleRate();
-    const auto hold = static_cast<std::size_t>(std::max(0, request.holdMilliseconds) * rate / 1000);
-    const auto release =
-        static_cast<std::size_t>(std::max(0, request.releaseMilliseconds) * rate / 1000);
-    std::vector<std::int16_t> samples(hold + release);
-    renderer.Render(samples.data(), hold);
+    const NoteSpan span = SpanOf(request);
+    renderer.Render(out, span.hold);
     renderer.ReleaseKey();
-    renderer.Render(samples.data() + hold, release);
+    renderer.Render(out + span.hold, span.release);
+}
+
+std::vector<std::int16_t> RenderNote(const PackedVoice& voice, const RenderRequest& request) {
+    std::vector<std::int16_t> samples(NoteLength(request));
+    RenderNoteInto(voice, request, samples.data());
     return samples;
 }
 
