@@ -331,20 +331,32 @@ void SoundAnalyzer::Tables::AnalyzeFrames(const std::int16_t* samples, std::size
     const double floorPower = t.reference * 1e-6;  // -60 dB
     for (std::size_t frame = first; frame < first + count; ++frame) {
         const std::int16_t* in = samples + frame * hop;
-        double energy = 0.0;
+        double loudest = 0.0;
         for (std::size_t i = 0; i < half; ++i) {
             const double even = in[2 * i] * t.window[2 * i];
             const double odd = in[2 * i + 1] * t.window[2 * i + 1];
             re[t.bitReversed[i]] = even;
             im[t.bitReversed[i]] = odd;
-            energy += even * even + odd * odd;
+            loudest = std::max(loudest, even * even + odd * odd);
         }
         // No band holds more than the whole spectrum, N times the windowed frame's energy
         // (Parseval). Below half the floor, rounding cannot lift a band over it: every band
         // is at the floor, as the transform would find, and a decayed tail costs no transform.
-        if (static_cast<double>(n) * energy <= floorPower * 0.5) {
-            levels = std::fill_n(levels, t.bands.size(), static_cast<float>(kFloorDb));
-            continue;
+        // The energy, summed term after term, is at least its largest term (rounding keeps a
+        // sum of terms >= 0 at or above each of them), so only a quiet frame needs the sum,
+        // whose long chain of additions would cost as much as a stage of the transform.
+        const double quiet = floorPower * 0.5;
+        if (static_cast<double>(n) * loudest <= quiet) {
+            double energy = 0.0;
+            for (std::size_t i = 0; i < half; ++i) {
+                const double even = re[t.bitReversed[i]];
+                const double odd = im[t.bitReversed[i]];
+                energy += even * even + odd * odd;
+            }
+            if (static_cast<double>(n) * energy <= quiet) {
+                levels = std::fill_n(levels, t.bands.size(), static_cast<float>(kFloorDb));
+                continue;
+            }
         }
         for (std::size_t start = 0; start + 1 < half; start += 2) {
             const double evenRe = re[start];
