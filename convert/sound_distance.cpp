@@ -12,6 +12,17 @@
 
 #include "sound/engine.h"
 
+// The transform's butterflies are independent of one another, so processors with wider
+// vector registers run more of them at once. Each element still goes through the same IEEE
+// additions and multiplications in the same order (and the build forbids fusing them), so the
+// levels are the same to the bit on every processor.
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define KORVANE_WIDE_VECTORS [[gnu::target("avx2")]]
+#define KORVANE_ALWAYS_INLINE [[gnu::always_inline]] inline
+#else
+#define KORVANE_ALWAYS_INLINE inline
+#endif
+
 namespace korvane::fit {
 
 namespace {
@@ -203,6 +214,14 @@ struct SoundAnalyzer::Tables {
     // (count * bands values).
     void AnalyzeFrames(const std::int16_t* samples, std::size_t first, std::size_t count,
                        float* levels, Scratch& scratch) const;
+    KORVANE_ALWAYS_INLINE void AnalyzeFramesHere(const std::int16_t* samples, std::size_t first,
+                                                 std::size_t count, float* levels,
+                                                 Scratch& scratch) const;
+#ifdef KORVANE_WIDE_VECTORS
+    KORVANE_WIDE_VECTORS void AnalyzeFramesWide(const std::int16_t* samples, std::size_t first,
+                                                std::size_t count, float* levels,
+                                                Scratch& scratch) const;
+#endif
 };
 
 SoundAnalyzer::SoundAnalyzer(const SoundMeasure& measure) : tables_(std::make_unique<Tables>()) {
@@ -318,9 +337,30 @@ std::size_t SoundAnalyzer::Tables::FrameCount(std::size_t samples) const {
     return samples < n ? 0 : 1 + (samples - n) / hop;
 }
 
+#ifdef KORVANE_WIDE_VECTORS
+void SoundAnalyzer::Tables::AnalyzeFramesWide(const std::int16_t* samples, std::size_t first,
+                                              std::size_t count, float* levels,
+                                              Scratch& scratch) const {
+    AnalyzeFramesHere(samples, first, count, levels, scratch);
+}
+#endif
+
 void SoundAnalyzer::Tables::AnalyzeFrames(const std::int16_t* samples, std::size_t first,
                                           std::size_t count, float* levels,
                                           Scratch& scratch) const {
+#ifdef KORVANE_WIDE_VECTORS
+    static const bool wide = __builtin_cpu_supports("avx2") != 0;
+    if (wide) {
+        AnalyzeFramesWide(samples, first, count, levels, scratch);
+        return;
+    }
+#endif
+    AnalyzeFramesHere(samples, first, count, levels, scratch);
+}
+
+void SoundAnalyzer::Tables::AnalyzeFramesHere(const std::int16_t* samples, std::size_t first,
+                                              std::size_t count, float* levels,
+                                              Scratch& scratch) const {
     const Tables& t = *this;
     const auto n = static_cast<std::size_t>(t.measure.frameSize);
     const auto hop = static_cast<std::size_t>(t.measure.hop);
