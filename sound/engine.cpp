@@ -275,8 +275,15 @@ struct Operator {
     // One output sample at log level `logLevel` (1/256 octave, 16 fraction bits) for a phase
     // offset of `modulation` (2^32 a cycle), on the scale where 8192 is one cycle of phase.
     std::int32_t Sample(const OutputTables& out, std::uint32_t modulation, std::int32_t logLevel) {
-        const std::uint32_t at = phase + modulation;
+        const std::int32_t sample = SampleAt(out, phase + modulation, logLevel);
         phase += step;
+        return sample;
+    }
+
+    // The output at phase `at`. The block loops keep the phase in a local: written back to
+    // the operator every sample, it would be stored and loaded again each time, as the
+    // compiler cannot tell the output buffer from it.
+    static std::int32_t SampleAt(const OutputTables& out, std::uint32_t at, std::int32_t logLevel) {
         const std::uint32_t index = at >> 20;
         const int value = std::clamp((logLevel >> 16) - out.logSine[index], 0, kHighestAttenuation);
         const std::int32_t magnitude = out.magnitude[static_cast<std::size_t>(value)];
@@ -467,27 +474,35 @@ struct NoteRenderer::State {
                 }
                 std::int32_t level = levelFrom[index];
                 const std::int32_t slope = levelSlope[index];
+                std::uint32_t phase = op.phase;
+                const std::uint32_t step = op.step;
                 if (i == feedbackInto && feedback > 0) {
+                    std::array<std::int32_t, 2> history = feedbackHistory;
                     for (int n = 0; n < kControlBlock; ++n) {
                         const std::uint32_t modulation =
                             (input != nullptr ? static_cast<std::uint32_t>(input[n]) << 19 : 0u) +
-                            FeedbackPhase();
-                        out[n] = op.Sample(table, modulation, level);
-                        PushFeedback(out[n]);
+                            FeedbackPhase(history);
+                        out[n] = Operator::SampleAt(table, phase + modulation, level);
+                        phase += step;
+                        history = {out[n], history[0]};
                         level += slope;
                     }
+                    feedbackHistory = history;
                 } else if (input != nullptr) {
                     for (int n = 0; n < kControlBlock; ++n) {
-                        out[n] =
-                            op.Sample(table, static_cast<std::uint32_t>(input[n]) << 19, level);
+                        out[n] = Operator::SampleAt(
+                            table, phase + (static_cast<std::uint32_t>(input[n]) << 19), level);
+                        phase += step;
                         level += slope;
                     }
                 } else {
                     for (int n = 0; n < kControlBlock; ++n) {
-                        out[n] = op.Sample(table, 0, level);
+                        out[n] = Operator::SampleAt(table, phase, level);
+                        phase += step;
                         level += slope;
                     }
                 }
+                op.phase = phase;
                 if (algorithm.carriers & (1u << i)) {
                     if (mixed) {
                         for (int n = 0; n < kControlBlock; ++n)
@@ -539,9 +554,9 @@ struct NoteRenderer::State {
 
     // The average of the fed-back operator's last two outputs, scaled by the feedback
     // setting: at 7 a full-level operator adds a cycle of phase.
-    std::uint32_t FeedbackPhase() const {
-        return static_cast<std::uint32_t>(feedbackHistory[0] + feedbackHistory[1])
-               << (feedback + 10);
+    std::uint32_t FeedbackPhase() const { return FeedbackPhase(feedbackHistory); }
+    std::uint32_t FeedbackPhase(const std::array<std::int32_t, 2>& history) const {
+        return static_cast<std::uint32_t>(history[0] + history[1]) << (feedback + 10);
     }
 
     void PushFeedback(std::int32_t out) {
