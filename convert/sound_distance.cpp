@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -26,6 +27,47 @@
 namespace korvane::fit {
 
 namespace {
+
+#ifdef KORVANE_WIDE_VECTORS
+// Neighbouring butterflies of a group as one vector of two or four, whatever the vectoriser
+// makes of the loop (it left the short groups of the first stages, and most others behind its
+// checks for overlap, scalar).
+using Pair = double __attribute__((vector_size(16)));
+using Quad = double __attribute__((vector_size(32)));
+
+// The butterflies k = 0 to step - 1 of a group, `step` a multiple of the vector's lanes.
+template <typename Vector>
+KORVANE_ALWAYS_INLINE void Butterflies(double* lowRe, double* lowIm, const double* wRe,
+                                       const double* wIm, std::size_t step) {
+    constexpr std::size_t kLanes = sizeof(Vector) / sizeof(double);
+    double* highRe = lowRe + step;
+    double* highIm = lowIm + step;
+    for (std::size_t k = 0; k < step; k += kLanes) {
+        Vector hRe;
+        Vector hIm;
+        Vector twRe;
+        Vector twIm;
+        Vector evenRe;
+        Vector evenIm;
+        std::memcpy(&hRe, highRe + k, sizeof hRe);
+        std::memcpy(&hIm, highIm + k, sizeof hIm);
+        std::memcpy(&twRe, wRe + k, sizeof twRe);
+        std::memcpy(&twIm, wIm + k, sizeof twIm);
+        std::memcpy(&evenRe, lowRe + k, sizeof evenRe);
+        std::memcpy(&evenIm, lowIm + k, sizeof evenIm);
+        const Vector oddRe = hRe * twRe - hIm * twIm;
+        const Vector oddIm = hRe * twIm + hIm * twRe;
+        const Vector outLowRe = evenRe + oddRe;
+        const Vector outLowIm = evenIm + oddIm;
+        const Vector outHighRe = evenRe - oddRe;
+        const Vector outHighIm = evenIm - oddIm;
+        std::memcpy(lowRe + k, &outLowRe, sizeof outLowRe);
+        std::memcpy(lowIm + k, &outLowIm, sizeof outLowIm);
+        std::memcpy(highRe + k, &outHighRe, sizeof outHighRe);
+        std::memcpy(highIm + k, &outHighIm, sizeof outHighIm);
+    }
+}
+#endif
 
 constexpr double kLn2 = 0.69314718055994530942;
 constexpr double kLog10Of2 = 0.30102999566398119521;
@@ -214,6 +256,8 @@ struct SoundAnalyzer::Tables {
     // (count * bands values).
     void AnalyzeFrames(const std::int16_t* samples, std::size_t first, std::size_t count,
                        float* levels, Scratch& scratch) const;
+    // kLanes: the most butterflies one vector instruction runs on the processor at hand.
+    template <std::size_t kLanes>
     KORVANE_ALWAYS_INLINE void AnalyzeFramesHere(const std::int16_t* samples, std::size_t first,
                                                  std::size_t count, float* levels,
                                                  Scratch& scratch) const;
@@ -341,7 +385,7 @@ std::size_t SoundAnalyzer::Tables::FrameCount(std::size_t samples) const {
 void SoundAnalyzer::Tables::AnalyzeFramesWide(const std::int16_t* samples, std::size_t first,
                                               std::size_t count, float* levels,
                                               Scratch& scratch) const {
-    AnalyzeFramesHere(samples, first, count, levels, scratch);
+    AnalyzeFramesHere<4>(samples, first, count, levels, scratch);
 }
 #endif
 
@@ -355,9 +399,10 @@ void SoundAnalyzer::Tables::AnalyzeFrames(const std::int16_t* samples, std::size
         return;
     }
 #endif
-    AnalyzeFramesHere(samples, first, count, levels, scratch);
+    AnalyzeFramesHere<2>(samples, first, count, levels, scratch);
 }
 
+template <std::size_t kLanes>
 void SoundAnalyzer::Tables::AnalyzeFramesHere(const std::int16_t* samples, std::size_t first,
                                               std::size_t count, float* levels,
                                               Scratch& scratch) const {
@@ -415,6 +460,13 @@ void SoundAnalyzer::Tables::AnalyzeFramesHere(const std::int16_t* samples, std::
                 double* lowIm = im.data() + start;
                 double* highRe = lowRe + step;
                 double* highIm = lowIm + step;
+#ifdef KORVANE_WIDE_VECTORS
+                if (kLanes == 4 && step >= 4)
+                    Butterflies<Quad>(lowRe, lowIm, wRe, wIm, step);
+                else
+                    Butterflies<Pair>(lowRe, lowIm, wRe, wIm, step);
+                continue;
+#endif
                 for (std::size_t k = 0; k < step; ++k) {
                     const double oddRe = highRe[k] * wRe[k] - highIm[k] * wIm[k];
                     const double oddIm = highRe[k] * wIm[k] + highIm[k] * wRe[k];
