@@ -4,13 +4,70 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "sound/engine.h"
 
+// The transform's butterflies are independent of one another, so processors with wider
+// vector registers run more of them at once. Each element still goes through the same IEEE
+// additions and multiplications in the same order (and the build forbids fusing them), so the
+// levels are the same to the bit on every processor.
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define KORVANE_WIDE_VECTORS [[gnu::target("avx2")]]
+#define KORVANE_ALWAYS_INLINE [[gnu::always_inline]] inline
+#else
+#define KORVANE_ALWAYS_INLINE inline
+#endif
+
 namespace korvane::fit {
 
 namespace {
+
+#ifdef KORVANE_WIDE_VECTORS
+// Neighbouring butterflies of a group as one vector of two or four, whatever the vectoriser
+// makes of the loop (it left the short groups of the first stages, and most others behind its
+// checks for overlap, scalar).
+using Pair = double __attribute__((vector_size(16)));
+using Quad = double __attribute__((vector_size(32)));
+
+// The butterflies k = 0 to step - 1 of a group, `step` a multiple of the vector's lanes.
+template <typename Vector>
+KORVANE_ALWAYS_INLINE void Butterflies(double* lowRe, double* lowIm, const double* wRe,
+                                       const double* wIm, std::size_t step) {
+    constexpr std::size_t kLanes = sizeof(Vector) / sizeof(double);
+    double* highRe = lowRe + step;
+    double* highIm = lowIm + step;
+    for (std::size_t k = 0; k < step; k += kLanes) {
+        Vector hRe;
+        Vector hIm;
+        Vector twRe;
+        Vector twIm;
+        Vector evenRe;
+        Vector evenIm;
+        std::memcpy(&hRe, highRe + k, sizeof hRe);
+        std::memcpy(&hIm, highIm + k, sizeof hIm);
+        std::memcpy(&twRe, wRe + k, sizeof twRe);
+        std::memcpy(&twIm, wIm + k, sizeof twIm);
+        std::memcpy(&evenRe, lowRe + k, sizeof evenRe);
+        std::memcpy(&evenIm, lowIm + k, sizeof evenIm);
+        const Vector oddRe = hRe * twRe - hIm * twIm;
+        const Vector oddIm = hRe * twIm + hIm * twRe;
+        const Vector outLowRe = evenRe + oddRe;
+        const Vector outLowIm = evenIm + oddIm;
+        const Vector outHighRe = evenRe - oddRe;
+        const Vector outHighIm = evenIm - oddIm;
+        std::memcpy(lowRe + k, &outLowRe, sizeof outLowRe);
+        std::memcpy(lowIm + k, &outLowIm, sizeof outLowIm);
+        std::memcpy(highRe + k, &outHighRe, sizeof outHighRe);
+        std::memcpy(highIm + k, &outHighIm, sizeof outHighIm);
+    }
+}
+#endif
 
 constexpr double kLn2 = 0.69314718055994530942;
 constexpr double kLog10Of2 = 0.30102999566398119521;
@@ -40,6 +97,89 @@ double MelOf(double hz) {
 
 double HzOfMel(double mel) {
     return 700.0 * (Exp2(mel / (2595.0 * kLog10Of2)) - 1.0);
+}
+
+// Frames analysed as one job: few enough that two processors finish a note's frames at
+// nearly the same time, enough that taking a job costs little against its transforms.
+constexpr std::size_t kFramesPerJob = 8;
+
+// Threads kept for the whole run: a fit listens some twenty times, and starting a thread
+// each time cost more than a note's analysis. Any number of callers may run work at once;
+// each gets the helpers that are idle when it starts.
+class HelperThreads {
+  public:
+    explicit HelperThreads(std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            threads_.emplace_back([this] { Serve(); });
+    }
+    ~HelperThreads() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    HelperThreads(const HelperThreads&) = delete;
+    HelperThreads& operator=(const HelperThreads&) = delete;
+
+    // Calls `work` on this thread and on up to `helpers` helper threads at once, and returns
+    // once every call has returned. `work` takes its jobs from a shared counter, so it does
+    // not matter how many threads join it, nor when.
+    void Run(const std::function<void()>& work, std::size_t helpers) {
+        Batch batch{&work, std::min(helpers, threads_.size())};
+        if (batch.wanted > 0) {
+            {
+                const std::lock_guard lock(mutex_);
+                open_.push_back(&batch);
+            }
+            wake_.notify_all();
+        }
+        work();
+        std::unique_lock lock(mutex_);
+        // Helpers that have not joined yet would find nothing left to do.
+        std::erase(open_, &batch);
+        finished_.wait(lock, [&] { return batch.running == 0; });
+    }
+
+  private:
+    struct Batch {
+        const std::function<void()>* work;
+        std::size_t wanted;  // helpers still to join
+        std::size_t running = 0;
+    };
+
+    void Serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || !open_.empty(); });
+            if (stopping_)
+                return;
+            Batch& batch = *open_.front();
+            if (--batch.wanted == 0)
+                open_.erase(open_.begin());
+            ++batch.running;
+            lock.unlock();
+            (*batch.work)();
+            lock.lock();
+            --batch.running;
+            // The caller waits under the same mutex, so it cannot miss this.
+            finished_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable finished_;
+    std::vector<Batch*> open_;  // batches that still take helpers, oldest first
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+HelperThreads& Helpers() {
+    static HelperThreads helpers(std::max(1u, std::thread::hardware_concurrency()) - 1);
+    return helpers;
 }
 
 }  // namespace
@@ -103,6 +243,29 @@ struct SoundAnalyzer::Tables {
     };
     std::vector<Band> bands;
     double reference = 1.0;  // the band power of a full-scale sine
+
+    // Room for one frame's transform; one per thread.
+    struct Scratch {
+        std::vector<double> re;
+        std::vector<double> im;
+        std::vector<double> power;
+    };
+    Scratch MakeScratch() const;
+    std::size_t FrameCount(std::size_t samples) const;
+    // The band levels of frames first to first + count - 1 of `samples` into `levels`
+    // (count * bands values).
+    void AnalyzeFrames(const std::int16_t* samples, std::size_t first, std::size_t count,
+                       float* levels, Scratch& scratch) const;
+    // kLanes: the most butterflies one vector instruction runs on the processor at hand.
+    template <std::size_t kLanes>
+    KORVANE_ALWAYS_INLINE void AnalyzeFramesHere(const std::int16_t* samples, std::size_t first,
+                                                 std::size_t count, float* levels,
+                                                 Scratch& scratch) const;
+#ifdef KORVANE_WIDE_VECTORS
+    KORVANE_WIDE_VECTORS void AnalyzeFramesWide(const std::int16_t* samples, std::size_t first,
+                                                std::size_t count, float* levels,
+                                                Scratch& scratch) const;
+#endif
 };
 
 SoundAnalyzer::SoundAnalyzer(const SoundMeasure& measure) : tables_(std::make_unique<Tables>()) {
@@ -207,36 +370,78 @@ const SoundMeasure& SoundAnalyzer::Measure() const {
     return tables_->measure;
 }
 
-std::vector<float> SoundAnalyzer::Analyze(std::span<const std::int16_t> samples) const {
-    const Tables& t = *tables_;
+SoundAnalyzer::Tables::Scratch SoundAnalyzer::Tables::MakeScratch() const {
+    const auto half = static_cast<std::size_t>(measure.frameSize) / 2;
+    return {std::vector<double>(half), std::vector<double>(half), std::vector<double>(half + 1)};
+}
+
+std::size_t SoundAnalyzer::Tables::FrameCount(std::size_t samples) const {
+    const auto n = static_cast<std::size_t>(measure.frameSize);
+    const auto hop = static_cast<std::size_t>(measure.hop);
+    return samples < n ? 0 : 1 + (samples - n) / hop;
+}
+
+#ifdef KORVANE_WIDE_VECTORS
+void SoundAnalyzer::Tables::AnalyzeFramesWide(const std::int16_t* samples, std::size_t first,
+                                              std::size_t count, float* levels,
+                                              Scratch& scratch) const {
+    AnalyzeFramesHere<4>(samples, first, count, levels, scratch);
+}
+#endif
+
+void SoundAnalyzer::Tables::AnalyzeFrames(const std::int16_t* samples, std::size_t first,
+                                          std::size_t count, float* levels,
+                                          Scratch& scratch) const {
+#ifdef KORVANE_WIDE_VECTORS
+    static const bool wide = __builtin_cpu_supports("avx2") != 0;
+    if (wide) {
+        AnalyzeFramesWide(samples, first, count, levels, scratch);
+        return;
+    }
+#endif
+    AnalyzeFramesHere<2>(samples, first, count, levels, scratch);
+}
+
+template <std::size_t kLanes>
+void SoundAnalyzer::Tables::AnalyzeFramesHere(const std::int16_t* samples, std::size_t first,
+                                              std::size_t count, float* levels,
+                                              Scratch& scratch) const {
+    const Tables& t = *this;
     const auto n = static_cast<std::size_t>(t.measure.frameSize);
     const auto hop = static_cast<std::size_t>(t.measure.hop);
-    std::vector<float> levels;
-    if (samples.size() < n)
-        return levels;
-    const std::size_t frames = 1 + (samples.size() - n) / hop;
-    levels.reserve(frames * t.bands.size());
     const std::size_t half = n / 2;
-    std::vector<double> re(half);
-    std::vector<double> im(half);
-    std::vector<double> power(half + 1);
+    std::vector<double>& re = scratch.re;
+    std::vector<double>& im = scratch.im;
+    std::vector<double>& power = scratch.power;
     const double floorPower = t.reference * 1e-6;  // -60 dB
-    for (std::size_t frame = 0; frame < frames; ++frame) {
-        const std::int16_t* in = samples.data() + frame * hop;
-        double energy = 0.0;
+    for (std::size_t frame = first; frame < first + count; ++frame) {
+        const std::int16_t* in = samples + frame * hop;
+        double loudest = 0.0;
         for (std::size_t i = 0; i < half; ++i) {
             const double even = in[2 * i] * t.window[2 * i];
             const double odd = in[2 * i + 1] * t.window[2 * i + 1];
             re[t.bitReversed[i]] = even;
             im[t.bitReversed[i]] = odd;
-            energy += even * even + odd * odd;
+            loudest = std::max(loudest, even * even + odd * odd);
         }
         // No band holds more than the whole spectrum, N times the windowed frame's energy
         // (Parseval). Below half the floor, rounding cannot lift a band over it: every band
         // is at the floor, as the transform would find, and a decayed tail costs no transform.
-        if (static_cast<double>(n) * energy <= floorPower * 0.5) {
-            levels.insert(levels.end(), t.bands.size(), static_cast<float>(kFloorDb));
-            continue;
+        // The energy, summed term after term, is at least its largest term (rounding keeps a
+        // sum of terms >= 0 at or above each of them), so only a quiet frame needs the sum,
+        // whose long chain of additions would cost as much as a stage of the transform.
+        const double quiet = floorPower * 0.5;
+        if (static_cast<double>(n) * loudest <= quiet) {
+            double energy = 0.0;
+            for (std::size_t i = 0; i < half; ++i) {
+                const double even = re[t.bitReversed[i]];
+                const double odd = im[t.bitReversed[i]];
+                energy += even * even + odd * odd;
+            }
+            if (static_cast<double>(n) * energy <= quiet) {
+                levels = std::fill_n(levels, t.bands.size(), static_cast<float>(kFloorDb));
+                continue;
+            }
         }
         for (std::size_t start = 0; start + 1 < half; start += 2) {
             const double evenRe = re[start];
@@ -255,6 +460,13 @@ std::vector<float> SoundAnalyzer::Analyze(std::span<const std::int16_t> samples)
                 double* lowIm = im.data() + start;
                 double* highRe = lowRe + step;
                 double* highIm = lowIm + step;
+#ifdef KORVANE_WIDE_VECTORS
+                if (kLanes == 4 && step >= 4)
+                    Butterflies<Quad>(lowRe, lowIm, wRe, wIm, step);
+                else
+                    Butterflies<Pair>(lowRe, lowIm, wRe, wIm, step);
+                continue;
+#endif
                 for (std::size_t k = 0; k < step; ++k) {
                     const double oddRe = highRe[k] * wRe[k] - highIm[k] * wIm[k];
                     const double oddIm = highRe[k] * wIm[k] + highIm[k] * wRe[k];
@@ -292,9 +504,17 @@ std::vector<float> SoundAnalyzer::Analyze(std::span<const std::int16_t> samples)
                 sum += band.weights[i] * power[band.firstBin + i];
             const double db =
                 sum <= floorPower ? kFloorDb : 10.0 * kLog10Of2 * Log2(sum / t.reference);
-            levels.push_back(static_cast<float>(std::max(db, kFloorDb)));
+            *levels++ = static_cast<float>(std::max(db, kFloorDb));
         }
     }
+}
+
+std::vector<float> SoundAnalyzer::Analyze(std::span<const std::int16_t> samples) const {
+    const Tables& t = *tables_;
+    const std::size_t frames = t.FrameCount(samples.size());
+    std::vector<float> levels(frames * t.bands.size());
+    Tables::Scratch scratch = t.MakeScratch();
+    t.AnalyzeFrames(samples.data(), 0, frames, levels.data(), scratch);
     return levels;
 }
 
@@ -304,36 +524,56 @@ VoiceSound SoundAnalyzer::Listen(const PackedVoice& voice) const {
 }
 
 std::vector<VoiceSound> SoundAnalyzer::ListenAll(std::span<const PackedVoice> voices) const {
-    const SoundMeasure& m = tables_->measure;
+    const Tables& t = *tables_;
+    const SoundMeasure& m = t.measure;
     const std::size_t notes = kReferenceNotes.size();
-    const std::size_t jobs = voices.size() * notes;
-    // One job is one note of one record; each writes only its own slots, so the threads
-    // share nothing but the counter and the order of the results is fixed.
-    std::vector<std::vector<std::int16_t>> samples(jobs);
-    std::vector<std::vector<float>> levels(jobs);
+    const std::size_t renders = voices.size() * notes;
+    const auto request = [&](std::size_t render) {
+        return sound::RenderRequest{kReferenceNotes[render % notes], kReferenceVelocity,
+                                    m.holdMilliseconds, m.releaseMilliseconds, m.sampleRate};
+    };
+    const std::size_t noteLength = sound::NoteLength(request(0));
+    const std::size_t frames = t.FrameCount(noteLength);
+    const std::size_t noteLevels = frames * t.bands.size();
+    std::vector<VoiceSound> sounds(voices.size());
+    for (VoiceSound& sound : sounds) {
+        sound.samples.resize(noteLength * notes);
+        sound.levels.resize(noteLevels * notes);
+    }
+
+    // Every note is rendered, then analysed a few frames at a time: three notes on two
+    // processors would leave one idle for a third of the time, frames share out evenly.
+    // Each job writes only its own part of the results, so their order is fixed whatever
+    // thread takes which job.
+    const std::size_t chunks = (frames + kFramesPerJob - 1) / kFramesPerJob;
+    const std::size_t jobs = renders + renders * chunks;
+    std::unique_ptr<std::atomic<bool>[]> rendered(new std::atomic<bool>[renders]());
     std::atomic<std::size_t> next{0};
-    const auto work = [&] {
+    const auto samplesOf = [&](std::size_t render) {
+        return sounds[render / notes].samples.data() + (render % notes) * noteLength;
+    };
+    const std::function<void()> work = [&] {
+        std::optional<Tables::Scratch> scratch;
         for (std::size_t job = next++; job < jobs; job = next++) {
-            samples[job] = sound::RenderNote(
-                voices[job / notes], {kReferenceNotes[job % notes], kReferenceVelocity,
-                                      m.holdMilliseconds, m.releaseMilliseconds, m.sampleRate});
-            levels[job] = Analyze(samples[job]);
+            if (job < renders) {
+                sound::RenderNoteInto(voices[job / notes], request(job), samplesOf(job));
+                rendered[job].store(true, std::memory_order_release);
+                rendered[job].notify_all();
+                continue;
+            }
+            const std::size_t render = (job - renders) / chunks;
+            const std::size_t first = (job - renders) % chunks * kFramesPerJob;
+            // Taken before its note is finished only when every other job is taken too.
+            rendered[render].wait(false, std::memory_order_acquire);
+            if (!scratch)
+                scratch = t.MakeScratch();
+            float* levels = sounds[render / notes].levels.data() + (render % notes) * noteLevels;
+            t.AnalyzeFrames(samplesOf(render), first, std::min(kFramesPerJob, frames - first),
+                            levels + first * t.bands.size(), *scratch);
         }
     };
-    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < std::min(processors, jobs); ++i)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
-
-    std::vector<VoiceSound> sounds(voices.size());
-    for (std::size_t job = 0; job < jobs; ++job) {
-        VoiceSound& sound = sounds[job / notes];
-        sound.samples.insert(sound.samples.end(), samples[job].begin(), samples[job].end());
-        sound.levels.insert(sound.levels.end(), levels[job].begin(), levels[job].end());
-    }
+    if (jobs > 0)
+        Helpers().Run(work, jobs - 1);
     return sounds;
 }
 

@@ -88,6 +88,7 @@ constexpr std::int32_t kAudibleLevel = 256;
 struct OutputTables {
     std::array<std::uint16_t, kCycleSteps> logSine{};
     std::array<std::int32_t, kHighestAttenuation + 1> magnitude{};
+    int highestLogSine = 0;
 };
 
 OutputTables MakeOutputTables() {
@@ -97,6 +98,7 @@ OutputTables MakeOutputTables() {
         if (index & 1024)
             quarter = 1023 - quarter;
         t.logSine[index] = tables::kLogSine[quarter];
+        t.highestLogSine = std::max<int>(t.highestLogSine, t.logSine[index]);
     }
     for (int value = 1; value <= kHighestAttenuation; ++value) {
         t.magnitude[static_cast<std::size_t>(value)] =
@@ -275,12 +277,32 @@ struct Operator {
     // One output sample at log level `logLevel` (1/256 octave, 16 fraction bits) for a phase
     // offset of `modulation` (2^32 a cycle), on the scale where 8192 is one cycle of phase.
     std::int32_t Sample(const OutputTables& out, std::uint32_t modulation, std::int32_t logLevel) {
-        const std::uint32_t at = phase + modulation;
+        const std::int32_t sample = SampleAt(out, phase + modulation, logLevel);
         phase += step;
+        return sample;
+    }
+
+    // The output at phase `at`. The block loops keep the phase in a local: written back to
+    // the operator every sample, it would be stored and loaded again each time, as the
+    // compiler cannot tell the output buffer from it.
+    // Within the table (see WithinTable), the attenuation needs no clamping.
+    template <bool kWithinTable = false>
+    static std::int32_t SampleAt(const OutputTables& out, std::uint32_t at, std::int32_t logLevel) {
         const std::uint32_t index = at >> 20;
-        const int value = std::clamp((logLevel >> 16) - out.logSine[index], 0, kHighestAttenuation);
+        int value = (logLevel >> 16) - out.logSine[index];
+        if constexpr (!kWithinTable)
+            value = std::clamp(value, 0, kHighestAttenuation);
         const std::int32_t magnitude = out.magnitude[static_cast<std::size_t>(value)];
         return (index & 2048) ? -magnitude : magnitude;
+    }
+
+    // Whether every level of a block gliding from `from` by `slope` a sample, less any entry
+    // of the log-sine table, is an attenuation of the table: so for operators within about
+    // 28 dB of full level, which most sounding blocks are.
+    static bool WithinTable(const OutputTables& out, std::int32_t from, std::int32_t slope) {
+        const std::int32_t last = from + slope * (kControlBlock - 1);
+        return (std::min(from, last) >> 16) >= out.highestLogSine &&
+               (std::max(from, last) >> 16) <= kHighestAttenuation;
     }
 
     // Whether every sample of a block gliding from `from` by `slope` a sample is 0 whatever
@@ -416,6 +438,46 @@ struct NoteRenderer::State {
         }
     }
 
+    // Operator `index`'s samples this block into its outputs, from `input` (the sum of its
+    // modulators' outputs) or none, with the feedback loop closed on it when `fed`.
+    template <bool kWithinTable>
+    void RunOperator(const OutputTables& table, std::size_t index, bool fed,
+                     const std::int32_t* input) {
+        Operator& op = ops[index];
+        auto& out = outputs[index];
+        std::int32_t level = levelFrom[index];
+        const std::int32_t slope = levelSlope[index];
+        std::uint32_t phase = op.phase;
+        const std::uint32_t step = op.step;
+        if (fed) {
+            std::array<std::int32_t, 2> history = feedbackHistory;
+            for (int n = 0; n < kControlBlock; ++n) {
+                const std::uint32_t modulation =
+                    (input != nullptr ? static_cast<std::uint32_t>(input[n]) << 19 : 0u) +
+                    FeedbackPhase(history);
+                out[n] = Operator::SampleAt<kWithinTable>(table, phase + modulation, level);
+                phase += step;
+                history = {out[n], history[0]};
+                level += slope;
+            }
+            feedbackHistory = history;
+        } else if (input != nullptr) {
+            for (int n = 0; n < kControlBlock; ++n) {
+                out[n] = Operator::SampleAt<kWithinTable>(
+                    table, phase + (static_cast<std::uint32_t>(input[n]) << 19), level);
+                phase += step;
+                level += slope;
+            }
+        } else {
+            for (int n = 0; n < kControlBlock; ++n) {
+                out[n] = Operator::SampleAt<kWithinTable>(table, phase, level);
+                phase += step;
+                level += slope;
+            }
+        }
+        op.phase = phase;
+    }
+
     // Renders the next control block into `block`: the LFO, pitch and envelopes move once
     // at its start, and each operator's level glides to its new value across it.
     void RenderBlock() {
@@ -465,29 +527,11 @@ struct NoteRenderer::State {
                             sum[n] += outputs[from][n];
                     }
                 }
-                std::int32_t level = levelFrom[index];
-                const std::int32_t slope = levelSlope[index];
-                if (i == feedbackInto && feedback > 0) {
-                    for (int n = 0; n < kControlBlock; ++n) {
-                        const std::uint32_t modulation =
-                            (input != nullptr ? static_cast<std::uint32_t>(input[n]) << 19 : 0u) +
-                            FeedbackPhase();
-                        out[n] = op.Sample(table, modulation, level);
-                        PushFeedback(out[n]);
-                        level += slope;
-                    }
-                } else if (input != nullptr) {
-                    for (int n = 0; n < kControlBlock; ++n) {
-                        out[n] =
-                            op.Sample(table, static_cast<std::uint32_t>(input[n]) << 19, level);
-                        level += slope;
-                    }
-                } else {
-                    for (int n = 0; n < kControlBlock; ++n) {
-                        out[n] = op.Sample(table, 0, level);
-                        level += slope;
-                    }
-                }
+                const bool fed = i == feedbackInto && feedback > 0;
+                if (Operator::WithinTable(table, levelFrom[index], levelSlope[index]))
+                    RunOperator<true>(table, index, fed, input);
+                else
+                    RunOperator<false>(table, index, fed, input);
                 if (algorithm.carriers & (1u << i)) {
                     if (mixed) {
                         for (int n = 0; n < kControlBlock; ++n)
@@ -539,9 +583,9 @@ struct NoteRenderer::State {
 
     // The average of the fed-back operator's last two outputs, scaled by the feedback
     // setting: at 7 a full-level operator adds a cycle of phase.
-    std::uint32_t FeedbackPhase() const {
-        return static_cast<std::uint32_t>(feedbackHistory[0] + feedbackHistory[1])
-               << (feedback + 10);
+    std::uint32_t FeedbackPhase() const { return FeedbackPhase(feedbackHistory); }
+    std::uint32_t FeedbackPhase(const std::array<std::int32_t, 2>& history) const {
+        return static_cast<std::uint32_t>(history[0] + history[1]) << (feedback + 10);
     }
 
     void PushFeedback(std::int32_t out) {
@@ -660,16 +704,37 @@ int NoteRenderer::sampleRate() const {
     return state_->sampleRate;
 }
 
-std::vector<std::int16_t> RenderNote(const PackedVoice& voice, const RenderRequest& request) {
+namespace {
+
+struct NoteSpan {
+    std::size_t hold;
+    std::size_t release;
+};
+
+NoteSpan SpanOf(const RenderRequest& request) {
+    const std::int64_t rate = std::clamp(request.sampleRate, kLowestSampleRate, kHighestSampleRate);
+    return {static_cast<std::size_t>(std::max(0, request.holdMilliseconds) * rate / 1000),
+            static_cast<std::size_t>(std::max(0, request.releaseMilliseconds) * rate / 1000)};
+}
+
+}  // namespace
+
+std::size_t NoteLength(const RenderRequest& request) {
+    const NoteSpan span = SpanOf(request);
+    return span.hold + span.release;
+}
+
+void RenderNoteInto(const PackedVoice& voice, const RenderRequest& request, std::int16_t* out) {
     NoteRenderer renderer(voice, request.note, request.velocity, request.sampleRate);
-    const std::int64_t rate = renderer.sampleRate();
-    const auto hold = static_cast<std::size_t>(std::max(0, request.holdMilliseconds) * rate / 1000);
-    const auto release =
-        static_cast<std::size_t>(std::max(0, request.releaseMilliseconds) * rate / 1000);
-    std::vector<std::int16_t> samples(hold + release);
-    renderer.Render(samples.data(), hold);
+    const NoteSpan span = SpanOf(request);
+    renderer.Render(out, span.hold);
     renderer.ReleaseKey();
-    renderer.Render(samples.data() + hold, release);
+    renderer.Render(out + span.hold, span.release);
+}
+
+std::vector<std::int16_t> RenderNote(const PackedVoice& voice, const RenderRequest& request) {
+    std::vector<std::int16_t> samples(NoteLength(request));
+    RenderNoteInto(voice, request, samples.data());
     return samples;
 }
 

@@ -53,6 +53,11 @@ struct RenderRequest {
 
 // The whole note: hold, then release, in (hold + release) * sampleRate / 1000 samples.
 std::vector<std::int16_t> RenderNote(const PackedVoice& voice, const RenderRequest& request);
+// How many samples RenderNote gives for `request`.
+std::size_t NoteLength(const RenderRequest& request);
+// RenderNote into `out`, which holds NoteLength(request) samples: for callers that render
+// many notes into buffers of their own.
+void RenderNoteInto(const PackedVoice& voice, const RenderRequest& request, std::int16_t* out);
 
 // Which sound of a voice to render: the record as a DX7 plays it, or as a DX9 plays it (the
 // record after the DX9's round trip: operators 1 and 2, the pitch envelope, velocity,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "sound/engine.h"
@@ -108,6 +109,36 @@ TEST(SoundAnalyzer, ListeningToSeveralRecordsAtOnceHearsEachAsListeningToItAlone
     }
     EXPECT_NE(together[0].levels, together[1].levels);
     EXPECT_TRUE(analyzer.ListenAll({}).empty());
+}
+
+// The window's background fit listens while other callers do; the helper threads are shared,
+// and each caller's notes must still come back whole and in its own order.
+TEST(SoundAnalyzer, CallersListeningAtOnceEachHearWhatTheyWouldHearAlone) {
+    const SoundAnalyzer analyzer(kCheckMeasure);
+    const std::vector<std::vector<PackedVoice>> requests = {
+        {Organ(1, 90, 1)}, {Organ(5, 70, 2), Organ(4, 99, 1)}, {Organ(32, 0, 3)}};
+    std::vector<std::vector<VoiceSound>> alone;
+    for (const std::vector<PackedVoice>& records : requests)
+        alone.push_back(analyzer.ListenAll(records));
+    std::vector<std::vector<std::vector<VoiceSound>>> heard(requests.size());
+    std::vector<std::thread> callers;
+    for (std::size_t c = 0; c < requests.size(); ++c) {
+        callers.emplace_back([&, c] {
+            for (int round = 0; round < 4; ++round)
+                heard[c].push_back(analyzer.ListenAll(requests[c]));
+        });
+    }
+    for (std::thread& caller : callers)
+        caller.join();
+    for (std::size_t c = 0; c < requests.size(); ++c) {
+        for (const std::vector<VoiceSound>& sounds : heard[c]) {
+            ASSERT_EQ(sounds.size(), alone[c].size()) << "caller " << c;
+            for (std::size_t i = 0; i < sounds.size(); ++i) {
+                EXPECT_EQ(sounds[i].samples, alone[c][i].samples) << "caller " << c;
+                EXPECT_EQ(sounds[i].levels, alone[c][i].levels) << "caller " << c;
+            }
+        }
+    }
 }
 
 TEST(SoundLoss, IsZeroForTheSameSoundAndOneForSilence) {
