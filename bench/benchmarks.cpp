@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -229,8 +230,11 @@ void SaveSetOf20(benchmark::State& state) {
         state.SkipWithError("a save failed");
 }
 
-// Fits the voices of one DX7 bank to the DX9 in turn, one per iteration, as Fit to DX9 does
-// for each selected entry: every layout scored, the best rendered, the losses reported.
+// Fits the voices of one DX7 bank to the DX9 in turn, one per repetition, as Fit to DX9 does
+// for each selected entry: every layout scored, the best rendered, the losses reported. A fit
+// takes from a few milliseconds to several times the median, by how far the voice is from
+// what four operators can play, so the figure is the median over the bank's voices rather
+// than the mean of however many of them the iterations reached.
 void FitOneVoice(benchmark::State& state, BankSource source) {
     const Bytes bank = OneDx7Bank(source);
     constexpr std::size_t kHeader = 6;
@@ -243,7 +247,8 @@ void FitOneVoice(benchmark::State& state, BankSource source) {
         std::copy_n(bank.begin() + static_cast<std::ptrdiff_t>(kHeader + k * kPackedVoiceSize),
                     kPackedVoiceSize, voices[k].begin());
     }
-    std::size_t next = 0;
+    static std::array<std::size_t, 2> nextOf{};  // the voice the next repetition fits
+    std::size_t& next = nextOf[source == BankSource::Corpus ? 0 : 1];
     for (auto _ : state) {
         const FitResult result = FitToDx9(voices[next]);
         benchmark::DoNotOptimize(result.voice.data());
@@ -354,9 +359,11 @@ void RegisterAll() {
     }
     for (BankSource source : sources) {
         const std::string fit = std::string("fit_one_voice_to_dx9/") + SourceName(source);
-        // The fit listens on every processor: the wall clock sets the iterations, and the CPU
-        // column counts all the threads.
+        // The fit listens on every processor: the figure is wall-clock time, and the CPU
+        // column counts all the threads. One voice per repetition, each voice once.
         Register(fit, FitOneVoice, source)
+            ->Iterations(1)
+            ->Repetitions(kVoicesPerBank)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->MeasureProcessCPUTime();
@@ -411,7 +418,10 @@ std::string Readable(double nanoseconds) {
 // True when every budgeted case that ran is within its budget.
 bool CheckBudgets(const BudgetReporter& reporter) {
     bool allMet = true;
-    std::printf("\nBudgets (median wall-clock time of %d repetitions):\n", kRepetitions);
+    std::printf(
+        "\nBudgets (median wall-clock time of %d repetitions; of a bank's %d voices for "
+        "the fit):\n",
+        kRepetitions, kVoicesPerBank);
     for (const Budget& budget : Budgets()) {
         const auto failed = reporter.Failed().find(budget.name);
         const auto measured = reporter.Medians().find(budget.name);

@@ -1051,7 +1051,7 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
     }
 
     Candidate& chosen = candidates[best];
-    if (!chosen.report.keptAsTheDx9PlaysIt) {
+    if (!chosen.report.keptAsTheDx9PlaysIt && bestLoss > options.tuneAboveLoss) {
         TuneLevels(
             chosen.voice, bestLoss, Dx9Algorithm(chosen.layout.dx9Algorithm), options.tuningRenders,
             [&](const PackedVoice& trial) { return fit::Loss(reference, OnDx9(check, trial)); });

@@ -117,6 +117,9 @@ struct FitOptions {
     int renderedCandidates = 6;  // structural best layouts rendered besides today's sound
     int furtherCandidates = 10;  // rendered next when none of those comes close
     int tuningRenders = 16;      // renders spent moving the chosen layout's levels
+    // The levels move only where the chosen layout's loss, by the fit's own measure, is above
+    // this: closer fits gained almost nothing from the moves, which were half of their time.
+    double tuneAboveLoss = 0.15;
 };
 
 FitResult FitToDx9(const PackedVoice& voice, const FitOptions& options = {});

@@ -211,7 +211,9 @@ TEST_P(FitFitted, TuningComesCloserAndReportsEachLevel) {
     FitOptions untunedOptions;
     untunedOptions.tuningRenders = 0;
     const FitResult untuned = FitToDx9(GetParam().voice, untunedOptions);
-    const FitResult tuned = FitToDx9(GetParam().voice);
+    FitOptions tunedOptions;
+    tunedOptions.tuneAboveLoss = 0.0;
+    const FitResult tuned = FitToDx9(GetParam().voice, tunedOptions);
     EXPECT_LE(tuned.report.lossAfter, untuned.report.lossAfter);
     EXPECT_EQ(tuned.report.dx9Algorithm, untuned.report.dx9Algorithm);
     ASSERT_EQ(tuned.report.kept.size(), untuned.report.kept.size());
@@ -491,7 +493,7 @@ TEST(FitDeterminism, EverySystemFitsToTheSameBytes) {
         mix(std::bit_cast<std::uint64_t>(result.report.lossBefore));
         mix(std::bit_cast<std::uint64_t>(result.report.lossAfter));
     }
-    EXPECT_EQ(Dx9FingerprintText(hash), "94d739a1a48c7d61");
+    EXPECT_EQ(Dx9FingerprintText(hash), "30e5b02cfbcf3d28");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 // median time of one fit. With --check it exits 1 when a fitted voice would not load, when a
 // fit sounds further from the original than what the DX9 plays today, when a fit's record
 // depends on which loss its report gives, or when the mean or the share of close fits falls
-// below what the fit reaches now on the factory banks (0.160 and 87.5 %: the share meets its
+// below what the fit reaches now on the factory banks (0.162 and 87.5 %: the share meets its
 // target, the mean does not, which the output says), and 77 (a skip) when a FILE does not
 // exist.
 #include <algorithm>
