@@ -547,7 +547,12 @@ std::vector<VoiceSound> SoundAnalyzer::ListenAll(std::span<const PackedVoice> vo
     // thread takes which job.
     const std::size_t chunks = (frames + kFramesPerJob - 1) / kFramesPerJob;
     const std::size_t jobs = renders + renders * chunks;
-    std::unique_ptr<std::atomic<bool>[]> rendered(new std::atomic<bool>[renders]());
+    // Which notes are rendered, under a mutex rather than as atomics waited on: libstdc++ 12
+    // without futexes (the MinGW build) can lose an atomic's notify, and a job waiting for
+    // its note then waits for ever.
+    std::vector<bool> rendered(renders, false);
+    std::mutex renderedMutex;
+    std::condition_variable renderedChanged;
     std::atomic<std::size_t> next{0};
     const auto samplesOf = [&](std::size_t render) {
         return sounds[render / notes].samples.data() + (render % notes) * noteLength;
@@ -557,14 +562,20 @@ std::vector<VoiceSound> SoundAnalyzer::ListenAll(std::span<const PackedVoice> vo
         for (std::size_t job = next++; job < jobs; job = next++) {
             if (job < renders) {
                 sound::RenderNoteInto(voices[job / notes], request(job), samplesOf(job));
-                rendered[job].store(true, std::memory_order_release);
-                rendered[job].notify_all();
+                {
+                    const std::lock_guard lock(renderedMutex);
+                    rendered[job] = true;
+                }
+                renderedChanged.notify_all();
                 continue;
             }
             const std::size_t render = (job - renders) / chunks;
             const std::size_t first = (job - renders) % chunks * kFramesPerJob;
             // Taken before its note is finished only when every other job is taken too.
-            rendered[render].wait(false, std::memory_order_acquire);
+            {
+                std::unique_lock lock(renderedMutex);
+                renderedChanged.wait(lock, [&] { return rendered[render]; });
+            }
             if (!scratch)
                 scratch = t.MakeScratch();
             float* levels = sounds[render / notes].levels.data() + (render % notes) * noteLevels;
