@@ -111,8 +111,8 @@ TEST(SoundAnalyzer, ListeningToSeveralRecordsAtOnceHearsEachAsListeningToItAlone
     EXPECT_TRUE(analyzer.ListenAll({}).empty());
 }
 
-// The window's background fit listens while other callers do; the helper threads are shared,
-// and each caller's notes must still come back whole and in its own order.
+// Callers on several threads share the helper threads; each caller's notes must still come
+// back whole and in its own order.
 TEST(SoundAnalyzer, CallersListeningAtOnceEachHearWhatTheyWouldHearAlone) {
     const SoundAnalyzer analyzer(kCheckMeasure);
     const std::vector<std::vector<PackedVoice>> requests = {
