@@ -297,7 +297,7 @@ void Application::SendDone() {
 }
 
 void Application::FindEntries(FindIn list, std::string_view text) {
-    PatchList& target = list == FindIn::Set ? library_->set : library_->available;
+    PatchStore& target = list == FindIn::Set ? library_->SetStore() : library_->AvailableStore();
     if (!SelectEntriesByName(target, text)) {
         output_.AppendOutput(Format("No patch name contains \"%.*s\"\r\n",
                                     static_cast<int>(text.size()), text.data()));
@@ -376,7 +376,7 @@ void Application::EditSettings() {
 }
 
 void Application::SendSelection(MainWindowId list) {
-    const StoreRef store = StoreOf(list);
+    PatchStore& store = StoreOf(list);
     const Settings& settings = library_->settings;
     const std::vector<int> positions = store.list.SelectedPositions();
     // A bigger selection is refused by the send itself, before anything is asked.
@@ -396,15 +396,15 @@ void Application::SendSelection(MainWindowId list) {
     ask::SendSelection(midi_, store, settings, platform_);
 }
 
-StoreRef Application::StoreOf(MainWindowId list) {
+PatchStore& Application::StoreOf(MainWindowId list) {
     return list == MainWindowId::SetList ? library_->SetStore() : library_->AvailableStore();
 }
 
-FittedEntries& Application::FittedOf(MainWindowId list) {
-    return list == MainWindowId::SetList ? setFitted_ : availableFitted_;
+Dx9MarkCache& Application::MarksOf(MainWindowId list) {
+    return list == MainWindowId::SetList ? setMarks_ : availableMarks_;
 }
 
-StoreRef Application::FocusedStore() {
+PatchStore& Application::FocusedStore() {
     return StoreOf(platform_.FocusedListId());
 }
 
@@ -436,19 +436,13 @@ void Application::FitStep() {
     if (!fit_ || destroyed_)
         return;
     FitRun& run = *fit_;
-    const StoreRef store = StoreOf(run.list);
+    PatchStore& store = StoreOf(run.list);
     const int position = run.positions[run.next++];
-    if (position < store.list.Count() &&
-        static_cast<std::size_t>(position) < store.records.size()) {
-        PackedVoice& record = store.records[static_cast<std::size_t>(position)];
-        const PackedVoice before = record;
-        const std::vector<FitReport> reports =
-            FitEntries(store, std::span<const int>(&position, 1), output_);
-        if (record != before) {
-            FittedOf(run.list).Remember(store.list.Label(position), record, reports.front());
-            if (run.list == MainWindowId::SetList)
-                library_->setModified = true;
-        }
+    if (position < store.Count()) {
+        const PackedVoice before = store.Record(position);
+        FitEntries(store, std::span<const int>(&position, 1), output_);
+        if (store.Record(position) != before && run.list == MainWindowId::SetList)
+            library_->setModified = true;
     }
     const bool done = run.next == run.positions.size();
     const AfterFit after = run.after;
@@ -464,7 +458,7 @@ void Application::FitStep() {
 }
 
 void Application::SelectInFocusedList(Selecting which) {
-    const StoreRef store = FocusedStore();
+    PatchStore& store = FocusedStore();
     SelectExactly(
         *library_, store.list,
         which == Selecting::Duplicates ? DuplicatePositions(store) : Dx9ReadyPositions(store));
@@ -476,9 +470,7 @@ void Application::Preview(sound::Playback playback) {
 
 void Application::ShowDx9Marks() {
     for (const MainWindowId list : {MainWindowId::AvailableList, MainWindowId::SetList}) {
-        const StoreRef store = StoreOf(list);
-        FittedOf(list).ForgetGone(store);
-        platform_.ShowEntryMarks(list, Dx9Marks(store, FittedOf(list)));
+        platform_.ShowEntryMarks(list, MarksOf(list).Marks(StoreOf(list)));
     }
 }
 

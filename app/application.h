@@ -134,15 +134,15 @@ class Application {
     void EditSettings();
     // Sends the selected entries of a list, after asking when the DX9 refuses some of them.
     void SendSelection(MainWindowId list);
-    StoreRef StoreOf(MainWindowId list);
-    FittedEntries& FittedOf(MainWindowId list);
+    PatchStore& StoreOf(MainWindowId list);
+    Dx9MarkCache& MarksOf(MainWindowId list);
     // Starts fitting the entries at `positions` of the list; with AfterFit::SendSelection, the
     // list's selection is sent once all are fitted.
     void StartFit(MainWindowId list, std::vector<int> positions, AfterFit after);
     // Ends a fit under way before its last entry, saying how far it came.
     void StopFit();
     // The store of the list that has, or last had, the focus: the one the Edit menu acts on.
-    StoreRef FocusedStore();
+    PatchStore& FocusedStore();
     void SelectInFocusedList(Selecting which);
     void Preview(sound::Playback playback);
     void ShowDx9Marks();
@@ -171,8 +171,8 @@ class Application {
         AfterFit after = AfterFit::Stop;
     };
     std::optional<FitRun> fit_;
-    FittedEntries availableFitted_;
-    FittedEntries setFitted_;
+    Dx9MarkCache availableMarks_;
+    Dx9MarkCache setMarks_;
     std::string titleName_ = "Untitled";
     bool destroyed_ = false;
 };

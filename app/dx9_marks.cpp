@@ -16,11 +16,6 @@ std::string_view TrimmedRight(std::string_view text) {
     return text;
 }
 
-std::size_t RecordCount(const StoreRef& store) {
-    return std::min(static_cast<std::size_t>(std::max(store.list.Count(), 0)),
-                    store.records.size());
-}
-
 }  // namespace
 
 EntryMark Dx9MarkOf(const PackedVoice& voice) {
@@ -43,39 +38,6 @@ EntryMark Dx9MarkOf(const PackedVoice& voice) {
     return {false, tooltip};
 }
 
-void FittedEntries::Remember(std::string_view label, const PackedVoice& record,
-                             const FitReport& report) {
-    for (Entry& entry : entries_) {
-        if (entry.label == label && entry.record == record) {
-            entry.report = report;
-            return;
-        }
-    }
-    entries_.push_back({std::string(label), record, report});
-}
-
-void FittedEntries::ForgetGone(const StoreRef& store) {
-    if (entries_.empty())
-        return;
-    const std::size_t count = RecordCount(store);
-    std::erase_if(entries_, [&](const Entry& entry) {
-        for (std::size_t i = 0; i < count; ++i) {
-            if (store.records[i] == entry.record &&
-                store.list.Label(static_cast<int>(i)) == entry.label)
-                return false;
-        }
-        return true;
-    });
-}
-
-const FitReport* FittedEntries::Find(std::string_view label, const PackedVoice& record) const {
-    for (const Entry& entry : entries_) {
-        if (entry.record == record && entry.label == label)
-            return &entry.report;
-    }
-    return nullptr;
-}
-
 std::string FittedTooltip(const FitReport& report) {
     // The report's items as the output pane's line gives them, without the label.
     constexpr std::string_view kLead = " : fitted: ";
@@ -93,36 +55,57 @@ std::string FittedTooltip(const FitReport& report) {
     return tooltip;
 }
 
-std::vector<EntryMark> Dx9Marks(const StoreRef& store, const FittedEntries& fitted) {
-    const std::size_t count = RecordCount(store);
+EntryMark MarkOf(const Entry& entry) {
+    if (entry.fit)
+        return {false, FittedTooltip(*entry.fit), true};
+    return Dx9MarkOf(entry.record);
+}
+
+std::vector<EntryMark> Dx9Marks(const PatchStore& store) {
     std::vector<EntryMark> marks;
-    marks.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const FitReport* report =
-            fitted.Empty() ? nullptr
-                           : fitted.Find(store.list.Label(static_cast<int>(i)), store.records[i]);
-        marks.push_back(report != nullptr ? EntryMark{false, FittedTooltip(*report), true}
-                                          : Dx9MarkOf(store.records[i]));
-    }
+    marks.reserve(static_cast<std::size_t>(store.Count()));
+    for (const Entry& entry : store.Entries())
+        marks.push_back(MarkOf(entry));
     return marks;
 }
 
-std::vector<int> Dx9RefusedPositions(const StoreRef& store, const std::vector<int>& positions) {
+std::vector<EntryMark> Dx9MarkCache::Marks(const PatchStore& store) {
+    std::unordered_map<EntryId, Held> kept;
+    kept.reserve(static_cast<std::size_t>(store.Count()));
+    std::vector<EntryMark> marks;
+    marks.reserve(static_cast<std::size_t>(store.Count()));
+    for (const Entry& entry : store.Entries()) {
+        const bool fitted = entry.fit.has_value();
+        auto found = held_.find(entry.id);
+        if (found == held_.end() || found->second.record != entry.record ||
+            found->second.fitted != fitted) {
+            marks.push_back(MarkOf(entry));
+            kept.emplace(entry.id, Held{entry.record, fitted, marks.back()});
+        } else {
+            marks.push_back(found->second.mark);
+            kept.emplace(entry.id, std::move(found->second));
+        }
+    }
+    held_ = std::move(kept);
+    return marks;
+}
+
+std::vector<int> Dx9RefusedPositions(const PatchStore& store, const std::vector<int>& positions) {
     std::vector<int> refused;
     for (const int position : positions) {
-        if (position < 0 || static_cast<std::size_t>(position) >= store.records.size())
+        if (position < 0 || position >= store.Count())
             continue;
-        if (!JudgeForDx9(store.records[static_cast<std::size_t>(position)]).loads)
+        if (!JudgeForDx9(store.Record(position)).loads)
             refused.push_back(position);
     }
     return refused;
 }
 
-std::optional<std::string> Dx9RefusalQuestion(const StoreRef& store,
+std::optional<std::string> Dx9RefusalQuestion(const PatchStore& store,
                                               const std::vector<int>& positions) {
     std::vector<std::string> refused;
     for (const int position : Dx9RefusedPositions(store, positions))
-        refused.emplace_back(TrimmedRight(store.list.Label(position)));
+        refused.emplace_back(TrimmedRight(EntryLabel(store[position])));
     if (refused.empty())
         return std::nullopt;
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "convert/fit.h"
@@ -24,34 +25,29 @@ struct EntryMark {
 
 EntryMark Dx9MarkOf(const PackedVoice& voice);
 
-// The entries of one list that Fit to DX9 changed, with the fit's report. The file formats keep
-// no trace of a fit, so only the running program knows: an entry is known as fitted while its
-// label and record are those the fit left, and forgotten once no entry of its list shows them
-// (replaced, removed, the list cleared).
-class FittedEntries {
-  public:
-    // A later fit of the same label and record replaces the earlier report.
-    void Remember(std::string_view label, const PackedVoice& record, const FitReport& report);
-    void ForgetGone(const StoreRef& store);
-    void Clear() { entries_.clear(); }
-    const FitReport* Find(std::string_view label, const PackedVoice& record) const;
-    bool Empty() const { return entries_.empty(); }
-
-  private:
-    struct Entry {
-        std::string label;
-        PackedVoice record;
-        FitReport report;
-    };
-    std::vector<Entry> entries_;
-};
-
 // The fitted mark's tooltip: the fit's report, one item a line.
 std::string FittedTooltip(const FitReport& report);
 
-// One mark for each entry of the store's list that has a record, in list order; the entries
-// `fitted` knows carry the fitted mark instead of the DX9's verdict.
-std::vector<EntryMark> Dx9Marks(const StoreRef& store, const FittedEntries& fitted = {});
+// The mark of one entry: the fitted mark while it holds what a fit left, else the DX9's verdict.
+EntryMark MarkOf(const Entry& entry);
+
+// One mark for each entry of the store, in list order.
+std::vector<EntryMark> Dx9Marks(const PatchStore& store);
+
+// The marks of one store kept per entry: an entry's mark is made again only when its record
+// or its fit changed since, and forgotten with the entry.
+class Dx9MarkCache {
+  public:
+    std::vector<EntryMark> Marks(const PatchStore& store);
+
+  private:
+    struct Held {
+        PackedVoice record;
+        bool fitted = false;
+        EntryMark mark;
+    };
+    std::unordered_map<EntryId, Held> held_;
+};
 
 inline constexpr std::string_view kDx9RefusalTitle = "DX9 Cannot Load";
 inline constexpr int kMaxNamedRefusals = 10;
@@ -60,12 +56,12 @@ inline constexpr std::string_view kSendAsIsAnswer = "Send As Is";
 
 // The entries among `positions` (ascending, as given) whose voice the DX9 refuses; positions
 // without a record are left out.
-std::vector<int> Dx9RefusedPositions(const StoreRef& store, const std::vector<int>& positions);
+std::vector<int> Dx9RefusedPositions(const PatchStore& store, const std::vector<int>& positions);
 
 // The text of the question before sending the entries at `positions` (answered "Fit", "Send As
 // Is" or "Cancel"): the refused ones by label (at most 10, then "and N more"). Nothing when the
 // DX9 loads them all.
-std::optional<std::string> Dx9RefusalQuestion(const StoreRef& store,
+std::optional<std::string> Dx9RefusalQuestion(const PatchStore& store,
                                               const std::vector<int>& positions);
 
 }  // namespace korvane

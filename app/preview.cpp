@@ -33,14 +33,13 @@ std::string PlayingLine(std::string_view label, sound::Playback playback) {
 
 }  // namespace
 
-void PreviewSelectedEntry(AudioOutput& audio, StoreRef store, sound::Playback playback,
+void PreviewSelectedEntry(AudioOutput& audio, PatchStore& store, sound::Playback playback,
                           OutputSink& out) {
     const std::vector<int> selected = store.list.SelectedPositions();
-    if (selected.size() != 1 || selected.front() < 0 ||
-        static_cast<std::size_t>(selected.front()) >= store.records.size())
+    if (selected.size() != 1 || selected.front() < 0 || selected.front() >= store.Count())
         return;
-    const PackedVoice& record = store.records[static_cast<std::size_t>(selected.front())];
-    const std::string label = store.list.Label(selected.front());
+    const PackedVoice& record = store.Record(selected.front());
+    const std::string label = EntryLabel(store[selected.front()]);
 
     if (playback == sound::Playback::AsDx9) {
         const Dx9Verdict verdict = JudgeForDx9(record);

@@ -25,7 +25,7 @@ inline constexpr sound::RenderRequest kPreviewNote{
 // plays it" (or "as the DX7 plays it"), the label as the list shows it. As DX9, a voice the
 // DX9 refuses plays nothing and the output says so, naming its algorithm. A missing or
 // failing audio device is one line in the output too; nothing waits for it.
-void PreviewSelectedEntry(AudioOutput& audio, StoreRef store, sound::Playback playback,
+void PreviewSelectedEntry(AudioOutput& audio, PatchStore& store, sound::Playback playback,
                           OutputSink& out);
 
 }  // namespace korvane

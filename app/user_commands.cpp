@@ -54,7 +54,7 @@ void TransferToSet(PatchLibrary& lib, DialogHost& dialogs) {
         ShowSetFullBox(dialogs, outcome.taken);
 }
 
-void RemoveSelectedEntries(PatchLibrary& lib, StoreRef store, DialogHost& dialogs) {
+void RemoveSelectedEntries(PatchLibrary& lib, PatchStore& store, DialogHost& dialogs) {
     const EditOutcome outcome = WithConsent(
         dialogs, kRemoveQuestion, kRemoveTitle,
         [&](Consent consent) { return korvane::RemoveSelectedEntries(lib, store, consent); });
@@ -75,11 +75,6 @@ void RenameSetEntry(PatchLibrary& lib, DialogHost& dialogs) {
     const RenameStart start = BeginRename(lib);
     if (start.result == RenameStart::Result::NoSingleSelection)
         return;
-    if (start.result == RenameStart::Result::UnreadableLabel) {
-        dialogs.ShowMessageBox(BoxOwner::MainWindow, "Unable to edit patch name", "Invalid Name",
-                               BoxIcon::Error, BoxButtons::Ok);
-        return;
-    }
     if (const std::optional<std::string> typed = dialogs.RunRenameDialog(start.name))
         FinishRename(lib, start, *typed);
 }
@@ -124,7 +119,7 @@ void ShowSendRefusal(DialogHost& dialogs, SendResult result) {
                            BoxButtons::Ok);
 }
 
-bool SendSelection(MidiOutput& midi, StoreRef store, const Settings& settings,
+bool SendSelection(MidiOutput& midi, PatchStore& store, const Settings& settings,
                    DialogHost& dialogs) {
     SelectionSendOutcome outcome = midi.SendSelection(store, settings, Consent::NotAsked);
     if (outcome.result == SelectionSend::TooManySelected) {

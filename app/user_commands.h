@@ -45,7 +45,7 @@ void TransferToSet(PatchLibrary& lib, DialogHost& dialogs);
 void ShowSetFullBox(DialogHost& dialogs, int taken);
 
 // Remove, after "Remove Selected Item(s) from List ?" while ConfirmRemove is set.
-void RemoveSelectedEntries(PatchLibrary& lib, StoreRef store, DialogHost& dialogs);
+void RemoveSelectedEntries(PatchLibrary& lib, PatchStore& store, DialogHost& dialogs);
 void RemoveSelectedSetEntries(PatchLibrary& lib, DialogHost& dialogs);
 
 // Renames the one selected set entry through the "Rename Patch" dialog; a label that cannot
@@ -69,7 +69,8 @@ std::optional<std::filesystem::path> ChoosePatchFile(PatchLibrary& lib, DialogHo
 // The Send buttons: too many voices get the "Too Many Patches" box, several the question
 // "Send Patches to DX9 (will replace all current sounds) ?" while ConfirmSend is set. True when
 // a dump was handed to the MIDI output.
-bool SendSelection(MidiOutput& midi, StoreRef store, const Settings& settings, DialogHost& dialogs);
+bool SendSelection(MidiOutput& midi, PatchStore& store, const Settings& settings,
+                   DialogHost& dialogs);
 
 // Play Note.
 void PlayNote(MidiOutput& midi, const Settings& settings, DialogHost& dialogs);

@@ -178,9 +178,9 @@ void Dx9VerdictAndFingerprint1024(benchmark::State& state, BankSource source) {
     for (auto _ : state) {
         int loading = 0;
         std::uint64_t fingerprints = 0;
-        for (const PackedVoice& record : h.lib->availableRecords) {
-            loading += JudgeForDx9(record).loads ? 1 : 0;
-            fingerprints ^= Dx9Fingerprint(record);
+        for (const Entry& entry : h.lib->AvailableStore().Entries()) {
+            loading += JudgeForDx9(entry.record).loads ? 1 : 0;
+            fingerprints ^= Dx9Fingerprint(entry.record);
         }
         benchmark::DoNotOptimize(loading);
         benchmark::DoNotOptimize(fingerprints);
@@ -203,8 +203,8 @@ void BuildBulkDump(benchmark::State& state) {
         entries.push_back(k * (kAvailableCapacity / kVoicesPerBank) + k % 7);
     std::vector<std::uint8_t> dump(kDumpBufferSize);
     for (auto _ : state) {
-        const BuiltDump built = BuildStoreDump(h.available, h.lib->availableRecords, kVoicesPerBank,
-                                               entries, MidiChannel(), dump);
+        const BuiltDump built =
+            BuildStoreDump(h.lib->AvailableStore(), kVoicesPerBank, entries, MidiChannel(), dump);
         benchmark::DoNotOptimize(built.length);
         benchmark::DoNotOptimize(dump.data());
     }
@@ -217,9 +217,9 @@ void SaveSetOf20(benchmark::State& state) {
     FillFromSynthesisedBanks(h);
     for (int k = 0; k < kSetSize; ++k) {
         const int from = k * 37;
-        h.set.Append(h.available.Label(from));
-        h.lib->setRecords[static_cast<std::size_t>(k)] =
-            h.lib->availableRecords[static_cast<std::size_t>(from)];
+        Entry copy = h.lib->AvailableStore()[from];
+        copy.id = 0;
+        h.lib->SetStore().Append(std::move(copy));
     }
     const ScratchFolder folder;
     const std::filesystem::path target = folder.Path() / "set.syx";

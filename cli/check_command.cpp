@@ -44,18 +44,18 @@ int RunCheck(const Args& args, std::ostream& out, std::ostream& err) {
     CliLibrary cli;
     ImportFiles(cli.Library(), line.args->files);
 
-    const MemoryPatchList& available = cli.Available();
-    const auto& records = cli.Library().availableRecords;
-    const auto count = static_cast<std::size_t>(available.Count());
-    const bool anyRefused = std::any_of(records.begin(), records.begin() + count,
-                                        [](const PackedVoice& v) { return !JudgeForDx9(v).loads; });
+    const PatchStore& available = cli.Library().AvailableStore();
+    const std::span<const Entry> entries = available.Entries();
+    const bool anyRefused = std::any_of(entries.begin(), entries.end(), [](const Entry& entry) {
+        return !JudgeForDx9(entry.record).loads;
+    });
     if (line.args->Has("--json")) {
         out << "{\"output\":" << JsonString(cli.Transcript())
-            << ",\"available\":" << StoreJsonWithDx9(available, records) << "}\n";
+            << ",\"available\":" << StoreJsonWithDx9(available) << "}\n";
     } else {
         out << cli.Transcript();
-        for (std::size_t i = 0; i < count; ++i)
-            out << CheckLine(available.Label(static_cast<int>(i)), records[i]) << '\n';
+        for (const Entry& entry : entries)
+            out << CheckLine(EntryLabel(entry), entry.record) << '\n';
     }
     if (!out) {
         err << "korvane-cli check: the output could not be written\n";

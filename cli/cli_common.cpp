@@ -258,17 +258,17 @@ std::string EntryJson(std::string_view label, bool selected, const PackedVoice& 
            ",\"record\":\"" + LowerHex(record) + "\"}";
 }
 
-std::string StoreJson(const PatchList& list, std::span<const PackedVoice> records) {
-    const std::vector<int> selected = list.SelectedPositions();
+std::string StoreJson(const PatchStore& store) {
+    const std::vector<int> selected = store.list.SelectedPositions();
     std::string json = "[";
     auto nextSelected = selected.begin();
-    for (int i = 0; i < list.Count() && static_cast<std::size_t>(i) < records.size(); ++i) {
+    for (int i = 0; i < store.Count(); ++i) {
         while (nextSelected != selected.end() && *nextSelected < i)
             ++nextSelected;
         const bool isSelected = nextSelected != selected.end() && *nextSelected == i;
         if (i > 0)
             json += ',';
-        json += EntryJson(list.Label(i), isSelected, records[static_cast<std::size_t>(i)]);
+        json += EntryJson(EntryLabel(store[i]), isSelected, store.Record(i));
     }
     json += ']';
     return json;

@@ -15,6 +15,7 @@
 #include "cli/commands.h"
 #include "library/patch_library.h"
 #include "library/patch_list.h"
+#include "library/patch_store.h"
 #include "library/settings.h"
 #include "report/output_sink.h"
 
@@ -109,6 +110,6 @@ std::string JsonString(std::string_view text);
 std::string EntryJson(std::string_view label, bool selected, const PackedVoice& record);
 
 // The entries of a store as a JSON array of EntryJson objects, in list order.
-std::string StoreJson(const PatchList& list, std::span<const PackedVoice> records);
+std::string StoreJson(const PatchStore& store);
 
 }  // namespace korvane::cli

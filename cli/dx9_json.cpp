@@ -26,14 +26,14 @@ std::string Dx9Json(const PackedVoice& record) {
     return json;
 }
 
-std::string StoreJsonWithDx9(const PatchList& list, std::span<const PackedVoice> records,
+std::string StoreJsonWithDx9(const PatchStore& store,
                              const std::function<std::string(int)>& moreKeys) {
-    const std::vector<int> selected = list.SelectedPositions();
+    const std::vector<int> selected = store.list.SelectedPositions();
     std::string json = "[";
-    for (int i = 0; i < list.Count() && static_cast<std::size_t>(i) < records.size(); ++i) {
-        const PackedVoice& record = records[static_cast<std::size_t>(i)];
+    for (int i = 0; i < store.Count(); ++i) {
+        const PackedVoice& record = store.Record(i);
         std::string entry = EntryJson(
-            list.Label(i), std::binary_search(selected.begin(), selected.end(), i), record);
+            EntryLabel(store[i]), std::binary_search(selected.begin(), selected.end(), i), record);
         entry.pop_back();  // its closing brace: the dx9 key and any more go last
         if (i > 0)
             json += ',';

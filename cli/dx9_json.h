@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "library/patch_list.h"
+#include "library/patch_store.h"
 #include "voice/voice.h"
 
 namespace korvane::cli {
@@ -18,7 +18,7 @@ std::string Dx9Json(const PackedVoice& record);
 // StoreJson with a "dx9" key added to every entry, followed by what `moreKeys` gives for the
 // entry's position (nothing, or keys each led by a comma); every other byte is as StoreJson
 // writes it.
-std::string StoreJsonWithDx9(const PatchList& list, std::span<const PackedVoice> records,
+std::string StoreJsonWithDx9(const PatchStore& store,
                              const std::function<std::string(int)>& moreKeys = {});
 
 }  // namespace korvane::cli

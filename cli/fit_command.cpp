@@ -93,14 +93,13 @@ std::string FitJson(const std::string& label, const FitReport& r) {
 
 // StoreJsonWithDx9 with a "fit" key added last to every entry: its report, or null for an
 // entry not fitted.
-std::string StoreJsonWithFit(const PatchList& list, std::span<const PackedVoice> records,
-                             const std::vector<int>& positions,
+std::string StoreJsonWithFit(const PatchStore& store, const std::vector<int>& positions,
                              const std::vector<FitReport>& reports) {
-    return StoreJsonWithDx9(list, records, [&](int i) {
+    return StoreJsonWithDx9(store, [&](int i) {
         const auto fitted = std::find(positions.begin(), positions.end(), i);
         if (fitted == positions.end())
             return std::string(",\"fit\":null");
-        return ",\"fit\":" + FitJson(list.Label(i),
+        return ",\"fit\":" + FitJson(EntryLabel(store[i]),
                                      reports[static_cast<std::size_t>(fitted - positions.begin())]);
     });
 }
@@ -149,8 +148,7 @@ int RunFit(const Args& args, std::ostream& out, std::ostream& err) {
 
     if (options.Has("--json")) {
         out << "{\"output\":" << JsonString(cli.Transcript()) << ",\"available\":"
-            << StoreJsonWithFit(cli.Available(), lib.availableRecords, selection.positions, reports)
-            << "}\n";
+            << StoreJsonWithFit(lib.AvailableStore(), selection.positions, reports) << "}\n";
     } else {
         out << PlainReport(cli.Transcript());
     }

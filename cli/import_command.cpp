@@ -29,8 +29,7 @@ int RunImport(const Args& args, std::ostream& out, std::ostream& err) {
     const MemoryPatchList& available = cli.Available();
     if (line.args->Has("--json")) {
         out << "{\"output\":" << JsonString(cli.Transcript())
-            << ",\"available\":" << StoreJsonWithDx9(available, cli.Library().availableRecords)
-            << "}\n";
+            << ",\"available\":" << StoreJsonWithDx9(cli.Library().AvailableStore()) << "}\n";
     } else {
         out << PlainReport(cli.Transcript());
         for (int i = 0; i < available.Count(); ++i)

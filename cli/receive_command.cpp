@@ -168,7 +168,7 @@ int RunReceiveWith(const Args& args, std::ostream& out, std::ostream& err, MidiI
     const MemoryPatchList& available = cli.Available();
     if (options.json) {
         out << "{\"output\":" << JsonString(cli.Transcript())
-            << ",\"available\":" << StoreJson(available, cli.Library().availableRecords) << "}\n";
+            << ",\"available\":" << StoreJson(cli.Library().AvailableStore()) << "}\n";
     } else {
         out << cli.Transcript();
         for (int i = 0; i < available.Count(); ++i)

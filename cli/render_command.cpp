@@ -146,8 +146,8 @@ int RunRender(const Args& args, std::ostream& out, std::ostream& err) {
         return 1;
     }
     const int position = render.entry - 1;
-    const PackedVoice voice = sound::VoiceToRender(
-        lib.availableRecords[static_cast<std::size_t>(position)], render.playback);
+    const PackedVoice voice =
+        sound::VoiceToRender(lib.AvailableStore().Record(position), render.playback);
     const std::vector<std::int16_t> samples = sound::RenderNote(voice, render.request);
     const std::vector<std::uint8_t> wav = sound::EncodeWav(samples, render.request.sampleRate);
     const std::u8string name = render.target.u8string();

@@ -86,8 +86,8 @@ int RunSave(const Args& args, std::ostream& out, std::ostream& err) {
     const MemoryPatchList& set = cli.Set();
     if (options.Has("--json")) {
         out << "{\"output\":" << JsonString(cli.Transcript())
-            << ",\"available\":" << StoreJson(cli.Available(), lib.availableRecords)
-            << ",\"set\":" << StoreJson(set, lib.setRecords) << "}\n";
+            << ",\"available\":" << StoreJson(lib.AvailableStore())
+            << ",\"set\":" << StoreJson(lib.SetStore()) << "}\n";
     } else {
         out << PlainReport(cli.Transcript());
         for (int i = 0; i < set.Count(); ++i)

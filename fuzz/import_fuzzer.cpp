@@ -113,9 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (count < before || count > kAvailableCapacity)
         std::abort();
     for (int position = before; position < count; ++position) {
-        if (!ParseEntryLabel(available, position))
-            std::abort();  // every new label gives its name back
-        if (!Dx9ViewIsDefined(lib.availableRecords[static_cast<std::size_t>(position)]))
+        if (available.Label(position) != EntryLabel(lib.AvailableStore()[position]))
+            std::abort();  // every new label shows its entry
+        if (!Dx9ViewIsDefined(lib.AvailableStore().Record(position)))
             std::abort();
     }
     if (pane.Transcript().empty())

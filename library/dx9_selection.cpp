@@ -8,33 +8,23 @@
 
 namespace korvane {
 
-namespace {
-
-// The entries that have a record: a list longer than its store has no record for the rest.
-std::size_t EntriesWithRecords(const StoreRef& store) {
-    return std::min(static_cast<std::size_t>(std::max(store.list.Count(), 0)),
-                    store.records.size());
-}
-
-}  // namespace
-
-std::vector<int> Dx9ReadyPositions(const StoreRef& store) {
+std::vector<int> Dx9ReadyPositions(const PatchStore& store) {
     std::vector<int> positions;
-    const std::size_t count = EntriesWithRecords(store);
+    const std::size_t count = static_cast<std::size_t>(store.Count());
     for (std::size_t i = 0; i < count; ++i) {
-        if (JudgeForDx9(store.records[i]).loads)
+        if (JudgeForDx9(store.Record(static_cast<int>(i))).loads)
             positions.push_back(static_cast<int>(i));
     }
     return positions;
 }
 
-std::vector<int> DuplicatePositions(const StoreRef& store) {
+std::vector<int> DuplicatePositions(const PatchStore& store) {
     std::vector<int> positions;
-    const std::size_t count = EntriesWithRecords(store);
+    const std::size_t count = static_cast<std::size_t>(store.Count());
     std::unordered_set<std::uint64_t> seen;
     seen.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        if (!seen.insert(Dx9Fingerprint(store.records[i])).second)
+        if (!seen.insert(Dx9Fingerprint(store.Record(static_cast<int>(i)))).second)
             positions.push_back(static_cast<int>(i));
     }
     return positions;

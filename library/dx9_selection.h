@@ -9,11 +9,11 @@
 namespace korvane {
 
 // Positions, ascending, of the entries whose voice the DX9 loads.
-std::vector<int> Dx9ReadyPositions(const StoreRef& store);
+std::vector<int> Dx9ReadyPositions(const PatchStore& store);
 
 // Positions, ascending, of the entries whose DX9 fingerprint equals that of an earlier entry
 // of the same list: removing them keeps the first of each voice.
-std::vector<int> DuplicatePositions(const StoreRef& store);
+std::vector<int> DuplicatePositions(const PatchStore& store);
 
 // Selects exactly the given entries of the store's list (every other one deselected), then
 // refreshes the control states.

@@ -3,40 +3,14 @@
 #include <algorithm>
 
 #include "files/file_system.h"
-#include "library/patch_list.h"
 #include "report/text.h"
 
 namespace korvane {
-
-namespace {
-
-inline constexpr std::size_t kMaxParsedNameCharacters = 63;
-
-}  // namespace
 
 std::string EntryLabel(int entryNumber, std::string_view name) {
     std::string label = Format("[%03d] ", entryNumber);
     label.append(name);
     return label;
-}
-
-std::optional<ParsedLabel> ParseEntryLabel(std::string_view label) {
-    const std::size_t close = label.find(']');
-    if (close == std::string_view::npos || close + 1 == label.size())
-        return std::nullopt;
-
-    ParsedLabel parsed;
-    parsed.prefix = std::string(label.substr(0, close + 1));
-    std::string_view name = label.substr(close + 1);
-    name = name.substr(0, name.find(']'));
-    // The first character is the blank that the label format puts after the prefix.
-    name.remove_prefix(Utf8Prefix(name, 1).size());
-    parsed.name = std::string(Utf8Prefix(name, kMaxParsedNameCharacters));
-    return parsed;
-}
-
-std::optional<ParsedLabel> ParseEntryLabel(const PatchList& list, int position) {
-    return ParseEntryLabel(list.Label(position));
 }
 
 std::filesystem::path DeriveNameFilePath(const std::filesystem::path& dumpPath) {

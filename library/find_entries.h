@@ -8,15 +8,14 @@
 
 namespace korvane {
 
-class PatchList;
+class PatchStore;
 
-// The positions, in ascending order, of the entries whose name (the label after its "[nnn]"
-// prefix; the whole label when it has none) contains `text`. Letters A-Z match either case;
-// other characters match only themselves. Empty text finds nothing.
-std::vector<int> FindEntriesByName(const PatchList& list, std::string_view text);
+// The positions, in ascending order, of the entries whose name contains `text`. Letters A-Z
+// match either case; other characters match only themselves. Empty text finds nothing.
+std::vector<int> FindEntriesByName(const PatchStore& store, std::string_view text);
 
 // Selects exactly the entries FindEntriesByName gives and scrolls the first into view; gives
 // its position. When nothing matches, the list and its selection stay as they are.
-std::optional<int> SelectEntriesByName(PatchList& list, std::string_view text);
+std::optional<int> SelectEntriesByName(PatchStore& store, std::string_view text);
 
 }  // namespace korvane

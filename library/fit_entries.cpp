@@ -133,19 +133,26 @@ std::string FitLine(std::string_view label, const FitReport& report) {
     return line;
 }
 
-std::vector<FitReport> FitEntries(StoreRef store, std::span<const int> positions, OutputSink& out) {
+std::vector<FitReport> FitEntries(PatchStore& store, std::span<const int> positions,
+                                  OutputSink& out) {
     std::vector<FitReport> reports;
     for (const int position : positions) {
-        PackedVoice& record = store.records[static_cast<std::size_t>(position)];
-        FitResult result = FitToDx9(record, {FitLossReport::FullMeasure});
-        record = result.voice;
-        out.AppendOutput(FitLine(store.list.Label(position), result.report) + "\r\n");
+        Entry entry = store[position];
+        FitResult result = FitToDx9(entry.record, {FitLossReport::FullMeasure});
+        out.AppendOutput(FitLine(EntryLabel(entry), result.report) + "\r\n");
+        if (result.voice != entry.record) {
+            if (!entry.original)
+                entry.original = entry.record;
+            entry.record = result.voice;
+            entry.fit = result.report;
+            store.Replace(position, std::move(entry));
+        }
         reports.push_back(std::move(result.report));
     }
     return reports;
 }
 
-bool WriteEntriesFile(StoreRef store, std::span<const int> positions,
+bool WriteEntriesFile(PatchStore& store, std::span<const int> positions,
                       const std::filesystem::path& dumpPath, OutputSink& out) {
     const std::filesystem::path nameFilePath = DeriveNameFilePath(dumpPath);
     out.AppendOutput(Format("Patch Filename: %s\r\n", files::PathText(nameFilePath).c_str()));
@@ -160,13 +167,11 @@ bool WriteEntriesFile(StoreRef store, std::span<const int> positions,
     }
     std::vector<NumberedName> names;
     for (int k = 0; k < count; ++k) {
-        const std::optional<ParsedLabel> parsed =
-            ParseEntryLabel(store.list, positions[static_cast<std::size_t>(k)]);
-        names.push_back({k + 1, parsed ? parsed->name : std::string()});
+        const int position = positions[static_cast<std::size_t>(k)];
+        names.push_back({k + 1, position < store.Count() ? store[position].name : std::string()});
     }
     std::vector<std::uint8_t> dump(kDumpBufferSize);
-    const BuiltDump built =
-        BuildStoreDump(store.list, store.records, count, positions, MidiChannel{}, dump);
+    const BuiltDump built = BuildStoreDump(store, count, positions, MidiChannel{}, dump);
     if (built.result != DumpBuild::Built) {
         out.AppendOutput(Format("**** Unable to build the dump of the patch set for %s\r\n",
                                 files::PathText(dumpPath).c_str()));

@@ -24,13 +24,16 @@ inline constexpr int kMaxFittedEntriesPerFile = 32;
 std::string FitLine(std::string_view label, const FitReport& report);
 
 // Fits the entries at `positions` (0-based) of `store` in place, labels unchanged, and
-// reports each one's line. Gives the reports in the order of `positions`.
-std::vector<FitReport> FitEntries(StoreRef store, std::span<const int> positions, OutputSink& out);
+// reports each one's line. An entry the fit changed keeps its original record (the first one,
+// when it was fitted or edited before) and the fit's report. Gives the reports in the order of
+// `positions`.
+std::vector<FitReport> FitEntries(PatchStore& store, std::span<const int> positions,
+                                  OutputSink& out);
 
 // Writes the entries at `positions` of `store` (1 to kMaxFittedEntriesPerFile, in that order)
 // to `dumpPath` as File > Save writes a set, and their names to the name file beside it.
 // Reports as WritePatchFile does; false when nothing or not everything was written.
-bool WriteEntriesFile(StoreRef store, std::span<const int> positions,
+bool WriteEntriesFile(PatchStore& store, std::span<const int> positions,
                       const std::filesystem::path& dumpPath, OutputSink& out);
 
 }  // namespace korvane

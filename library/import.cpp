@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "convert/four_op.h"
 #include "files/file_system.h"
@@ -205,13 +206,15 @@ namespace {
 // The add step both readers share: the record becomes a new available entry, named from the
 // name file (or else the record). Its position, or nothing when the list refused it.
 std::optional<int> AppendEntry(PatchLibrary& lib, PackedVoice record,
-                               std::span<const std::uint8_t> names, int voiceNumber) {
-    PatchList& list = lib.available;
-    const std::string name = TakeEntryName(record, names, voiceNumber);
-    const std::optional<int> position = list.Append(EntryLabel(list.Count() + 1, name));
-    if (position)
-        lib.availableRecords[static_cast<std::size_t>(*position)] = record;
-    return position;
+                               std::span<const std::uint8_t> names, const OpenDump& dump,
+                               int voiceNumber) {
+    PatchStore& store = lib.AvailableStore();
+    Entry entry;
+    entry.number = store.Count() + 1;
+    entry.name = TakeEntryName(record, names, voiceNumber);
+    entry.record = record;
+    entry.origin = {PathText(dump.path), voiceNumber};
+    return store.Append(std::move(entry));
 }
 
 }  // namespace
@@ -255,7 +258,7 @@ bool AddSingleVoice(PatchLibrary& lib, DumpKind kind, const OpenDump& dump,
         return true;
     }
 
-    const std::optional<int> position = AppendEntry(lib, PackVoice(voice), names, 1);
+    const std::optional<int> position = AppendEntry(lib, PackVoice(voice), names, dump, 1);
     if (!position)
         return true;
     if (lib.settings.autoSelectLoaded) {
@@ -307,7 +310,7 @@ bool AddBulkVoices(PatchLibrary& lib, DumpKind kind, const OpenDump& dump,
             continue;
         }
 
-        const std::optional<int> entry = AppendEntry(lib, record, names, position + 1);
+        const std::optional<int> entry = AppendEntry(lib, record, names, dump, position + 1);
         if (!entry)
             continue;
         ++count;

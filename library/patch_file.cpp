@@ -90,13 +90,11 @@ bool SavePatchFileTo(PatchLibrary& lib, const std::filesystem::path& target, Fil
     return written;
 }
 
-std::string MakeNameFileText(const PatchList& setList, const std::filesystem::path& dumpPath,
+std::string MakeNameFileText(const PatchStore& set, const std::filesystem::path& dumpPath,
                              const std::filesystem::path& nameFilePath) {
     std::vector<NumberedName> names;
-    for (int k = 1; k <= setList.Count(); ++k) {
-        const std::optional<ParsedLabel> parsed = ParseEntryLabel(setList, k - 1);
-        names.push_back({k, parsed ? parsed->name : std::string()});
-    }
+    for (int k = 1; k <= set.Count(); ++k)
+        names.push_back({k, set[k - 1].name});
     return MakeNameFileText(names, dumpPath, nameFilePath);
 }
 
@@ -116,7 +114,7 @@ bool WritePatchFile(PatchLibrary& lib, const std::filesystem::path& dumpPath, Fi
     const std::filesystem::path nameFilePath = DeriveNameFilePath(dumpPath);
     lib.out.AppendOutput(Format("Patch Filename: %s\r\n", PathText(nameFilePath).c_str()));
 
-    const int count = lib.set.Count();
+    const int count = lib.SetStore().Count();
     if (count == 0)
         return false;
     // A dump file named like bank.txt is its own name file: writing the names would destroy
@@ -128,9 +126,9 @@ bool WritePatchFile(PatchLibrary& lib, const std::filesystem::path& dumpPath, Fi
         return false;
     }
 
-    const std::string names = MakeNameFileText(lib.set, dumpPath, nameFilePath);
+    const std::string names = MakeNameFileText(lib.SetStore(), dumpPath, nameFilePath);
     std::vector<std::uint8_t> dump(kDumpBufferSize);
-    const BuiltDump built = BuildStoreDump(lib.set, lib.setRecords, count, {}, kSaveChannel, dump);
+    const BuiltDump built = BuildStoreDump(lib.SetStore(), count, {}, kSaveChannel, dump);
 
     if (built.result != DumpBuild::Built) {
         lib.out.AppendOutput(Format("**** Unable to build the dump of the patch set for %s\r\n",

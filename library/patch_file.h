@@ -66,7 +66,7 @@ bool WriteNameFile(OutputSink& out, const std::filesystem::path& path, std::stri
                    files::FileWriter& writer = files::SystemFileWriter());
 
 // The name-file text for the set: header naming both files, then "kk - name" per entry.
-std::string MakeNameFileText(const PatchList& setList, const std::filesystem::path& dumpPath,
+std::string MakeNameFileText(const PatchStore& set, const std::filesystem::path& dumpPath,
                              const std::filesystem::path& nameFilePath);
 
 // A name for voice `number` (1..32) of a dump.

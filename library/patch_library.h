@@ -1,16 +1,13 @@
 // The two patch stores with their lists, and the shared state the library operations use.
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <span>
 #include <string>
-#include <type_traits>
 
 #include "library/patch_list.h"
+#include "library/patch_store.h"
 #include "library/settings.h"
 #include "voice/voice.h"
 
@@ -33,49 +30,19 @@ struct CurrentPatchFile {
     bool known = false;
 };
 
-// A store seen by the operations that work on either one: its list and its records,
-// entry i of the list belonging to record i.
-struct StoreRef {
-    PatchList& list;
-    std::span<PackedVoice> records;
-};
-
-// N records, all zero at first, in memory that the system hands over page by page as it is
-// first used: calloc of a block this large takes fresh pages, which are zero without being
-// written, so the available store's 128 KiB cost nothing until voices are imported.
-template <typename T, std::size_t N>
-class ZeroedRecords {
-    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>);
-
-  public:
-    ZeroedRecords() : data_(static_cast<T*>(std::calloc(N, sizeof(T)))) {}
-    ~ZeroedRecords() { std::free(data_); }
-    ZeroedRecords(const ZeroedRecords&) = delete;
-    ZeroedRecords& operator=(const ZeroedRecords&) = delete;
-
-    T& operator[](std::size_t i) { return data_[i]; }
-    const T& operator[](std::size_t i) const { return data_[i]; }
-    T* data() { return data_; }
-    const T* data() const { return data_; }
-    T* begin() { return data_; }
-    const T* begin() const { return data_; }
-    T* end() { return data_ + N; }
-    const T* end() const { return data_ + N; }
-    static constexpr std::size_t size() { return N; }
-
-  private:
-    T* data_;
-};
-
 // Owned by the application for the whole run (large: allocate it on the heap).
 struct PatchLibrary {
     PatchLibrary(PatchList& availableList, PatchList& setList, OutputSink& output)
         : available(availableList), set(setList), out(output) {}
+    PatchLibrary(const PatchLibrary&) = delete;
+    PatchLibrary& operator=(const PatchLibrary&) = delete;
 
+    // The lists that show the two stores.
     PatchList& available;
     PatchList& set;
-    ZeroedRecords<PackedVoice, kAvailableCapacity> availableRecords;
-    std::array<PackedVoice, kSetCapacity> setRecords{};
+    EntryId lastEntryId = 0;
+    PatchStore availableEntries{available, kAvailableCapacity, lastEntryId};
+    PatchStore setEntries{set, kSetCapacity, lastEntryId};
 
     Settings settings;
     bool setModified = false;
@@ -84,8 +51,10 @@ struct PatchLibrary {
     // Brings the window's controls up to date; does nothing until a window is attached.
     std::function<void()> refreshControlStates = [] {};
 
-    StoreRef AvailableStore() { return {available, availableRecords}; }
-    StoreRef SetStore() { return {set, setRecords}; }
+    PatchStore& AvailableStore() { return availableEntries; }
+    PatchStore& SetStore() { return setEntries; }
+    const PatchStore& AvailableStore() const { return availableEntries; }
+    const PatchStore& SetStore() const { return setEntries; }
     void RefreshControlStates() { refreshControlStates(); }
 };
 

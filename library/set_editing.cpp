@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "library/entry_label.h"
 #include "report/text.h"
 #include "voice/voice.h"
 
@@ -39,24 +38,20 @@ std::string_view FirstUtf16Units(std::string_view text, std::size_t units) {
     return text.substr(0, end);
 }
 
-// Exchanges the set entries at `upper` and `upper + 1`, labels and records, and leaves the
-// entry now at `selectAfter` the only selected one.
+// Exchanges the set entries at `upper` and `upper + 1` and leaves the entry now at
+// `selectAfter` the only selected one.
 void ExchangeSetEntries(PatchLibrary& lib, int upper, int selectAfter) {
-    PatchList& list = lib.set;
-    const std::string lower = list.Label(upper + 1);
-    list.Delete(upper + 1);
-    if (!list.Insert(upper, lower)) {
+    PatchStore& store = lib.SetStore();
+    Entry lower = store[upper + 1];
+    store.Remove(upper + 1);
+    if (!store.Insert(upper, lower)) {
         // The list refused the label: put it back where it was rather than lose the entry.
-        list.Insert(upper + 1, lower);
-        list.Select(upper + 1);
+        store.Insert(upper + 1, std::move(lower));
+        store.list.Select(upper + 1);
         return;
     }
-    if (upper + 1 < static_cast<int>(lib.setRecords.size())) {
-        std::swap(lib.setRecords[static_cast<std::size_t>(upper)],
-                  lib.setRecords[static_cast<std::size_t>(upper + 1)]);
-    }
-    list.SetAllSelected(false);
-    list.Select(selectAfter);
+    store.list.SetAllSelected(false);
+    store.list.Select(selectAfter);
 }
 
 std::optional<int> OnlySelectedSetEntry(const PatchLibrary& lib) {
@@ -74,43 +69,33 @@ TransferOutcome TransferToSet(PatchLibrary& lib) {
     if (!selected.empty()) {
         // Marked before anything is copied: a transfer into a full set counts as a change.
         lib.setModified = true;
+        const PatchStore& available = lib.AvailableStore();
+        PatchStore& set = lib.SetStore();
         for (const int p : selected) {
-            if (lib.set.Count() >= kSetCapacity) {
+            if (set.Count() >= kSetCapacity) {
                 outcome.setFull = true;
                 break;
             }
             ++outcome.taken;
-            if (p >= kAvailableCapacity)
+            if (p >= available.Count())
                 continue;
-            const std::optional<int> added = lib.set.Append(lib.available.Label(p));
-            if (!added || *added >= kSetCapacity)
-                continue;
-            lib.setRecords[static_cast<std::size_t>(*added)] =
-                lib.availableRecords[static_cast<std::size_t>(p)];
+            // A copy: the set's entry is an entry of its own.
+            Entry copy = available[p];
+            copy.id = 0;
+            set.Append(std::move(copy));
         }
     }
     lib.RefreshControlStates();
     return outcome;
 }
 
-EditOutcome RemoveSelectedEntries(PatchLibrary& lib, StoreRef store, Consent consent) {
+EditOutcome RemoveSelectedEntries(PatchLibrary& lib, PatchStore& store, Consent consent) {
     const std::vector<int> selected = store.list.SelectedPositions();
     if (!selected.empty() && lib.settings.confirmRemove && consent != Consent::Given)
         return EditOutcome::NeedsConfirmation;
-    if (!selected.empty()) {
-        int count = store.list.Count();
-        // From the highest position down, so the lower positions stay valid.
-        for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
-            const int p = *it;
-            store.list.Delete(p);
-            const int recordEnd = std::min(count, static_cast<int>(store.records.size()));
-            if (p < recordEnd) {
-                std::copy(store.records.begin() + p + 1, store.records.begin() + recordEnd,
-                          store.records.begin() + p);
-            }
-            --count;
-        }
-    }
+    // From the highest position down, so the lower positions stay valid.
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it)
+        store.Remove(*it);
     lib.RefreshControlStates();
     return selected.empty() ? EditOutcome::NothingToDo : EditOutcome::Done;
 }
@@ -139,53 +124,48 @@ void MoveSetEntryDown(PatchLibrary& lib) {
 RenameStart BeginRename(const PatchLibrary& lib) {
     RenameStart start;
     const std::optional<int> position = OnlySelectedSetEntry(lib);
-    if (!position) {
+    if (!position || *position >= lib.SetStore().Count()) {
         start.result = RenameStart::Result::NoSingleSelection;
         return start;
     }
     start.position = *position;
-    const std::optional<ParsedLabel> parsed = ParseEntryLabel(lib.set, *position);
-    if (!parsed) {
-        start.result = RenameStart::Result::UnreadableLabel;
-        return start;
-    }
-    start.prefix = parsed->prefix;
-    start.name = parsed->name;
+    start.id = lib.SetStore()[*position].id;
+    start.name = lib.SetStore()[*position].name;
     return start;
 }
 
-void FinishRename(PatchLibrary& lib, const RenameStart& start, std::string_view typed) {
+std::optional<Entry> RenamedEntry(const PatchLibrary& lib, const RenameStart& start,
+                                  std::string_view typed) {
     if (start.result != RenameStart::Result::Ready)
-        return;
-    const int position = start.position;
-    const std::string_view name = FirstUtf16Units(typed, kMaxRenamedNameUnits);
-    std::string label = start.prefix;
-    label += ' ';
-    label += name;
-    const std::string oldLabel = lib.set.Label(position);
-    lib.set.Delete(position);
-    if (!lib.set.Insert(position, label)) {
-        lib.set.Insert(position, oldLabel);
-        lib.set.Select(position);
-        return;
-    }
-    lib.set.Select(position);
-
-    if (position >= kSetCapacity)
-        return;
-    PackedVoice& record = lib.setRecords[static_cast<std::size_t>(position)];
-    const auto field = record.begin() + packed::kName;
+        return std::nullopt;
+    const std::optional<int> position = lib.SetStore().PositionOf(start.id);
+    if (!position)
+        return std::nullopt;
+    Entry entry = lib.SetStore()[*position];
+    entry.name = std::string(FirstUtf16Units(typed, kMaxRenamedNameUnits));
+    const auto field = entry.record.begin() + packed::kName;
     std::fill(field, field + kNameLength, std::uint8_t{0});
     // A name that does not fit the field whole is not stored at all, never cut.
-    if (!name.empty() && name.size() <= kNameLength)
-        std::copy(name.begin(), name.end(), field);
+    if (!entry.name.empty() && entry.name.size() <= kNameLength)
+        std::copy(entry.name.begin(), entry.name.end(), field);
+    return entry;
+}
+
+void FinishRename(PatchLibrary& lib, const RenameStart& start, std::string_view typed) {
+    std::optional<Entry> renamed = RenamedEntry(lib, start, typed);
+    if (!renamed)
+        return;
+    PatchStore& set = lib.SetStore();
+    const int position = *set.PositionOf(start.id);
+    set.Replace(position, std::move(*renamed));
+    set.list.Select(position);
 }
 
 EditOutcome ClearPatchSet(PatchLibrary& lib, Consent consent) {
     if (lib.set.Count() > 0) {
         if (lib.settings.confirmListClear && consent != Consent::Given)
             return EditOutcome::NeedsConfirmation;
-        lib.set.RemoveAll();
+        lib.SetStore().RemoveAll();
         lib.RefreshControlStates();
     }
     lib.setModified = false;
@@ -195,7 +175,7 @@ EditOutcome ClearPatchSet(PatchLibrary& lib, Consent consent) {
 EditOutcome ClearAvailableList(PatchLibrary& lib, Consent consent) {
     if (lib.settings.confirmListClear && consent != Consent::Given)
         return EditOutcome::NeedsConfirmation;
-    lib.available.RemoveAll();
+    lib.AvailableStore().RemoveAll();
     lib.RefreshControlStates();
     return EditOutcome::Done;
 }

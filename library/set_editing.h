@@ -1,9 +1,9 @@
 // Editing the two stores after an import: copying available entries into the patch set,
-// removing, moving, renaming, clearing and selecting entries. Every operation keeps entry i
-// of a list and record i of its store together. None of them asks the user anything: those
-// that need agreement return NeedsConfirmation until they are run with Consent::Given.
+// removing, moving, renaming, clearing and selecting entries. None of them asks the user anything:
+// those that need agreement return NeedsConfirmation until they are run with Consent::Given.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,7 +30,7 @@ TransferOutcome TransferToSet(PatchLibrary& lib);
 
 // Removes the selected entries of `store` with their records; needs consent while
 // ConfirmRemove is set. Leaves setModified alone (see RemoveSelectedSetEntries).
-EditOutcome RemoveSelectedEntries(PatchLibrary& lib, StoreRef store, Consent consent);
+EditOutcome RemoveSelectedEntries(PatchLibrary& lib, PatchStore& store, Consent consent);
 
 // The set's Remove command: RemoveSelectedEntries on the set, then marks the set unmodified
 // when it is left empty.
@@ -41,20 +41,24 @@ EditOutcome RemoveSelectedSetEntries(PatchLibrary& lib, Consent consent);
 void MoveSetEntryUp(PatchLibrary& lib);
 void MoveSetEntryDown(PatchLibrary& lib);
 
-// The start of a rename: the one selected set entry and the name its label shows.
+// The start of a rename: the one selected set entry and its name.
 struct RenameStart {
-    enum class Result { Ready, NoSingleSelection, UnreadableLabel } result = Result::Ready;
+    enum class Result { Ready, NoSingleSelection } result = Result::Ready;
     int position = -1;
-    std::string prefix;  // "[007]"
-    std::string name;    // what the rename dialog starts with
+    EntryId id = 0;
+    std::string name;  // what the rename dialog starts with
 };
 RenameStart BeginRename(const PatchLibrary& lib);
 
-// Renames the entry of a Ready start to `typed`: the label keeps its "[nnn]" prefix and takes
-// as many characters of the new name as fit 10 UTF-16 units (a whole voice name), as the
-// window system counts them (a character outside the Basic Multilingual Plane takes two); the
-// record's name field becomes the name's UTF-8 bytes when they fit its 10 bytes, else all zero.
-// Leaves setModified alone.
+// The entry of a Ready start renamed to `typed`: it takes as many characters of the new name as
+// fit 10 UTF-16 units (a whole voice name), as the window system counts them (a character
+// outside the Basic Multilingual Plane takes two), and its record's name field becomes the
+// name's UTF-8 bytes when they fit its 10 bytes, else all zero. Nothing when the entry is gone.
+std::optional<Entry> RenamedEntry(const PatchLibrary& lib, const RenameStart& start,
+                                  std::string_view typed);
+
+// Puts the renamed entry in place of the old one; its label keeps its "[nnn]". Leaves
+// setModified alone.
 void FinishRename(PatchLibrary& lib, const RenameStart& start, std::string_view typed);
 
 // Empties the set; needs consent while ConfirmListClear is set and the set holds entries.

@@ -2,13 +2,10 @@
 
 #include <vector>
 
-#include "library/entry_label.h"
-
 namespace korvane {
 
-BuiltDump BuildStoreDump(const PatchList& list, std::span<const PackedVoice> records, int count,
-                         std::span<const int> entries, MidiChannel channel,
-                         std::span<std::uint8_t> out) {
+BuiltDump BuildStoreDump(const PatchStore& store, int count, std::span<const int> entries,
+                         MidiChannel channel, std::span<std::uint8_t> out) {
     if (count < 1)
         return {DumpBuild::NoVoices, 0};
     if (count > kMaxDumpVoices)
@@ -20,13 +17,12 @@ BuiltDump BuildStoreDump(const PatchList& list, std::span<const PackedVoice> rec
     voices.reserve(static_cast<std::size_t>(count));
     for (int k = 0; k < count; ++k) {
         const int position = entries.empty() ? k : entries[static_cast<std::size_t>(k)];
-        if (position < 0 || static_cast<std::size_t>(position) >= records.size())
+        if (position < 0 || position >= store.Count())
             return {DumpBuild::NoSuchEntry, 0};
         DumpVoice& voice = voices.emplace_back();
-        voice.record = records[static_cast<std::size_t>(position)];
+        voice.record = store.Record(position);
         // The name sent and saved is the one the list shows, not the bytes held in the record.
-        if (const auto label = ParseEntryLabel(list, position))
-            voice.name = label->name;
+        voice.name = store[position].name;
     }
     return BuildVoiceDump(voices, channel, out);
 }

@@ -105,16 +105,9 @@ CreateFileResult CreateNewFileAtomically(const fs::path& path,
 
 std::vector<NamedVoice> LibraryVoices(PatchLibrary& lib) {
     std::vector<NamedVoice> voices;
-    for (const StoreRef store : {lib.AvailableStore(), lib.SetStore()}) {
-        for (int i = 0; i < store.list.Count(); ++i) {
-            if (static_cast<std::size_t>(i) >= store.records.size())
-                break;
-            const std::optional<ParsedLabel> parsed = ParseEntryLabel(store.list, i);
-            if (!parsed)
-                continue;
-            voices.push_back(
-                {store.records[static_cast<std::size_t>(i)], parsed->name, store.list.Label(i)});
-        }
+    for (const PatchStore* store : {&lib.AvailableStore(), &lib.SetStore()}) {
+        for (const Entry& entry : store->Entries())
+            voices.push_back({entry.record, entry.name, EntryLabel(entry)});
     }
     return voices;
 }

@@ -192,7 +192,7 @@ void MidiOutput::ClearSend() {
     message_.shrink_to_fit();
 }
 
-SelectionSendOutcome MidiOutput::SendSelection(StoreRef store, const Settings& settings,
+SelectionSendOutcome MidiOutput::SendSelection(PatchStore& store, const Settings& settings,
                                                Consent consent) {
     const std::vector<int> positions = store.list.SelectedPositions();
     const int count = static_cast<int>(positions.size());
@@ -204,8 +204,7 @@ SelectionSendOutcome MidiOutput::SendSelection(StoreRef store, const Settings& s
         return {SelectionSend::NeedsConfirmation};
 
     std::vector<std::uint8_t> dump(kDumpBufferSize);
-    const BuiltDump built =
-        BuildStoreDump(store.list, store.records, count, positions, settings.sendMidiChannel, dump);
+    const BuiltDump built = BuildStoreDump(store, count, positions, settings.sendMidiChannel, dump);
     if (built.result != DumpBuild::Built)
         return {SelectionSend::NotBuilt};
     return {SelectionSend::HandedOver, SendMidiData(std::span(dump).first(built.length))};

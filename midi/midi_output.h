@@ -104,7 +104,8 @@ class MidiOutput {
 
     // Sends the selected entries of a store: one as a single-voice dump, 2..20 as a bulk
     // dump on settings.sendMidiChannel. Several voices need consent while ConfirmSend is set.
-    SelectionSendOutcome SendSelection(StoreRef store, const Settings& settings, Consent consent);
+    SelectionSendOutcome SendSelection(PatchStore& store, const Settings& settings,
+                                       Consent consent);
 
     // Note on for NextTestNote() with velocity 100, a 300 ms pause, then note off; the next
     // note goes up an octave (36, 48, 60, 72, then 36 again). A note on that cannot be sent

@@ -19,6 +19,7 @@
 #include "midi/backends/scripted/scripted_midi_backend.h"
 #include "midi/backends/scripted/scripted_midi_input_backend.h"
 #include "support/parameters_fingerprint.h"
+#include "support/store_entries.h"
 #include "support/temp_folder.h"
 #include "voice/dump_builder.h"
 #include "voice/dx9.h"
@@ -94,8 +95,9 @@ class ApplicationTest : public ::testing::Test, protected testing::AppParts {
     }
 
     void AddAvailable(std::initializer_list<const char*> names) {
+        PatchStore& store = Lib().AvailableStore();
         for (const char* name : names)
-            available.Append(EntryLabel(available.Count() + 1, name));
+            testing::AddEntry(store, store.Count() + 1, name);
     }
 
     // Fills the set through the transfer command with `count` new available entries.
@@ -681,9 +683,8 @@ PackedVoice Dx9Record(char kind) {
 
 void AddDx9Entries(PatchLibrary& lib, const std::string& kinds) {
     for (const char kind : kinds) {
-        const int position = lib.available.Count();
-        lib.available.Append(EntryLabel(position + 1, std::string(1, kind)));
-        lib.availableRecords[static_cast<std::size_t>(position)] = Dx9Record(kind);
+        PatchStore& store = lib.AvailableStore();
+        testing::AddEntry(store, store.Count() + 1, std::string(1, kind), Dx9Record(kind));
     }
 }
 
@@ -729,7 +730,7 @@ TEST_P(SendQuestion, AsksBeforeRefusedVoices) {
         titles.push_back(box.title);
     EXPECT_EQ(titles, c.boxTitles);
     EXPECT_EQ(midi.sent.size(), c.sent ? 1u : 0u);
-    EXPECT_EQ(JudgeForDx9(Lib().availableRecords[1]).loads, c.fitted);
+    EXPECT_EQ(JudgeForDx9(Lib().AvailableStore().Record(1)).loads, c.fitted);
     EXPECT_EQ(platform.marks[MainWindowId::AvailableList][1].fitted, c.fitted);
     EXPECT_EQ(pane.Text().find(" : fitted: ") != std::string::npos, c.fitted) << pane.Text();
 }
@@ -781,7 +782,7 @@ TEST_F(ApplicationTest, FitToDx9ReplacesTheFocusedListsSelectedEntriesInPlaceASt
     App().Command(MainWindowId::AvailableSelectAll);
     App().Command(MainWindowId::Transfer);
     const std::vector<std::string> labels = Labels(set);
-    const PackedVoice loaded = Lib().setRecords[0];
+    const PackedVoice loaded = Lib().SetStore().Record(0);
     Lib().setModified = false;
     platform.focusedList = MainWindowId::SetList;
     set.Select(0);
@@ -808,11 +809,12 @@ TEST_F(ApplicationTest, FitToDx9ReplacesTheFocusedListsSelectedEntriesInPlaceASt
         lines[1].starts_with(labels[2] + " : fitted: DX7 algorithm 18 \u2192 DX9 algorithm "))
         << lines[1];
     EXPECT_EQ(Labels(set), labels) << "the labels stay";
-    EXPECT_EQ(Lib().setRecords[0], loaded) << "an entry that needs nothing is left alone";
-    EXPECT_TRUE(JudgeForDx9(Lib().setRecords[2]).loads);
-    EXPECT_FALSE(JudgeForDx9(Lib().setRecords[1]).loads) << "unselected entries stay";
+    EXPECT_EQ(Lib().SetStore().Record(0), loaded) << "an entry that needs nothing is left alone";
+    EXPECT_TRUE(JudgeForDx9(Lib().SetStore().Record(2)).loads);
+    EXPECT_FALSE(JudgeForDx9(Lib().SetStore().Record(1)).loads) << "unselected entries stay";
     EXPECT_TRUE(platform.modifiedMark) << "a fitted set entry changes the set";
-    EXPECT_FALSE(JudgeForDx9(Lib().availableRecords[2]).loads) << "the other list is left alone";
+    EXPECT_FALSE(JudgeForDx9(Lib().AvailableStore().Record(2)).loads)
+        << "the other list is left alone";
 
     const auto& marks = platform.marks[MainWindowId::SetList];
     ASSERT_EQ(marks.size(), 3u);
@@ -842,9 +844,9 @@ TEST_F(ApplicationTest, ANewCommandOrClosingStopsAFitBetweenTwoEntries) {
     EXPECT_FALSE(App().fitRunning());
     EXPECT_TRUE(pane.Text().ends_with("Fit to DX9 stopped after 1 of 3 entries\r\n"))
         << pane.Text();
-    EXPECT_FALSE(JudgeForDx9(Lib().availableRecords[1]).loads);
+    EXPECT_FALSE(JudgeForDx9(Lib().AvailableStore().Record(1)).loads);
     App().FitStep();
-    EXPECT_FALSE(JudgeForDx9(Lib().availableRecords[1]).loads)
+    EXPECT_FALSE(JudgeForDx9(Lib().AvailableStore().Record(1)).loads)
         << "a step after the stop does nothing";
 
     App().Command(MainWindowId::AvailableSelectAll);
@@ -877,8 +879,8 @@ TEST_F(ApplicationTest, TheFittedMarkGoesWithItsEntryAndAReloadedVoiceIsOrdinary
         << "the mark moves with its entry";
     App().Command(MainWindowId::AvailableSelectAll);
     App().Command(MainWindowId::Transfer);
-    EXPECT_EQ(fitted(MainWindowId::SetList), (std::vector<bool>{false}))
-        << "a copy is not the entry that was fitted";
+    EXPECT_EQ(fitted(MainWindowId::SetList), (std::vector<bool>{true}))
+        << "a copy carries the fit with its original";
 
     platform.dialogs.saveAnswers.push_back(Choice("fitted.syx"));
     App().Command(MainWindowId::MenuSave);
@@ -887,7 +889,8 @@ TEST_F(ApplicationTest, TheFittedMarkGoesWithItsEntryAndAReloadedVoiceIsOrdinary
     App().ImportDroppedFiles({folder.path / "fitted.syx"});
     ASSERT_EQ(available.Count(), 1);
     EXPECT_EQ(fitted(MainWindowId::AvailableList), (std::vector<bool>{false}));
-    EXPECT_TRUE(JudgeForDx9(Lib().availableRecords[0]).loads) << "the fitted voice was saved";
+    EXPECT_TRUE(JudgeForDx9(Lib().AvailableStore().Record(0)).loads)
+        << "the fitted voice was saved";
 }
 
 TEST_F(ApplicationTest, EditMenuSelectsInTheFocusedListAndMarksFollowTheLists) {

@@ -7,6 +7,7 @@
 
 #include "library/entry_label.h"
 #include "library/patch_list.h"
+#include "support/store_entries.h"
 #include "voice/dx9.h"
 
 namespace korvane {
@@ -63,25 +64,22 @@ struct Store {
     explicit Store(const std::string& kinds) {
         for (std::size_t i = 0; i < kinds.size(); ++i) {
             const bool refused = kinds[i] == 'R';
-            records.push_back(refused ? WithByte(Ready(), kAlgorithmByte, 1) : Ready());
-            list.Append(EntryLabel(
-                static_cast<int>(i) + 1,
-                std::string(refused ? "REFUSED " : "READY ") + std::to_string(i + 1) + "  "));
+            testing::AddEntry(
+                own.store, static_cast<int>(i) + 1,
+                std::string(refused ? "REFUSED " : "READY ") + std::to_string(i + 1) + "  ",
+                refused ? WithByte(Ready(), kAlgorithmByte, 1) : Ready());
         }
     }
-    StoreRef Ref() { return {list, records}; }
-    MemoryPatchList list;
-    std::vector<PackedVoice> records;
+    PatchStore& Ref() { return own.store; }
+    testing::OwnStore own;
 };
 
-TEST(Dx9Marks, OneForEachEntryWithARecord) {
+TEST(Dx9Marks, OneForEachEntry) {
     Store store("LRL");
     const std::vector<EntryMark> marks = Dx9Marks(store.Ref());
     ASSERT_EQ(marks.size(), 3u);
     EXPECT_FALSE(marks[0].refused);
     EXPECT_TRUE(marks[1].refused);
-    store.list.Append("[004] NO RECORD");
-    EXPECT_EQ(Dx9Marks(store.Ref()).size(), 3u);
 }
 
 FitReport FittedReport(int lossAfterHundredths) {
@@ -96,16 +94,18 @@ FitReport FittedReport(int lossAfterHundredths) {
     return report;
 }
 
-TEST(Dx9Marks, FittedEntriesKeepTheirMarkUntilTheirLabelOrRecordGoes) {
+TEST(Dx9Marks, AFittedEntryCarriesItsReportWhereverItGoes) {
     Store store("RRL");
-    FittedEntries fitted;
-    const PackedVoice fittedVoice = Ready();
-    store.records[0] = fittedVoice;
-    fitted.Remember(store.list.Label(0), fittedVoice, FittedReport(20));
-    fitted.Remember(store.list.Label(0), fittedVoice, FittedReport(14));  // fitted again
+    Entry fitted = store.Ref()[0];
+    fitted.original = fitted.record;
+    fitted.record = Ready();
+    fitted.fit = FittedReport(14);
+    store.Ref().Replace(0, fitted);
 
-    std::vector<EntryMark> marks = Dx9Marks(store.Ref(), fitted);
+    Dx9MarkCache cache;
+    std::vector<EntryMark> marks = cache.Marks(store.Ref());
     ASSERT_EQ(marks.size(), 3u);
+    EXPECT_EQ(marks, Dx9Marks(store.Ref()));
     EXPECT_EQ(marks[0], (EntryMark{false,
                                    "Fitted to the DX9:\n"
                                    "- DX7 algorithm 18 \u2192 DX9 algorithm 3\n"
@@ -113,21 +113,26 @@ TEST(Dx9Marks, FittedEntriesKeepTheirMarkUntilTheirLabelOrRecordGoes) {
                                    "- dropped 4 (level 71), 6 (level 47)\n"
                                    "- loss 0.61 \u2192 0.14",
                                    true}));
-    EXPECT_EQ(marks[1], Dx9MarkOf(store.records[1])) << "another entry keeps the DX9's verdict";
-    EXPECT_FALSE(marks[2].fitted) << "the same record under another label is not the fitted one";
+    EXPECT_EQ(marks[1], Dx9MarkOf(store.Ref().Record(1))) << "another entry keeps the verdict";
+    EXPECT_FALSE(marks[2].fitted) << "the same record in another entry is not the fitted one";
 
     // Moved: the mark goes with the entry.
-    store.list.Insert(0, "[009] NEW");
-    store.records.insert(store.records.begin(), Ready());
-    fitted.ForgetGone(store.Ref());
-    EXPECT_TRUE(Dx9Marks(store.Ref(), fitted)[1].fitted);
+    testing::AddEntry(store.Ref(), 9, "NEW", Ready());
+    const Entry moved = store.Ref()[0];
+    store.Ref().Remove(0);
+    store.Ref().Insert(2, moved);
+    marks = cache.Marks(store.Ref());
+    EXPECT_TRUE(marks[2].fitted);
+    EXPECT_EQ(marks, Dx9Marks(store.Ref()));
 
-    // Replaced under the same label: forgotten for good, even if the record came back.
-    store.records[1] = WithByte(Ready(), kAlgorithmByte, 17);
-    fitted.ForgetGone(store.Ref());
-    EXPECT_TRUE(fitted.Empty());
-    store.records[1] = fittedVoice;
-    EXPECT_FALSE(Dx9Marks(store.Ref(), fitted)[1].fitted);
+    // Its record replaced without a fit: the verdict again, made afresh for the new record.
+    Entry edited = store.Ref()[2];
+    edited.record = WithByte(Ready(), kAlgorithmByte, 17);
+    edited.fit.reset();
+    store.Ref().Replace(2, edited);
+    marks = cache.Marks(store.Ref());
+    EXPECT_FALSE(marks[2].fitted);
+    EXPECT_EQ(marks[2], Dx9MarkOf(edited.record));
 }
 
 TEST(Dx9Marks, RefusedPositionsOfASelection) {

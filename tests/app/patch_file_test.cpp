@@ -61,9 +61,8 @@ class PatchFileTest : public ::testing::Test {
   protected:
     void FillSet(const Names& names) {
         for (std::size_t i = 0; i < names.size(); ++i) {
-            const int position = *t_->set.Append(EntryLabel(static_cast<int>(i) + 40, names[i]));
-            t_->lib.setRecords[static_cast<std::size_t>(position)] =
-                CanonicalVoice(static_cast<int>(i) + 1, names[i]);
+            testing::AddEntry(t_->lib.SetStore(), static_cast<int>(i) + 40, names[i],
+                              CanonicalVoice(static_cast<int>(i) + 1, names[i]));
         }
     }
     void ChooseInDialog(const fs::path& path, std::optional<std::string> displayName) {
@@ -115,8 +114,9 @@ TEST_P(PatchFileRoundTrip, ImportGivesBackTheSameVoicesAndNames) {
     ASSERT_EQ(back->available.Count(), count) << back->pane.Transcript();
     for (int i = 0; i < count; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
-        EXPECT_EQ(ParseEntryLabel(back->available, i)->name, names[at]);
-        EXPECT_EQ(back->lib.availableRecords[at], t_->lib.setRecords[at]) << "voice " << i + 1;
+        EXPECT_EQ(back->lib.AvailableStore()[i].name, names[at]);
+        EXPECT_EQ(back->lib.AvailableStore().Record(at), t_->lib.SetStore().Record(at))
+            << "voice " << i + 1;
     }
 }
 
@@ -124,9 +124,9 @@ INSTANTIATE_TEST_SUITE_P(SetSizes, PatchFileRoundTrip, ::testing::Values(1, 3, 2
                          [](const auto& info) { return std::to_string(info.param) + "Entries"; });
 
 TEST_F(PatchFileTest, NameFileListsBothFilesAndEveryEntryInSetOrder) {
-    t_->set.Append("[007] BRASS 1");
-    t_->set.Append("[012] E.PIANO");
-    t_->set.Append("[003] HORN]X");
+    testing::AddEntry(t_->lib.SetStore(), 7, "BRASS 1");
+    testing::AddEntry(t_->lib.SetStore(), 12, "E.PIANO");
+    testing::AddEntry(t_->lib.SetStore(), 3, "HORN]X");
     const fs::path dump = folder_ / "my.bank.syx";
 
     ASSERT_TRUE(WritePatchFile(t_->lib, dump));
@@ -134,7 +134,7 @@ TEST_F(PatchFileTest, NameFileListsBothFilesAndEveryEntryInSetOrder) {
     EXPECT_EQ(ReadText(folder_ / "my.txt"),
               "-------------\r\n  Sysex File : my.bank.syx\r\n  Patch File : my.txt\r\n"
               "-------------\r\n\r\n     Patches\r\n=================\r\n"
-              "01 - BRASS 1\r\n02 - E.PIANO\r\n03 - HORN\r\n");
+              "01 - BRASS 1\r\n02 - E.PIANO\r\n03 - HORN]X\r\n");
     const std::string bytes = ReadText(dump);
     ASSERT_EQ(bytes.size(), kBulkDumpSize);
     EXPECT_TRUE(std::all_of(bytes.begin() + kDumpPayloadOffset + 3 * kPackedVoiceSize,
@@ -142,7 +142,7 @@ TEST_F(PatchFileTest, NameFileListsBothFilesAndEveryEntryInSetOrder) {
 }
 
 TEST_F(PatchFileTest, BareNamesLongerThan63BytesAreLeftOutOfTheHeader) {
-    t_->set.Append("[001] ONE");
+    testing::AddEntry(t_->lib.SetStore(), 1, "ONE");
     for (const std::size_t stemLength : {59, 60}) {
         const std::string stem(stemLength, 'n');
         // 63 bytes with the extension are kept; 64 are not.
@@ -319,7 +319,7 @@ TEST_F(PatchFileTest, OlderLongerNameFileLeavesNoTrailingText) {
     ASSERT_TRUE(WritePatchFile(t_->lib, dump));
 
     EXPECT_EQ(ReadText(folder_ / "bank.txt"),
-              MakeNameFileText(t_->set, dump, folder_ / "bank.txt"));
+              MakeNameFileText(t_->lib.SetStore(), dump, folder_ / "bank.txt"));
     EXPECT_EQ(ReadText(dump).size(), kSingleDumpSize);
 }
 
@@ -368,7 +368,7 @@ TEST_P(PatchFileFailure, LeavesTheOldFilesWholeWhereTheWriteFailed) {
         EXPECT_EQ(ReadText(dump), "old dump");
     }
     if (c.namesWritten) {
-        EXPECT_EQ(ReadText(names), MakeNameFileText(t_->set, dump, names));
+        EXPECT_EQ(ReadText(names), MakeNameFileText(t_->lib.SetStore(), dump, names));
     } else {
         EXPECT_EQ(ReadText(names), "old names");
     }

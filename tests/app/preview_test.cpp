@@ -14,6 +14,7 @@
 #include "library/entry_label.h"
 #include "midi/backends/scripted/scripted_midi_backend.h"
 #include "sound/engine.h"
+#include "support/store_entries.h"
 #include "support/temp_folder.h"
 #include "voice/dx9.h"
 #include "voice/voice.h"
@@ -44,10 +45,10 @@ PackedVoice Record(char kind) {
     return voice;
 }
 
-// Labels as an import gives them: the name blank-padded to ten characters.
-std::string Label(int number, std::string name) {
+// Names as an import gives them: blank-padded to ten characters.
+std::string Padded(std::string name) {
     name.resize(kNameLength, ' ');
-    return EntryLabel(number, name);
+    return name;
 }
 
 // The whole note, and a bound for a source that never ends.
@@ -64,20 +65,16 @@ class PreviewTest : public ::testing::Test, protected testing::AppParts {
         app.ListDevices();  // no MIDI device: Preview needs none
         app.output().ClearOutput();
         const struct {
-            PatchList& list;
-            std::span<PackedVoice> records;
+            PatchStore& store;
             std::vector<std::pair<char, const char*>> entries;
         } stores[] = {
-            {available,
-             app.library().availableRecords,
+            {app.library().AvailableStore(),
              {{'L', "LEAD 1"}, {'C', "STRINGS 1"}, {'R', "BRASS 3"}}},
-            {set, app.library().setRecords, {{'C', "SET PAD"}}},
+            {app.library().SetStore(), {{'C', "SET PAD"}}},
         };
         for (const auto& store : stores) {
             for (const auto& [kind, name] : store.entries) {
-                const int position = store.list.Count();
-                store.list.Append(Label(position + 1, name));
-                store.records[static_cast<std::size_t>(position)] = Record(kind);
+                testing::AddEntry(store.store, store.store.Count() + 1, Padded(name), Record(kind));
             }
         }
     }
@@ -124,9 +121,9 @@ TEST_P(PreviewCommand, PlaysOrSaysWhyNot) {
     audio.Pull(kPullLimit);
     EXPECT_TRUE(audio.played[0].ended);
     // C3 at velocity 100, 1 s held and 0.5 s of release, of the voice the list holds.
-    const StoreRef store = c.focused == MainWindowId::SetList ? app.library().SetStore()
-                                                              : app.library().AvailableStore();
-    const PackedVoice& record = store.records[static_cast<std::size_t>(c.selected.front())];
+    PatchStore& store = c.focused == MainWindowId::SetList ? app.library().SetStore()
+                                                           : app.library().AvailableStore();
+    const PackedVoice& record = store.Record(c.selected.front());
     const sound::RenderRequest note{60, 100, 1000, 500, 44100};
     const std::vector<std::int16_t> expected =
         sound::RenderNote(sound::VoiceToRender(record, c.heard), note);

@@ -52,7 +52,7 @@ TEST_P(SetTransferLimit, TakesEntriesInOrderUntilTheSetIsFull) {
     for (int k = 0; k < c.added; ++k) {
         const int p = c.setBefore + k;
         EXPECT_EQ(t->set.Label(p), t->available.Label(k));
-        EXPECT_EQ(t->lib.setRecords[static_cast<std::size_t>(p)], Tagged(k + 1));
+        EXPECT_EQ(t->lib.SetStore().Record(p), Tagged(k + 1));
         EXPECT_FALSE(t->set.IsSelected(p));
     }
     EXPECT_EQ(Strings(setAfter.begin(), setAfter.begin() + c.setBefore), setBefore);
@@ -93,8 +93,8 @@ TEST(SetTransfer, CopiesScatteredSelectionInAscendingOrderWithLabelsWhole) {
 
     EXPECT_EQ(t->Labels(t->set),
               (Strings{"[101] V101", "[102] V102", "[103] V103", "[005] V5", "[042] V42"}));
-    EXPECT_EQ(t->lib.setRecords[3], Tagged(5));
-    EXPECT_EQ(t->lib.setRecords[4], Tagged(42));
+    EXPECT_EQ(t->lib.SetStore().Record(3), Tagged(5));
+    EXPECT_EQ(t->lib.SetStore().Record(4), Tagged(42));
 }
 
 TEST(SetTransfer, NothingSelectedOnlyRefreshes) {
@@ -116,7 +116,7 @@ TEST(SetTransfer, LabelRefusedByTheListIsSkippedAndTheRestGoOn) {
     ask::TransferToSet(t->lib, t->dialogs);
 
     EXPECT_EQ(t->Labels(t->set), (Strings{"[001] V1", "[002] V2"}));
-    EXPECT_EQ(t->lib.setRecords[2], PackedVoice{});
+    EXPECT_EQ(t->lib.SetStore().Count(), 2);
     EXPECT_TRUE(t->dialogs.boxes.empty());
 }
 
@@ -144,7 +144,7 @@ TEST_P(StoreRemove, SecondAndFourthOfFiveLeaveTheOthersWithTheirRecords) {
     } else {
         t->AddAvailable(5);
     }
-    const StoreRef store = c.fromSet ? t->lib.SetStore() : t->lib.AvailableStore();
+    PatchStore& store = c.fromSet ? t->lib.SetStore() : t->lib.AvailableStore();
     const int base = c.fromSet ? 100 : 0;
     const Strings before = t->Labels(store.list);
     store.list.Select(1);
@@ -155,12 +155,12 @@ TEST_P(StoreRemove, SecondAndFourthOfFiveLeaveTheOthersWithTheirRecords) {
 
     if (c.removed) {
         EXPECT_EQ(t->Labels(store.list), (Strings{before[0], before[2], before[4]}));
-        EXPECT_EQ(store.records[0], Tagged(base + 1));
-        EXPECT_EQ(store.records[1], Tagged(base + 3));
-        EXPECT_EQ(store.records[2], Tagged(base + 5));
+        EXPECT_EQ(store.Record(0), Tagged(base + 1));
+        EXPECT_EQ(store.Record(1), Tagged(base + 3));
+        EXPECT_EQ(store.Record(2), Tagged(base + 5));
     } else {
         EXPECT_EQ(t->Labels(store.list), before);
-        EXPECT_EQ(store.records[1], Tagged(base + 2));
+        EXPECT_EQ(store.Record(1), Tagged(base + 2));
         EXPECT_EQ(store.list.SelectedPositions(), (std::vector<int>{1, 3}));
     }
     EXPECT_TRUE(t->lib.setModified);
@@ -213,20 +213,20 @@ TEST(SetMove, MovingKeepsLabelRecordAndSelectionTogether) {
     t->set.Select(0);
     MoveSetEntryDown(t->lib);
     EXPECT_EQ(t->Labels(t->set), (Strings{"[102] V102", "[101] V101", "[103] V103"}));
-    EXPECT_EQ(t->lib.setRecords[0], Tagged(102));
-    EXPECT_EQ(t->lib.setRecords[1], Tagged(101));
+    EXPECT_EQ(t->lib.SetStore().Record(0), Tagged(102));
+    EXPECT_EQ(t->lib.SetStore().Record(1), Tagged(101));
     EXPECT_EQ(t->set.SelectedPositions(), std::vector<int>{1});
 
     MoveSetEntryDown(t->lib);
     EXPECT_EQ(t->Labels(t->set), (Strings{"[102] V102", "[103] V103", "[101] V101"}));
-    EXPECT_EQ(t->lib.setRecords[2], Tagged(101));
+    EXPECT_EQ(t->lib.SetStore().Record(2), Tagged(101));
     EXPECT_EQ(t->set.SelectedPositions(), std::vector<int>{2});
 
     MoveSetEntryUp(t->lib);
     MoveSetEntryUp(t->lib);
     EXPECT_EQ(t->Labels(t->set), (Strings{"[101] V101", "[102] V102", "[103] V103"}));
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(t->lib.setRecords[i], Tagged(101 + i));
+        EXPECT_EQ(t->lib.SetStore().Record(i), Tagged(101 + i));
     EXPECT_EQ(t->set.SelectedPositions(), std::vector<int>{0});
     EXPECT_EQ(t->refreshes, 4);
 }
@@ -256,7 +256,7 @@ TEST_P(SetMoveRefused, ChangesNothing) {
 
     EXPECT_EQ(t->Labels(t->set), before);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(t->lib.setRecords[i], Tagged(101 + i));
+        EXPECT_EQ(t->lib.SetStore().Record(i), Tagged(101 + i));
     EXPECT_EQ(t->set.SelectedPositions(), c.selected);
     EXPECT_EQ(t->refreshes, 1);
 }
@@ -275,8 +275,8 @@ struct RenameCase {
     const char* name;
     std::optional<std::string> typed;  // nothing: the dialog was cancelled
     std::string label;
-    std::string readBackName;  // as ParseEntryLabel gives it
-    std::string nameField;     // the record's 10 name bytes, zero-padded here
+    std::string entryName;
+    std::string nameField;  // the record's 10 name bytes, zero-padded here
     friend void PrintTo(const RenameCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -285,12 +285,11 @@ class SetRename : public ::testing::TestWithParam<RenameCase> {};
 TEST_P(SetRename, KeepsTheNumberAndStoresTheNameWhenItFits) {
     const RenameCase& c = GetParam();
     auto t = MakeLibrary();
-    t->set.Append("[101] FIRST");
-    t->set.Append(EntryLabel(7, "BRASS 1"));
-    t->set.Append("[103] LAST");
     PackedVoice record = Tagged(55);
     std::copy_n("BRASS 1   ", kNameLength, record.begin() + packed::kName);
-    t->lib.setRecords[1] = record;
+    testing::AddEntry(t->lib.SetStore(), 101, "FIRST");
+    testing::AddEntry(t->lib.SetStore(), 7, "BRASS 1", record);
+    testing::AddEntry(t->lib.SetStore(), 103, "LAST");
     t->set.Select(1);
     t->dialogs.renameAnswers.push_back(c.typed);
 
@@ -298,13 +297,14 @@ TEST_P(SetRename, KeepsTheNumberAndStoresTheNameWhenItFits) {
 
     EXPECT_EQ(t->dialogs.renameDialogNames, Strings{"BRASS 1"});
     EXPECT_EQ(t->Labels(t->set), (Strings{"[101] FIRST", c.label, "[103] LAST"}));
-    EXPECT_EQ(ParseEntryLabel(t->set, 1)->name, c.readBackName);
+    EXPECT_EQ(t->lib.SetStore()[1].name, c.entryName);
     std::string field(c.nameField);
     field.resize(kNameLength, '\0');
-    EXPECT_EQ(std::string(t->lib.setRecords[1].begin() + packed::kName, t->lib.setRecords[1].end()),
+    EXPECT_EQ(std::string(t->lib.SetStore().Record(1).begin() + packed::kName,
+                          t->lib.SetStore().Record(1).end()),
               field);
-    EXPECT_TRUE(
-        std::equal(record.begin(), record.begin() + packed::kName, t->lib.setRecords[1].begin()));
+    EXPECT_TRUE(std::equal(record.begin(), record.begin() + packed::kName,
+                           t->lib.SetStore().Record(1).begin()));
     EXPECT_EQ(t->set.SelectedPositions(), std::vector<int>{1});
     EXPECT_FALSE(t->lib.setModified);
     EXPECT_EQ(t->refreshes, 0);
@@ -319,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A full voice name comes back whole when OK is pressed without an edit.
         RenameCase{"TenCharactersKeptWhole", "AnlgFunkBS", "[007] AnlgFunkBS", "AnlgFunkBS",
                    "AnlgFunkBS"},
-        RenameCase{"BracketShownButCutOnReadBack", "A]B", "[007] A]B", "A", "A]B"},
+        RenameCase{"BracketKept", "A]B", "[007] A]B", "A]B", "A]B"},
         RenameCase{"EmptyNameLeavesPrefixAndBlank", "", "[007] ", "", ""},
         RenameCase{"CancelChangesNothing", std::nullopt, "[007] BRASS 1", "BRASS 1", "BRASS 1   "},
         // Five two-byte characters fill the name field exactly.
@@ -345,25 +345,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "[007] A\U0001F600\U0001F600\U0001F600\U0001F600",
                    "A\U0001F600\U0001F600\U0001F600\U0001F600", ""}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(SetRenameRefused, UnparsableLabelShowsTheBoxAndRunsNoDialog) {
-    auto t = MakeLibrary();
-    t->set.Append("no bracket");
-    t->set.Select(0);
-    t->dialogs.renameAnswers.push_back("HORN");
-
-    ask::RenameSetEntry(t->lib, t->dialogs);
-
-    ASSERT_EQ(t->dialogs.boxes.size(), 1u);
-    const testing::ShownBox& box = t->dialogs.boxes[0];
-    EXPECT_EQ(box.text, "Unable to edit patch name");
-    EXPECT_EQ(box.title, "Invalid Name");
-    EXPECT_EQ(box.icon, BoxIcon::Error);
-    EXPECT_EQ(box.buttons, BoxButtons::Ok);
-    EXPECT_EQ(box.owner, BoxOwner::MainWindow);
-    EXPECT_TRUE(t->dialogs.renameDialogNames.empty());
-    EXPECT_EQ(t->set.Label(0), "no bracket");
-}
 
 TEST(SetRenameRefused, NeedsExactlyOneSelectedEntry) {
     for (const std::vector<int>& selected : {std::vector<int>{}, std::vector<int>{0, 1}}) {
@@ -422,7 +403,7 @@ TEST_P(SetClear, EmptiesTheListWhenAllowed) {
     EXPECT_EQ(t->set.Count(), c.cleared ? 0 : c.entries);
     EXPECT_EQ(t->lib.setModified, !c.cleared);
     if (c.entries > 0) {
-        EXPECT_EQ(t->lib.setRecords[1], Tagged(102));
+        EXPECT_EQ(t->lib.SetStore().Record(1), Tagged(102));
         EXPECT_EQ(t->refreshes, c.cleared ? 1 : 0);
     }
 }

@@ -53,6 +53,7 @@
 #include "midi/backends/scripted/scripted_midi_input_backend.h"
 #include "support/dx9_bank.h"
 #include "support/parameters_fingerprint.h"
+#include "support/store_entries.h"
 #include "support/test_files.h"
 #include "voice/dump.h"
 #include "voice/dump_builder.h"
@@ -272,11 +273,9 @@ void MainWindowTest::cleanup() {
 
 void MainWindowTest::FillAvailable(int count) {
     const char* names[] = {"BRASS 1", "STRINGS 1", "PIANO 2", "E.ORGAN 1", "FLUTE 1"};
+    PatchStore& store = App().library().AvailableStore();
     for (int i = 0; i < count; ++i)
-        Window().AvailableList().Append(QStringLiteral("[%1] %2")
-                                            .arg(i + 1, 3, 10, QLatin1Char('0'))
-                                            .arg(QLatin1String(names[i % 5]))
-                                            .toStdString());
+        korvane::testing::AddEntry(store, store.Count() + 1, names[i % 5]);
     App().RefreshControlStates();
 }
 
@@ -537,7 +536,10 @@ void MainWindowTest::controlCharactersInNamesAreShownVisibly() {
         "[001] A\x01"
         "B\x1F"
         "C";
-    Window().AvailableList().Append(label);
+    korvane::testing::AddEntry(App().library().AvailableStore(), 1,
+                               "A\x01"
+                               "B\x1F"
+                               "C");
     QCOMPARE(AvailableWidget()->item(0)->text(), QStringLiteral("[001] A\u2401B\u241FC"));
     QCOMPARE(Window().AvailableList().Label(0), label);
 

@@ -32,6 +32,7 @@
 #include "midi/backends/scripted/scripted_midi_backend.h"
 #include "midi/backends/scripted/scripted_midi_input_backend.h"
 #include "support/dx9_bank.h"
+#include "support/store_entries.h"
 #include "support/temp_folder.h"
 #include "voice/dump.h"
 #include "voice/dx9.h"
@@ -218,8 +219,8 @@ TEST_F(MainWindowTest, EveryControlIdHasItsControlInTheTemplateAndNoOtherIsNumbe
 
 TEST_F(MainWindowTest, SelectingAndTransferringThroughTheControlsUpdatesButtonsAndMenu) {
     PatchList& available = window->AvailableList();
-    available.Append("[001] BRASS   1 ");
-    available.Append("[002] STRINGS 1 ");
+    korvane::testing::AddEntry(application->library().AvailableStore(), 1, "BRASS   1 ");
+    korvane::testing::AddEntry(application->library().AvailableStore(), 2, "STRINGS 1 ");
     available.Select(1);
     Command(MainWindowId::AvailableList, LBN_SELCHANGE);
     EXPECT_TRUE(IsWindowEnabled(Control(MainWindowId::Transfer)));
@@ -239,7 +240,7 @@ TEST_F(MainWindowTest, SelectingAndTransferringThroughTheControlsUpdatesButtonsA
 }
 
 TEST_F(MainWindowTest, TheTitleMarksUnsavedChangesAfterTheFilesName) {
-    window->AvailableList().Append("[001] BRASS   1 ");
+    korvane::testing::AddEntry(application->library().AvailableStore(), 1, "BRASS   1 ");
     window->AvailableList().Select(0);
     Command(MainWindowId::AvailableList, LBN_SELCHANGE);
     Command(MainWindowId::Transfer);
@@ -280,8 +281,10 @@ TEST_F(MainWindowTest, WithoutAnOutputDeviceTheGreyedDeviceBoxSaysSo) {
 TEST_F(MainWindowTest, ABulkSendShowsItsProgressUntilDone) {
     EXPECT_EQ(Control(MainWindowId::SendProgress), nullptr) << "made only for a send";
     midi.devices = {{"Zeta Port", true, true}};
-    for (const char* label : {"[001] BRASS   1 ", "[002] STRINGS 1 ", "[003] PIANO   2 "})
-        window->AvailableList().Append(label);
+    for (const char* name : {"BRASS   1 ", "STRINGS 1 ", "PIANO   2 "}) {
+        PatchStore& store = application->library().AvailableStore();
+        korvane::testing::AddEntry(store, store.Count() + 1, name);
+    }
     window->AvailableList().SelectRange(0, 2);
     application->DeviceChosen(0);
     application->library().settings.confirmSend = false;
@@ -354,7 +357,7 @@ class HeldKeyTest : public MainWindowTest, public ::testing::WithParamInterface<
 // The presses reach the focused "-->" through the message loop; each click transfers the
 // selected entry once more.
 TEST_P(HeldKeyTest, ClicksTheFocusedButtonOncePerPress) {
-    window->AvailableList().Append("[001] BRASS   1 ");
+    korvane::testing::AddEntry(application->library().AvailableStore(), 1, "BRASS   1 ");
     window->AvailableList().Select(0);
     Command(MainWindowId::AvailableList, LBN_SELCHANGE);
     ShowWindow(window->Handle(), SW_SHOW);

@@ -15,6 +15,7 @@
 #include "report/output_sink.h"
 #include "support/alsa_capture.h"
 #include "support/import_fixture.h"
+#include "support/store_entries.h"
 #include "support/temp_folder.h"
 
 namespace korvane {
@@ -32,10 +33,6 @@ TEST(PreviewCapture, WhatPreviewPlaysIsTheRenderedNote) {
                "Preview: [002] CAPTURED as the DX7 plays it\r\n"}}) {
         korvane::testing::TempFolder folder;
         korvane::testing::AlsaCapture capture(folder.path);
-        MemoryPatchList list;
-        list.Append("[001] OTHER");
-        list.Append("[002] CAPTURED");
-        list.Select(1);
         std::vector<PackedVoice> records = {import_test::TestVoice(3, "OTHER"),
                                             import_test::TestVoice(5, "CAPTURED")};
         // One the DX9 loads (algorithm 1), every operator sounding.
@@ -49,7 +46,11 @@ TEST(PreviewCapture, WhatPreviewPlaysIsTheRenderedNote) {
         TextPane pane;
         OutputSink out(pane);
         const auto audio = CreateSystemAudioOutput();
-        PreviewSelectedEntry(*audio, {list, records}, c.playback, out);
+        korvane::testing::OwnStore own;
+        korvane::testing::AddEntry(own.store, 1, "OTHER", records[0]);
+        korvane::testing::AddEntry(own.store, 2, "CAPTURED", records[1]);
+        own.list.Select(1);
+        PreviewSelectedEntry(*audio, own.store, c.playback, out);
         EXPECT_EQ(pane.Text(), c.line) << c.name;
 
         const std::vector<std::int16_t> expected =

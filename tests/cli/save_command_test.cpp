@@ -76,9 +76,9 @@ TEST_F(SaveCommand, TakesTheListedEntriesInTheOrderGivenAndSavesBothFiles) {
     CliLibrary back;
     ImportDumpFile(back.Library(), saved);
     ASSERT_EQ(back.Available().Count(), 3);
-    EXPECT_EQ(back.Library().availableRecords[0], TestVoice(3, "GAMMA"));
-    EXPECT_EQ(back.Library().availableRecords[1], TestVoice(1, "ALPHA"));
-    EXPECT_EQ(back.Library().availableRecords[2], TestVoice(3, "GAMMA"));
+    EXPECT_EQ(back.Library().AvailableStore().Record(0), TestVoice(3, "GAMMA"));
+    EXPECT_EQ(back.Library().AvailableStore().Record(1), TestVoice(1, "ALPHA"));
+    EXPECT_EQ(back.Library().AvailableStore().Record(2), TestVoice(3, "GAMMA"));
 }
 
 TEST_F(SaveCommand, WithoutSelectTakesEveryEntryUpToTheLimitAndReportsIt) {
@@ -136,8 +136,7 @@ TEST_F(SaveCommand, JsonAddsTheSetToTheImportObject) {
     CliLibrary reference;
     ImportDumpFile(reference.Library(), bank);
     EXPECT_EQ(run.out, "{\"output\":" + JsonString(reference.Transcript() + SaveReport(saved)) +
-                           ",\"available\":" +
-                           StoreJson(reference.Available(), reference.Library().availableRecords) +
+                           ",\"available\":" + StoreJson(reference.Library().AvailableStore()) +
                            ",\"set\":[" +
                            EntryJson("[002] BETA      ", false, TestVoice(2, "BETA")) + "]}\n");
 }

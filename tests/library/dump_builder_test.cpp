@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "library/patch_list.h"
+#include "support/store_entries.h"
 #include "support/test_files.h"
 #include "voice/dump.h"
 
@@ -27,21 +28,7 @@ constexpr std::size_t kSingleChecksumAt = 161;
 constexpr std::size_t kBulkChecksumAt = 4102;
 constexpr std::size_t kPackedNameOffset = 118;
 
-// The dump of `count` entries of a store, as its length, or -1 when refused.
-int Build(const PatchList& list, int channelNumber, std::span<std::uint8_t> out, int count,
-          std::span<const int> entries, std::span<const PackedVoice> records) {
-    const std::optional<MidiChannel> channel = MidiChannel::FromNumber(channelNumber);
-    if (!channel)
-        return -1;
-    const BuiltDump dump = BuildStoreDump(list, records, count, entries, *channel, out);
-    return dump.result == DumpBuild::Built ? static_cast<int>(dump.length) : -1;
-}
-
-std::size_t VoiceAt(std::size_t k) {
-    return 6 + 128 * k;
-}
-
-// A store of `size` records, each distinct and all 7-bit, labelled "[00n] VOICE n".
+// A store of `size` records, each distinct and all 7-bit, named "VOICE n".
 struct Store {
     explicit Store(int size) {
         for (int position = 0; position < size; ++position) {
@@ -49,14 +36,42 @@ struct Store {
             for (std::size_t i = 0; i < record.size(); ++i) {
                 record[i] = static_cast<std::uint8_t>((i * 3 + 17 * position + 1) & 0x7F);
             }
-            records.push_back(record);
-            list.Append("[" + std::to_string(1000 + position).substr(1) + "] VOICE " +
-                        std::to_string(position));
+            testing::AddEntry(entries, position + 1, "VOICE " + std::to_string(position), record);
         }
     }
+    explicit Store(const std::vector<PackedVoice>& records) {
+        for (const PackedVoice& record : records)
+            testing::AddEntry(entries, entries.Count() + 1, "", record);
+    }
+    const PackedVoice& Record(int k) const { return entries.Record(k); }
+    void SetName(int k, std::string name) {
+        Entry entry = entries[k];
+        entry.name = std::move(name);
+        entries.Replace(k, std::move(entry));
+    }
+    void Fill(int k, std::uint8_t byte) {
+        Entry entry = entries[k];
+        entry.record.fill(byte);
+        entries.Replace(k, std::move(entry));
+    }
     MemoryPatchList list;
-    std::vector<PackedVoice> records;
+    EntryId lastId = 0;
+    PatchStore entries{list, 1024, lastId};
 };
+
+// The dump of `count` entries of a store, as its length, or -1 when refused.
+int Build(const Store& store, int channelNumber, std::span<std::uint8_t> out, int count,
+          std::span<const int> entries = {}) {
+    const std::optional<MidiChannel> channel = MidiChannel::FromNumber(channelNumber);
+    if (!channel)
+        return -1;
+    const BuiltDump dump = BuildStoreDump(store.entries, count, entries, *channel, out);
+    return dump.result == DumpBuild::Built ? static_cast<int>(dump.length) : -1;
+}
+
+std::size_t VoiceAt(std::size_t k) {
+    return 6 + 128 * k;
+}
 
 struct Output {
     Output() { bytes.fill(kUntouched); }
@@ -94,15 +109,14 @@ void ExpectBulkTail(const Output& out, std::size_t voices) {
 
 TEST(SingleVoiceDump, ThreeLetterNameFromTheLabel) {
     Store store(3);
-    store.list.Delete(0);
-    store.list.Insert(0, "[001] Abc");
+    store.SetName(0, "Abc");
     Output out;
-    ASSERT_EQ(Build(store.list, 1, out.bytes, 1, {}, store.records), 163);
+    ASSERT_EQ(Build(store, 1, out.bytes, 1), 163);
 
     const Bytes header = {0xF0, 0x43, 0x00, 0x00, 0x01, 0x1B};
     EXPECT_TRUE(std::equal(header.begin(), header.end(), out.bytes.begin()));
     // The parameters are the stored record unpacked; the name is the label's, not the record's.
-    const UnpackedVoice voice = UnpackVoice(store.records[0]);
+    const UnpackedVoice voice = UnpackVoice(store.Record(0));
     EXPECT_TRUE(std::equal(voice.begin(), voice.begin() + 145, out.bytes.begin() + 6));
     EXPECT_EQ(out.Text(kSingleNameAt, 10), "Abc       ");
     EXPECT_EQ(Sum(out.Range(6, 156)) % 128, 0u);
@@ -113,45 +127,41 @@ TEST(SingleVoiceDump, ThreeLetterNameFromTheLabel) {
 
 struct NameCase {
     const char* name;
-    const char* label;
+    const char* label;  // the entry's name
     const char* expected;
     friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SingleVoiceName : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(SingleVoiceName, IsTheLabelNameInTenAsciiBytes) {
+TEST_P(SingleVoiceName, IsTheEntryNameInTenAsciiBytes) {
     Store store(1);
-    store.list.RemoveAll();
-    if (*GetParam().label != '\0')
-        store.list.Append(GetParam().label);
+    store.SetName(0, GetParam().label);
     Output out;
-    ASSERT_EQ(Build(store.list, 1, out.bytes, 1, {}, store.records), 163);
+    ASSERT_EQ(Build(store, 1, out.bytes, 1), 163);
     EXPECT_EQ(out.Text(kSingleNameAt, 10), GetParam().expected);
     EXPECT_EQ(Sum(out.Range(6, 156)) % 128, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Labels, SingleVoiceName,
-    ::testing::Values(
-        NameCase{"TenCharacters", "[001] DX9.BRASS!", "DX9.BRASS!"},
-        NameCase{"LongerIsCut", "[001] E.PIANO BRIGHT", "E.PIANO BR"},
-        NameCase{"BracketEndsTheName", "[001] AB]CD", "AB        "},
-        NameCase{"InnerBlanksKept", "[001]  lead ", " lead     "},
-        NameCase{"EachNonAsciiCharacterIsOneQuestionMark", "[001] Gr\u00fc\u00dfe \u20ac",
-                 "Gr??e ?   "},
-        NameCase{"FourByteCharacterIsOneQuestionMark", "[001] A\U0001F3B9B", "A?B       "},
-        NameCase{"CharacterAtTheCutIsNotSplit", "[001] ABCDEFGHI\u00e9XYZ", "ABCDEFGHI?"},
-        NameCase{"NoNameAfterPrefix", "[001] ", "          "},
-        NameCase{"NoBracket", "VOICE", "          "}, NameCase{"NoLabel", "", "          "}),
+    Names, SingleVoiceName,
+    ::testing::Values(NameCase{"TenCharacters", "DX9.BRASS!", "DX9.BRASS!"},
+                      NameCase{"LongerIsCut", "E.PIANO BRIGHT", "E.PIANO BR"},
+                      NameCase{"BracketIsKept", "AB]CD", "AB]CD     "},
+                      NameCase{"InnerBlanksKept", " lead ", " lead     "},
+                      NameCase{"EachNonAsciiCharacterIsOneQuestionMark", "Gr\u00fc\u00dfe \u20ac",
+                               "Gr??e ?   "},
+                      NameCase{"FourByteCharacterIsOneQuestionMark", "A\U0001F3B9B", "A?B       "},
+                      NameCase{"CharacterAtTheCutIsNotSplit", "ABCDEFGHI\u00e9XYZ", "ABCDEFGHI?"},
+                      NameCase{"NoName", "", "          "}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return info.param.name; });
 
 TEST(SingleVoiceDump, EntryListChoosesRecordAndLabel) {
     Store store(4);
     Output out;
     const int entries[] = {3};
-    ASSERT_EQ(Build(store.list, 1, out.bytes, 1, entries, store.records), 163);
-    const UnpackedVoice voice = UnpackVoice(store.records[3]);
+    ASSERT_EQ(Build(store, 1, out.bytes, 1, entries), 163);
+    const UnpackedVoice voice = UnpackVoice(store.Record(3));
     EXPECT_TRUE(std::equal(voice.begin(), voice.begin() + 145, out.bytes.begin() + 6));
     EXPECT_EQ(out.Text(kSingleNameAt, 10), "VOICE 3   ");
 }
@@ -160,9 +170,9 @@ TEST(SingleVoiceDump, EntryListChoosesRecordAndLabel) {
 // the wire, where it would read as a status byte.
 TEST(SingleVoiceDump, EightBitRecordBytesAreCleared) {
     Store store(1);
-    store.records[0].fill(0xF7);
+    store.Fill(0, 0xF7);
     Output out;
-    ASSERT_EQ(Build(store.list, 1, out.bytes, 1, {}, store.records), 163);
+    ASSERT_EQ(Build(store, 1, out.bytes, 1), 163);
     EXPECT_TRUE(std::all_of(out.bytes.begin() + 1, out.bytes.begin() + 162,
                             [](auto b) { return b < 0x80; }));
     EXPECT_EQ(out.bytes[6 + 134], 0x77);  // the algorithm byte, otherwise copied whole
@@ -182,12 +192,12 @@ TEST_P(BulkDumpFill, EntriesThenFillerSlots) {
     const BulkCase& c = GetParam();
     Store store(c.storeSize);
     Output out;
-    ASSERT_EQ(Build(store.list, 1, out.bytes, c.entries, {}, store.records), 4104);
+    ASSERT_EQ(Build(store, 1, out.bytes, c.entries, {}), 4104);
     const Bytes header = {0xF0, 0x43, 0x00, 0x09, 0x20, 0x00};
     EXPECT_TRUE(std::equal(header.begin(), header.end(), out.bytes.begin()));
     const auto entries = static_cast<std::size_t>(c.entries);
     for (std::size_t k = 0; k < entries; ++k)
-        ExpectBulkVoice(out, k, store.records[k]);
+        ExpectBulkVoice(out, k, store.Record(k));
     EXPECT_EQ(VoiceAt(entries), 6 + 128 * entries);
     ExpectBulkTail(out, entries);
 }
@@ -202,26 +212,26 @@ TEST(BulkDump, EntriesGiveTheOrder) {
     Store store(6);
     Output out;
     const int entries[] = {5, 2};
-    ASSERT_EQ(Build(store.list, 1, out.bytes, 2, entries, store.records), 4104);
-    ExpectBulkVoice(out, 0, store.records[5]);
-    ExpectBulkVoice(out, 1, store.records[2]);
+    ASSERT_EQ(Build(store, 1, out.bytes, 2, entries), 4104);
+    ExpectBulkVoice(out, 0, store.Record(5));
+    ExpectBulkVoice(out, 1, store.Record(2));
     ExpectBulkTail(out, 2);
 }
 
-TEST(BulkDump, LabelsPlayNoPart) {
+TEST(BulkDump, NamesPlayNoPart) {
     Store store(2);
-    store.list.RemoveAll();
+    store.SetName(0, "NAMED");
     Output out;
-    ASSERT_EQ(Build(store.list, 1, out.bytes, 2, {}, store.records), 4104);
-    ExpectBulkVoice(out, 0, store.records[0]);
+    ASSERT_EQ(Build(store, 1, out.bytes, 2, {}), 4104);
+    ExpectBulkVoice(out, 0, store.Record(0));
 }
 
 TEST(BulkDump, EightBitRecordBytesAreCleared) {
     Store store(2);
-    store.records[0].fill(0xF0);
-    store.records[1].fill(0xFF);
+    store.Fill(0, 0xF0);
+    store.Fill(1, 0xFF);
     Output out;
-    ASSERT_EQ(Build(store.list, 1, out.bytes, 2, {}, store.records), 4104);
+    ASSERT_EQ(Build(store, 1, out.bytes, 2, {}), 4104);
     EXPECT_EQ(out.bytes[VoiceAt(0)], 0x70);
     EXPECT_EQ(out.bytes[VoiceAt(1)], 0x7F);
     EXPECT_TRUE(std::all_of(out.bytes.begin() + 1, out.bytes.begin() + 4103,
@@ -241,12 +251,12 @@ TEST(BulkDump, RealBankWithEightBitDataGoesOutClean) {
     ASSERT_TRUE(
         std::any_of(bank.begin() + 6, bank.begin() + 4102, [](auto b) { return b >= 0x80; }));
 
-    MemoryPatchList list;
     std::vector<PackedVoice> records(32);
     for (std::size_t k = 0; k < 32; ++k)
         std::copy_n(bank.begin() + VoiceAt(k), 128, records[k].begin());
+    const Store store(records);
     Output out;
-    ASSERT_EQ(Build(list, 1, out.bytes, 32, {}, records), 4104);
+    ASSERT_EQ(Build(store, 1, out.bytes, 32), 4104);
 
     EXPECT_TRUE(std::all_of(out.bytes.begin() + 1, out.bytes.begin() + 4103,
                             [](auto b) { return b < 0x80; }));
@@ -271,7 +281,7 @@ TEST(VoiceDump, ChannelGoesToByteTwo) {
     for (const ChannelCase& c : cases) {
         Store store(3);
         Output out;
-        ASSERT_GT(Build(store.list, c.channel, out.bytes, c.count, {}, store.records), 0) << c.name;
+        ASSERT_GT(Build(store, c.channel, out.bytes, c.count, {}), 0) << c.name;
         EXPECT_EQ(out.bytes[2], c.byte2) << c.name;
         // The checksum covers the payload only.
         const std::size_t checksumAt = c.count == 1 ? kSingleChecksumAt : kBulkChecksumAt;
@@ -305,8 +315,7 @@ TEST(VoiceDump, RefusesAndWritesNothing) {
         Store store(40);
         Output out;
         const std::span<std::uint8_t> buffer(out.bytes.data(), c.bufferSize);
-        EXPECT_EQ(Build(store.list, c.channel, buffer, c.count, c.entries, store.records), -1)
-            << c.name;
+        EXPECT_EQ(Build(store, c.channel, buffer, c.count, c.entries), -1) << c.name;
         EXPECT_TRUE(std::all_of(out.bytes.begin(), out.bytes.end(), [](auto b) {
             return b == kUntouched;
         })) << c.name;
@@ -316,10 +325,10 @@ TEST(VoiceDump, RefusesAndWritesNothing) {
 TEST(VoiceDump, PositionsMustLieInTheStore) {
     Store store(2);
     Output out;
-    EXPECT_EQ(Build(store.list, 1, out.bytes, 3, {}, store.records), -1);
+    EXPECT_EQ(Build(store, 1, out.bytes, 3, {}), -1);
     const int entries[] = {1, 2};
-    EXPECT_EQ(Build(store.list, 1, out.bytes, 2, entries, store.records), -1);
-    EXPECT_EQ(Build(store.list, 1, out.bytes, 2, {}, store.records), 4104);
+    EXPECT_EQ(Build(store, 1, out.bytes, 2, entries), -1);
+    EXPECT_EQ(Build(store, 1, out.bytes, 2, {}), 4104);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "library/entry_label.h"
 #include "report/output_sink.h"
+#include "support/store_entries.h"
 
 namespace korvane {
 namespace {
@@ -41,14 +42,14 @@ class Dx9Selections : public ::testing::TestWithParam<SelectionCase> {
             voice[wanted.offset] = wanted.value == 0 ? voice[wanted.offset] : wanted.value;
             const std::string name = wanted.name;
             std::copy(name.begin(), name.end(), voice.begin() + packed::kName);
-            records.push_back(voice);
-            list.Append(EntryLabel(list.Count() + 1, name));
+            testing::AddEntry(store, store.Count() + 1, name, voice);
         }
     }
-    StoreRef Store() { return {list, records}; }
+    PatchStore& Store() { return store; }
 
     MemoryPatchList list;
-    std::vector<PackedVoice> records;
+    EntryId lastId = 0;
+    PatchStore store{list, 1024, lastId};
 };
 
 TEST_P(Dx9Selections, FindTheReadyEntriesAndTheLaterCopies) {
@@ -92,7 +93,7 @@ TEST(Dx9Selection, SelectExactlyReplacesTheSelectionAndRefreshes) {
     int refreshes = 0;
     lib.refreshControlStates = [&] { ++refreshes; };
     for (int i = 0; i < 8; ++i)
-        available.Append(EntryLabel(i + 1, "V"));
+        testing::AddEntry(lib.AvailableStore(), i + 1, "V");
     available.Select(0);
     available.Select(4);
 

@@ -18,60 +18,6 @@ TEST(EntryLabel, NumbersWithAtLeastThreeDigits) {
     EXPECT_EQ(EntryLabel(1, ""), "[001] ");
 }
 
-struct ParseCase {
-    const char* name;
-    std::string label;
-    std::optional<std::string> prefix;  // nothing: the parse fails
-    std::string parsedName;
-    friend void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class ParseLabel : public ::testing::TestWithParam<ParseCase> {};
-
-TEST_P(ParseLabel, SplitsPrefixAndName) {
-    const ParseCase& c = GetParam();
-    const std::optional<ParsedLabel> parsed = ParseEntryLabel(c.label);
-    ASSERT_EQ(parsed.has_value(), c.prefix.has_value());
-    if (!parsed)
-        return;
-    EXPECT_EQ(parsed->prefix, *c.prefix);
-    EXPECT_EQ(parsed->name, c.parsedName);
-}
-
-const std::string k70Letters(70, 'A');
-std::string Repeat(std::string_view piece, int times) {
-    std::string text;
-    for (int i = 0; i < times; ++i)
-        text += piece;
-    return text;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ParseLabel,
-    ::testing::Values(ParseCase{"MadeLabel", "[007] BRASS 1", "[007]", "BRASS 1"},
-                      ParseCase{"FourDigitNumber", "[1024] LAST", "[1024]", "LAST"},
-                      ParseCase{"TrailingBlanksKept", "[001] BRASS   1 ", "[001]", "BRASS   1 "},
-                      ParseCase{"EmptyName", "[004] ", "[004]", ""},
-                      ParseCase{"BracketInNameCutsIt", "[003] A]B", "[003]", "A"},
-                      ParseCase{"CappedAt63Characters", "[003] " + k70Letters, "[003]",
-                                std::string(63, 'A')},
-                      ParseCase{"CapCountsCharactersNotBytes", "[003] " + Repeat("\u00E9", 70),
-                                "[003]", Repeat("\u00E9", 63)},
-                      ParseCase{"NoBracketFails", "BRASS 1", std::nullopt, ""},
-                      ParseCase{"NothingAfterBracketFails", "[007]", std::nullopt, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(ParseLabel, ReadsTheLabelOfAListEntry) {
-    MemoryPatchList list;
-    list.Append("[001] ONE");
-    list.Append("[009] NINE");
-    const std::optional<ParsedLabel> parsed = ParseEntryLabel(list, 1);
-    ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed->prefix, "[009]");
-    EXPECT_EQ(parsed->name, "NINE");
-    EXPECT_FALSE(ParseEntryLabel(list, 2));
-}
-
 struct DeriveCase {
     const char* name;
     std::filesystem::path dump;

@@ -6,19 +6,23 @@
 #include <vector>
 
 #include "library/patch_list.h"
+#include "support/store_entries.h"
 
 namespace korvane {
 namespace {
 
-// Labels as imports make them, with one that has no "[nnn]" prefix.
-MemoryPatchList MakeList() {
-    MemoryPatchList list;
-    for (const char* label : {"[001] BRASS   1 ", "[002] E.PIANO 1", "[003] brass 2",
-                              "[004] [Pad] Bras", "no prefix BRASS", "[006] Cr\xC3\xA8me"}) {
-        list.Append(label);
+// Names as imports make them, with brackets in one.
+struct Entries {
+    Entries() {
+        for (const char* name :
+             {"BRASS   1 ", "E.PIANO 1", "brass 2", "[Pad] Bras", "a BRASS]", "Cr\xC3\xA8me"}) {
+            testing::AddEntry(store, store.Count() + 1, name);
+        }
     }
-    return list;
-}
+    MemoryPatchList list;
+    EntryId lastId = 0;
+    PatchStore store{list, 1024, lastId};
+};
 
 struct FindCase {
     const char* name;
@@ -30,13 +34,14 @@ class FindEntries : public ::testing::TestWithParam<FindCase> {};
 
 TEST_P(FindEntries, MatchesNamesIgnoringTheCaseOfLetters) {
     const FindCase& c = GetParam();
-    const MemoryPatchList list = MakeList();
-    EXPECT_EQ(FindEntriesByName(list, c.text), c.found);
+    const Entries entries;
+    EXPECT_EQ(FindEntriesByName(entries.store, c.text), c.found);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FindEntries,
     ::testing::Values(FindCase{"EitherCase", "brass", {0, 2, 4}},
+                      FindCase{"BracketsAreName", "ss]", {4}}, FindCase{"NotTheNumber", "[00", {}},
                       FindCase{"InsideTheName", "PIAN", {1}}, FindCase{"SpacesCount", "S   1", {0}},
                       // The prefix is no part of the name; a bracket inside the name is.
                       FindCase{"PrefixIsNotSearched", "[001]", {}},
@@ -49,19 +54,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SelectEntriesByName, SelectsExactlyTheMatchesAndShowsTheFirst) {
-    MemoryPatchList list = MakeList();
+    Entries entries;
+    MemoryPatchList& list = entries.list;
     list.Select(1);
 
-    EXPECT_EQ(SelectEntriesByName(list, "BRASS"), 0);
+    EXPECT_EQ(SelectEntriesByName(entries.store, "BRASS"), 0);
     EXPECT_EQ(list.SelectedPositions(), (std::vector<int>{0, 2, 4}));
     EXPECT_EQ(list.ShownEntries(), std::vector<int>{0});
 }
 
 TEST(SelectEntriesByName, NoMatchLeavesTheSelectionAndTheView) {
-    MemoryPatchList list = MakeList();
+    Entries entries;
+    MemoryPatchList& list = entries.list;
     list.Select(1);
 
-    EXPECT_EQ(SelectEntriesByName(list, "TUBA"), std::nullopt);
+    EXPECT_EQ(SelectEntriesByName(entries.store, "TUBA"), std::nullopt);
     EXPECT_EQ(list.SelectedPositions(), std::vector<int>{1});
     EXPECT_TRUE(list.ShownEntries().empty());
 }

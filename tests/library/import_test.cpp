@@ -60,12 +60,12 @@ TEST_F(ImportTest, BulkWithNameFileReportsEachStepAndTakesItsNames) {
     EXPECT_EQ(Transcript().find("\\\\?\\"), std::string::npos) << Transcript();
     EXPECT_EQ(Labels(), (std::vector<std::string>{"[001] ALPHA     ", "[002] BRAVO 2"}));
     // The name from the file also replaces the record's name, zero-padded.
-    const auto& renamed = lib_->availableRecords[1];
+    const auto& renamed = lib_->AvailableStore().Record(1);
     EXPECT_EQ(Text(std::span(renamed).subspan(packed::kName)),
               std::string("BRAVO 2\0\0\0", kNameLength));
     EXPECT_TRUE(
         std::equal(renamed.begin(), renamed.begin() + packed::kName, TestVoice(2, "").begin()));
-    EXPECT_EQ(lib_->availableRecords[0], TestVoice(1, "ALPHA"));
+    EXPECT_EQ(lib_->AvailableStore().Record(0), TestVoice(1, "ALPHA"));
     EXPECT_TRUE(available_.SelectedPositions().empty());
 }
 
@@ -77,7 +77,7 @@ TEST_F(ImportTest, SingleWithoutNameFileReportsEachStepAndRefreshesOnce) {
     EXPECT_EQ(Transcript(), std::string(kStart) + Opening(dump) + kChannel1 + kSingleAnnouncement +
                                 NameFileLine("voice.txt"));
     EXPECT_EQ(Labels(), (std::vector<std::string>{"[001] E.PIANO   "}));
-    EXPECT_EQ(lib_->availableRecords[0], PackVoice(UnpackVoice(TestVoice(5, "E.PIANO"))));
+    EXPECT_EQ(lib_->AvailableStore().Record(0), PackVoice(UnpackVoice(TestVoice(5, "E.PIANO"))));
     EXPECT_EQ(refreshes_, 1);
 }
 
@@ -96,8 +96,8 @@ TEST_F(ImportTest, NumbersContinueFromTheCountOfTheList) {
     EXPECT_EQ(LastLabel(), "[064] VOICE 32  ");
 
     // After removals the count, not the highest number, gives the next one.
-    available_.Delete(0);
-    available_.Delete(0);
+    lib_->AvailableStore().Remove(0);
+    lib_->AvailableStore().Remove(0);
     Import(Write("one.syx", Dx7SingleDump(40, "ANOTHER")));
     EXPECT_EQ(LastLabel(), "[063] ANOTHER   ");
 }
@@ -320,7 +320,7 @@ TEST_F(ImportTest, SingleVoiceAlwaysTakesTheNameOfVoice1) {
     WriteText("one.txt", "02 - TWO\r\n01 - ONE\r\n");
     Import(Write("one.syx", Dx7SingleDump(3, "OWN")));
     EXPECT_EQ(Labels(), (std::vector<std::string>{"[001] ONE"}));
-    EXPECT_EQ(Text(std::span(lib_->availableRecords[0]).subspan(packed::kName)),
+    EXPECT_EQ(Text(std::span(lib_->AvailableStore().Record(0)).subspan(packed::kName)),
               std::string("ONE\0\0\0\0\0\0\0", kNameLength));
 }
 
@@ -456,13 +456,6 @@ INSTANTIATE_TEST_SUITE_P(
                    {24, 25}},
         RepeatCase{"RepeatOnlyOfAnEarlierVoiceKept",
                    [](std::vector<PackedVoice>& v, PatchLibrary&) { SameParameters(v, 23, 21); },
-                   {}},
-        RepeatCase{"StaleFreeSlotNotCompared",
-                   [](std::vector<PackedVoice>& v, PatchLibrary& lib) {
-                       // The slots just after the 20 entries made before voice 21.
-                       lib.availableRecords[20] = v[20];
-                       lib.availableRecords[21] = v[21];
-                   },
                    {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -509,7 +502,7 @@ TEST_F(ImportTest, RefusingListSkipsTheVoiceAndLeavesTheStore) {
     PatchLibrary lib(refusing, set_, sink_);
     ImportDumpFile(lib, Write("bank.syx", Dx7BulkDump(DistinctVoices(3))));
     EXPECT_EQ(refusing.Count(), 2);
-    EXPECT_EQ(lib.availableRecords[2], PackedVoice{});
+    EXPECT_EQ(lib.AvailableStore().Count(), 2);
 }
 
 struct SelectionCase {

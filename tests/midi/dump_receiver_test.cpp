@@ -59,8 +59,8 @@ class Receive : public import_test::ImportTest {
     // Puts the voices into the available list as entries of the given names.
     void Hold(const std::vector<PackedVoice>& voices, const std::vector<std::string>& names) {
         for (std::size_t i = 0; i < voices.size(); ++i) {
-            const int position = *available_.Append(EntryLabel(available_.Count() + 1, names[i]));
-            lib_->availableRecords[static_cast<std::size_t>(position)] = voices[i];
+            PatchStore& store = lib_->AvailableStore();
+            testing::AddEntry(store, store.Count() + 1, names[i], voices[i]);
         }
     }
 
@@ -301,8 +301,7 @@ TEST_F(Receive, NamesAreGivenBackFromTheListsAndWrittenBesideTheDump) {
     const std::vector<PackedVoice> library = DistinctVoices(4);
     Hold({library[0], library[2]}, {"BRASS 1", "E.PIANO"});
     // Voice 3 is also in the set, and under a second name in the available list.
-    const int setEntry = *set_.Append("[002] E.PIANO");
-    lib_->setRecords[static_cast<std::size_t>(setEntry)] = library[2];
+    testing::AddEntry(lib_->SetStore(), 2, "E.PIANO", library[2]);
     Hold({library[2]}, {"OLD PIANO"});
 
     ASSERT_EQ(StartIn(folder_), ReceiveState::Waiting);

@@ -8,6 +8,7 @@
 #include "library/patch_list.h"
 #include "library/store_dump.h"
 #include "midi_harness.h"
+#include "support/store_entries.h"
 #include "voice/dump.h"
 
 namespace korvane::midi_test {
@@ -21,18 +22,18 @@ struct Store {
             for (std::size_t i = 0; i < record.size(); ++i) {
                 record[i] = static_cast<std::uint8_t>((i + 7 * position) & 0x7F);
             }
-            records.push_back(record);
-            list.Append(EntryLabel(position + 1, "Voice " + std::to_string(position + 1)));
+            testing::AddEntry(own.store, position + 1, "Voice " + std::to_string(position + 1),
+                              record);
         }
     }
     void Select(const std::vector<int>& positions) {
         for (int position : positions)
             list.Select(position);
     }
-    StoreRef Ref() { return {list, records}; }
+    PatchStore& Ref() { return own.store; }
 
-    MemoryPatchList list;
-    std::vector<PackedVoice> records;
+    testing::OwnStore own;
+    MemoryPatchList& list = own.list;
 };
 
 std::vector<int> FirstPositions(int count) {
@@ -165,7 +166,7 @@ TEST(SendSelection, SendsTheDumpOfTheSelectedEntriesOnTheSendChannel) {
         const std::vector<int> ascending = store.list.SelectedPositions();
         Bytes expected(kDumpBufferSize);
         const BuiltDump built =
-            BuildStoreDump(store.list, store.records, static_cast<int>(ascending.size()), ascending,
+            BuildStoreDump(store.Ref(), static_cast<int>(ascending.size()), ascending,
                            *MidiChannel::FromNumber(c.channel), expected);
         expected.resize(built.length);
         EXPECT_EQ(sent, expected);
@@ -173,8 +174,8 @@ TEST(SendSelection, SendsTheDumpOfTheSelectedEntriesOnTheSendChannel) {
         EXPECT_EQ(sent[3], c.formatByte);
         if (c.formatByte == 0x09) {
             // List order, whatever order the entries were clicked in: positions 1, 3, 4.
-            EXPECT_EQ(sent[kDumpPayloadOffset + 1], store.records[1][1]);
-            EXPECT_EQ(sent[kDumpPayloadOffset + kPackedVoiceSize + 1], store.records[3][1]);
+            EXPECT_EQ(sent[kDumpPayloadOffset + 1], store.Ref().Record(1)[1]);
+            EXPECT_EQ(sent[kDumpPayloadOffset + kPackedVoiceSize + 1], store.Ref().Record(3)[1]);
         }
     }
 }

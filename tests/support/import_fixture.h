@@ -18,6 +18,7 @@
 #include "library/patch_library.h"
 #include "library/patch_list.h"
 #include "report/output_sink.h"
+#include "support/store_entries.h"
 #include "support/temp_folder.h"
 #include "voice/dump.h"
 #include "voice/voice.h"
@@ -125,8 +126,7 @@ class ImportTest : public ::testing::Test {
     // Fills the available list with `count` entries and distinct records.
     void Preload(int count) {
         for (int i = 0; i < count; ++i) {
-            available_.Append(EntryLabel(i + 1, "OLD"));
-            lib_->availableRecords[static_cast<std::size_t>(i)] = TestVoice(1000 + i, "OLD");
+            testing::AddEntry(lib_->AvailableStore(), i + 1, "OLD", TestVoice(1000 + i, "OLD"));
         }
     }
 

@@ -14,6 +14,7 @@
 #include "library/patch_list.h"
 #include "report/output_sink.h"
 #include "support/scripted_dialogs.h"
+#include "support/store_entries.h"
 #include "voice/voice.h"
 
 namespace korvane::set_test {
@@ -32,9 +33,9 @@ struct TestLibrary {
 
     // Appends entries numbered from the list's count + 1, named "V<number>", with records
     // tagged by their number.
-    void AddAvailable(int count) { Add(available, lib.availableRecords, count, 0); }
+    void AddAvailable(int count) { Add(lib.AvailableStore(), count, 0); }
     // Set entries are numbered from 101 so they never look like available ones.
-    void AddSet(int count) { Add(set, lib.setRecords, count, 100); }
+    void AddSet(int count) { Add(lib.SetStore(), count, 100); }
 
     std::vector<std::string> Labels(const PatchList& list) const {
         std::vector<std::string> labels;
@@ -52,12 +53,10 @@ struct TestLibrary {
     int refreshes = 0;
 
   private:
-    static void Add(MemoryPatchList& list, std::span<PackedVoice> records, int count,
-                    int numberBase) {
+    static void Add(PatchStore& store, int count, int numberBase) {
         for (int i = 0; i < count; ++i) {
-            const int number = numberBase + list.Count() + 1;
-            const int position = *list.Append(EntryLabel(number, "V" + std::to_string(number)));
-            records[static_cast<std::size_t>(position)] = Tagged(number);
+            const int number = numberBase + store.Count() + 1;
+            testing::AddEntry(store, number, "V" + std::to_string(number), Tagged(number));
         }
     }
 };

@@ -49,7 +49,7 @@ int Dump(int channel, int first, int last, const std::string& file, const std::s
     std::vector<int> positions;
     for (int number = first; number <= last; ++number)
         positions.push_back(number - 1);
-    const korvane::StoreRef store = library->AvailableStore();
+    const korvane::PatchStore& store = library->AvailableStore();
     if (last > store.list.Count()) {
         std::cerr << file << " gave " << store.list.Count() << " entries\n";
         return 1;
@@ -59,9 +59,8 @@ int Dump(int channel, int first, int last, const std::string& file, const std::s
         korvane::MidiChannel::FromNumber(channel);
     if (!midiChannel)
         return 1;
-    const korvane::BuiltDump built =
-        korvane::BuildStoreDump(store.list, store.records, static_cast<int>(positions.size()),
-                                positions, *midiChannel, dump);
+    const korvane::BuiltDump built = korvane::BuildStoreDump(
+        store, static_cast<int>(positions.size()), positions, *midiChannel, dump);
     if (built.result != korvane::DumpBuild::Built)
         return 1;
     std::ofstream stream(out, std::ios::binary);

@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     int unstable = 0;  // fits whose record depends on the losses reported: none may
     std::printf("%-22s %5s %5s %7s %7s %8s\n", "voice", "DX7", "DX9", "before", "after", "dB more");
     for (int i = 0; i < count; ++i) {
-        const PackedVoice& voice = library->availableRecords[static_cast<std::size_t>(i)];
+        const PackedVoice& voice = library->AvailableStore().Record(i);
         // The fit alone is timed, with its own cheaper measure, as a library user runs it.
         // The processor time too: on a shared machine it moves far less than the clock.
         const auto start = std::chrono::steady_clock::now();

@@ -89,9 +89,9 @@ int main(int argc, char* argv[]) {
     if (QWidget* available = window.Control(korvane::MainWindowId::AvailableList))
         available->setFocus();
     QCoreApplication::processEvents();
-    const auto& records = app.library().availableRecords;
+    const korvane::PatchStore& store = app.library().AvailableStore();
     for (int position = 1; position < 12 && position < window.AvailableList().Count(); ++position) {
-        if (!korvane::JudgeForDx9(records[static_cast<std::size_t>(position)]).loads) {
+        if (!korvane::JudgeForDx9(store.Record(position)).loads) {
             window.AvailableList().Select(position);
             app.Command(korvane::MainWindowId::MenuFitToDx9);
             while (app.fitRunning())
