@@ -142,7 +142,7 @@ std::vector<FitReport> FitEntries(PatchStore& store, std::span<const int> positi
         out.AppendOutput(FitLine(EntryLabel(entry), result.report) + "\r\n");
         if (result.voice != entry.record) {
             if (!entry.original)
-                entry.original = entry.record;
+                entry.original = OriginalVoice{entry.record, entry.name};
             entry.record = result.voice;
             entry.fit = result.report;
             store.Replace(position, std::move(entry));

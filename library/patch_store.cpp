@@ -71,6 +71,16 @@ void PatchStore::RemoveAll() {
     entries_.clear();
 }
 
+void PatchStore::Assign(std::vector<Entry> entries) {
+    list.RemoveAll();
+    entries_.clear();
+    for (Entry& entry : entries) {
+        if (!list.Append(EntryLabel(entry)))
+            break;
+        entries_.push_back(std::move(entry));
+    }
+}
+
 void PatchStore::Replace(int position, Entry entry) {
     if (position < 0 || position >= Count())
         return;

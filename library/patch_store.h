@@ -27,14 +27,22 @@ struct EntryOrigin {
     bool operator==(const EntryOrigin&) const = default;
 };
 
+// What an entry held before Fit to DX9 or an edit first changed it.
+struct OriginalVoice {
+    PackedVoice record{};
+    std::string name;
+
+    bool operator==(const OriginalVoice&) const = default;
+};
+
 struct Entry {
     EntryId id = 0;
     int number = 0;    // the "[nnn]" of its label
     std::string name;  // UTF-8, as the label shows it
     PackedVoice record{};
     EntryOrigin origin;
-    // The record as it was before Fit to DX9 or an edit changed it; nothing while unchanged.
-    std::optional<PackedVoice> original;
+    // Nothing until Fit to DX9 or an edit changes it.
+    std::optional<OriginalVoice> original;
     // What the last fit did, while the record is the one it left.
     std::optional<FitReport> fit;
 };
@@ -78,6 +86,8 @@ class PatchStore {
     // Replaces the entry at `position`, its label shown anew when it changed; the entry's
     // selection stays.
     void Replace(int position, Entry entry);
+    // Puts `entries` in place of every entry, the list shown anew; nothing stays selected.
+    void Assign(std::vector<Entry> entries);
     // A new id, for an entry made elsewhere.
     EntryId NewId() { return ++lastId_; }
 

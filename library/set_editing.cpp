@@ -180,6 +180,39 @@ EditOutcome ClearAvailableList(PatchLibrary& lib, Consent consent) {
     return EditOutcome::Done;
 }
 
+bool ApplyEntryEdit(PatchStore& store, EntryId id, const PackedVoice& record,
+                    std::string_view name) {
+    const std::optional<int> position = store.PositionOf(id);
+    if (!position)
+        return false;
+    Entry entry = store[*position];
+    if (entry.record == record && entry.name == name)
+        return true;
+    if (!entry.original)
+        entry.original = OriginalVoice{entry.record, entry.name};
+    entry.record = record;
+    entry.name = std::string(name);
+    entry.fit.reset();
+    store.Replace(*position, std::move(entry));
+    return true;
+}
+
+int RevertToOriginal(PatchStore& store) {
+    int reverted = 0;
+    for (const int position : store.list.SelectedPositions()) {
+        if (position >= store.Count() || !store[position].original)
+            continue;
+        Entry entry = store[position];
+        entry.record = entry.original->record;
+        entry.name = entry.original->name;
+        entry.original.reset();
+        entry.fit.reset();
+        store.Replace(position, std::move(entry));
+        ++reverted;
+    }
+    return reverted;
+}
+
 void SelectAllEntries(PatchLibrary& lib, PatchList& list) {
     list.SetAllSelected(true);
     lib.RefreshControlStates();

@@ -68,6 +68,16 @@ EditOutcome ClearPatchSet(PatchLibrary& lib, Consent consent);
 // Empties the available list; needs consent while ConfirmListClear is set.
 EditOutcome ClearAvailableList(PatchLibrary& lib, Consent consent);
 
+// An edit applied from the voice editor: the entry with `id` takes `record` and `name`
+// (labelled anew, its number kept) and keeps what it held before its first fit or edit, so
+// that Revert to Original can bring it back. False when the store holds no such entry.
+bool ApplyEntryEdit(PatchStore& store, EntryId id, const PackedVoice& record,
+                    std::string_view name);
+
+// Edit > Revert to Original: each selected entry of `store` that was fitted or edited takes
+// back its original record and name. Gives how many did.
+int RevertToOriginal(PatchStore& store);
+
 void SelectAllEntries(PatchLibrary& lib, PatchList& list);
 void SelectNoEntries(PatchLibrary& lib, PatchList& list);
 

@@ -97,7 +97,7 @@ FitReport FittedReport(int lossAfterHundredths) {
 TEST(Dx9Marks, AFittedEntryCarriesItsReportWhereverItGoes) {
     Store store("RRL");
     Entry fitted = store.Ref()[0];
-    fitted.original = fitted.record;
+    fitted.original = OriginalVoice{fitted.record, fitted.name};
     fitted.record = Ready();
     fitted.fit = FittedReport(14);
     store.Ref().Replace(0, fitted);
