@@ -16,6 +16,7 @@
 #include "library/find_entries.h"
 #include "library/fit_entries.h"
 #include "library/import.h"
+#include "library/set_editing.h"
 #include "report/text.h"
 
 namespace korvane {
@@ -25,6 +26,47 @@ namespace {
 constexpr std::string_view kUntitled = "Untitled";
 constexpr const char* kTitleFormat = "%s - Korvane";
 constexpr std::size_t kMaxTitleNameCharacters = 63;
+
+// The step a command of the main window makes in the history, when it may change a list.
+struct StepName {
+    const char* name;
+    bool counted = true;  // the voices it changed are counted in its name
+};
+
+std::optional<StepName> StepOf(MainWindowId id, Application::Notification notification) {
+    switch (id) {
+        case MainWindowId::AvailableList:
+            return notification == Application::Notification::DoubleClick
+                       ? std::optional<StepName>(StepName{"Transfer"})
+                       : std::nullopt;
+        case MainWindowId::SetList:
+            return notification == Application::Notification::DoubleClick
+                       ? std::optional<StepName>(StepName{"Rename", false})
+                       : std::nullopt;
+        case MainWindowId::MenuOpen:
+            return StepName{"Import"};
+        case MainWindowId::MenuReceive:
+            return StepName{"Receive from DX9"};
+        case MainWindowId::SetClearList:
+        case MainWindowId::AvailableClearList:
+            return StepName{"Clear List"};
+        case MainWindowId::Transfer:
+            return StepName{"Transfer"};
+        case MainWindowId::AvailableRemove:
+        case MainWindowId::SetRemove:
+            return StepName{"Remove"};
+        case MainWindowId::MoveUp:
+            return StepName{"Move Up", false};
+        case MainWindowId::MoveDown:
+            return StepName{"Move Down", false};
+        case MainWindowId::Rename:
+            return StepName{"Rename", false};
+        case MainWindowId::MenuRevertToOriginal:
+            return StepName{"Revert to Original"};
+        default:
+            return std::nullopt;
+    }
+}
 
 }  // namespace
 
@@ -76,6 +118,14 @@ void Application::ListDevices() {
 
 void Application::Command(MainWindowId id, Notification notification) {
     PatchLibrary& lib = *library_;
+    // A command that may change a list becomes one step of the history, taken after a fit
+    // under way has ended (and become a step of its own).
+    const std::optional<StepName> step = StepOf(id, notification);
+    std::optional<History::Before> before;
+    if (step) {
+        StopFit();
+        before = History::Take(lib);
+    }
     // A new command ends a fit under way first: the command may move or replace the entries
     // the fit holds positions of. What does nothing and a list's selection change leave it
     // going.
@@ -136,10 +186,33 @@ void Application::Command(MainWindowId id, Notification notification) {
             EditSettings();
             break;
         case MainWindowId::MenuNew:
+            StopFit();
+            if (ClearSetAndReset()) {
+                history_.Clear();
+                RefreshControlStates();
+            }
+            break;
         case MainWindowId::SetClearList:
             StopFit();
             ClearSetAndReset();
             break;
+        case MainWindowId::MenuUndo:
+            StopFit();
+            history_.Undo(lib);
+            RefreshControlStates();
+            break;
+        case MainWindowId::MenuRedo:
+            StopFit();
+            history_.Redo(lib);
+            RefreshControlStates();
+            break;
+        case MainWindowId::MenuRevertToOriginal: {
+            const MainWindowId list = platform_.FocusedListId();
+            if (RevertToOriginal(StoreOf(list)) > 0 && list == MainWindowId::SetList)
+                lib.setModified = true;
+            RefreshControlStates();
+            break;
+        }
         case MainWindowId::MenuSelectDx9Ready:
             StopFit();
             SelectInFocusedList(Selecting::Dx9Ready);
@@ -228,6 +301,8 @@ void Application::Command(MainWindowId id, Notification notification) {
             output_.ClearOutput();
             break;
     }
+    if (before)
+        RecordStep(*before, step->name, step->counted);
     platform_.ShowSetModified(library_->setModified);
     // A selection change leaves every entry as it was; any other command may have changed
     // the lists.
@@ -269,6 +344,8 @@ void Application::Destroy() {
 }
 
 void Application::ImportDroppedFiles(const std::vector<std::filesystem::path>& paths) {
+    StopFit();
+    const History::Before before = History::Take(*library_);
     const int countBefore = library_->available.Count();
     const bool single = paths.size() == 1;
     for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -283,6 +360,7 @@ void Application::ImportDroppedFiles(const std::vector<std::filesystem::path>& p
         }
     }
     ShowImported(countBefore);
+    RecordStep(before, "Import");
     RefreshControlStates();
     ShowDx9Marks();
 }
@@ -306,9 +384,39 @@ void Application::FindEntries(FindIn list, std::string_view text) {
 }
 
 void Application::RefreshControlStates() {
+    EditFacts facts{history_.CanUndo(), history_.CanRedo(), false};
+    const PatchStore& focused = StoreOf(platform_.FocusedListId());
+    for (const int position : focused.list.SelectedPositions()) {
+        if (position < focused.Count() && focused[position].original) {
+            facts.focusedPickedHasOriginal = true;
+            break;
+        }
+    }
     ApplyControlStates(platform_, library_->available, library_->set, midi_.SelectedDevice(),
-                       fit_.has_value());
+                       fit_.has_value(), facts);
+    platform_.SetMenuItemText(MainWindowId::MenuUndo, history_.UndoText());
+    platform_.SetMenuItemText(MainWindowId::MenuRedo, history_.RedoText());
     platform_.ShowSetModified(library_->setModified);
+}
+
+bool Application::ApplyEdit(MainWindowId list, EntryId id, const PackedVoice& record,
+                            std::string_view name) {
+    StopFit();
+    const History::Before before = History::Take(*library_);
+    if (!ApplyEntryEdit(StoreOf(list), id, record, name))
+        return false;
+    if (list == MainWindowId::SetList)
+        library_->setModified = true;
+    RecordStep(before, "Edit");
+    RefreshControlStates();
+    ShowDx9Marks();
+    return true;
+}
+
+void Application::RecordStep(const History::Before& before, std::string name, bool counted) {
+    // Undo and Redo name the new step at once.
+    if (history_.Record(*library_, before, std::move(name), counted))
+        RefreshControlStates();
 }
 
 std::string Application::windowTitle() const {
@@ -357,14 +465,17 @@ void Application::ShowLastSetEntry() {
         library_->set.ShowEntry(library_->set.Count() - 1);
 }
 
-void Application::ClearSetAndReset() {
-    if (ask::ClearPatchSet(*library_, platform_))
-        ResetToUntitled();
+bool Application::ClearSetAndReset() {
+    if (!ask::ClearPatchSet(*library_, platform_))
+        return false;
+    ResetToUntitled();
+    return true;
 }
 
 void Application::Save(SaveMode mode) {
     if (!ask::SavePatchFile(*library_, platform_, mode))
         return;
+    history_.MarkSaved();
     titleName_ = Utf8Prefix(library_->currentPatchFile.displayName, kMaxTitleNameCharacters);
     SetWindowTitle();
 }
@@ -411,7 +522,7 @@ PatchStore& Application::FocusedStore() {
 void Application::StartFit(MainWindowId list, std::vector<int> positions, AfterFit after) {
     if (positions.empty())
         return;
-    fit_ = FitRun{list, std::move(positions), 0, after};
+    fit_ = FitRun{list, std::move(positions), 0, after, History::Take(*library_)};
     RefreshControlStates();
 }
 
@@ -422,7 +533,9 @@ void Application::StopFit() {
                                 static_cast<int>(fit_->next),
                                 static_cast<int>(fit_->positions.size()),
                                 fit_->after == AfterFit::SendSelection ? ", nothing sent" : ""));
+    const History::Before before = std::move(fit_->before);
     fit_.reset();
+    RecordStep(before, "Fit to DX9");
     RefreshControlStates();
 }
 
@@ -448,7 +561,9 @@ void Application::FitStep() {
     const AfterFit after = run.after;
     const MainWindowId list = run.list;
     if (done) {
+        const History::Before before = std::move(run.before);
         fit_.reset();
+        RecordStep(before, "Fit to DX9");
         RefreshControlStates();
     }
     platform_.ShowSetModified(library_->setModified);

@@ -15,6 +15,7 @@
 #include "app/platform/platform.h"
 #include "app/user_commands.h"
 #include "audio/audio_output.h"
+#include "library/history.h"
 #include "library/patch_library.h"
 #include "library/patch_list.h"
 #include "midi/dump_receiver.h"
@@ -109,6 +110,14 @@ class Application {
     // the send question. Does nothing while no fit is under way.
     void FitStep();
 
+    // An edit applied from the voice editor to the entry `id` of a list (AvailableList or
+    // SetList): it takes `record` and `name`, keeps its original, and can be undone. An edit
+    // of a set entry marks the set modified. False when the list holds no such entry.
+    bool ApplyEdit(MainWindowId list, EntryId id, const PackedVoice& record, std::string_view name);
+
+    // The steps Edit > Undo and Edit > Redo go through; File > New clears them.
+    const History& history() const { return history_; }
+
     const Settings& settings() const { return library_->settings; }
     PatchLibrary& library() { return *library_; }
     OutputSink& output() { return output_; }
@@ -129,7 +138,9 @@ class Application {
 
     void OpenDumpFiles();
     void ReceiveFromDx9();
-    void ClearSetAndReset();
+    // Clears the set (asking first where the settings say so) and makes the patch file
+    // Untitled; false when the user declined.
+    bool ClearSetAndReset();
     void Save(SaveMode mode);
     void EditSettings();
     // Sends the selected entries of a list, after asking when the DX9 refuses some of them.
@@ -169,7 +180,11 @@ class Application {
         std::vector<int> positions;
         std::size_t next = 0;
         AfterFit after = AfterFit::Stop;
+        History::Before before;  // the stores as the fit found them: the fit is one step
     };
+    // Records the change since `before` as one step of the history.
+    void RecordStep(const History::Before& before, std::string name, bool counted = true);
+    History history_;
     std::optional<FitRun> fit_;
     Dx9MarkCache availableMarks_;
     Dx9MarkCache setMarks_;

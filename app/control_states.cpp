@@ -47,11 +47,16 @@ ControlStates ComputeControlStates(const ControlInputs& in) {
         {MainWindowId::MenuPreviewAsDx9, focusedOnePicked},
         {MainWindowId::MenuPreviewOriginal, focusedOnePicked},
         {MainWindowId::MenuFitToDx9, focusedPicked && fitIdle},
+        {MainWindowId::MenuUndo, in.canUndo},
+        {MainWindowId::MenuRedo, in.canRedo},
+        {MainWindowId::MenuRevertToOriginal,
+         focusedPicked && in.focusedPickedHasOriginal && fitIdle},
     }};
 }
 
 ControlInputs ReadControlInputs(const PatchList& available, const PatchList& set,
-                                int selectedDevice, MainWindowId focusedList, bool fitting) {
+                                int selectedDevice, MainWindowId focusedList, bool fitting,
+                                const EditFacts& facts) {
     const auto setSelected = set.SelectedPositions();
     return {
         .available = available.Count(),
@@ -62,13 +67,16 @@ ControlInputs ReadControlInputs(const PatchList& available, const PatchList& set
         .selectedDevice = selectedDevice,
         .focusedList = focusedList,
         .fitting = fitting,
+        .canUndo = facts.canUndo,
+        .canRedo = facts.canRedo,
+        .focusedPickedHasOriginal = facts.focusedPickedHasOriginal,
     };
 }
 
 void ApplyControlStates(Platform& platform, const PatchList& available, const PatchList& set,
-                        int selectedDevice, bool fitting) {
+                        int selectedDevice, bool fitting, const EditFacts& facts) {
     for (const auto& [id, enabled] : ComputeControlStates(ReadControlInputs(
-             available, set, selectedDevice, platform.FocusedListId(), fitting))) {
+             available, set, selectedDevice, platform.FocusedListId(), fitting, facts))) {
         platform.SetControlEnabled(id, enabled);
     }
 }

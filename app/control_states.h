@@ -23,6 +23,17 @@ struct ControlInputs {
     // The list that has, or last had, the focus: the one Preview plays from.
     MainWindowId focusedList = MainWindowId::AvailableList;
     bool fitting = false;  // Fit to DX9 is under way, a step at a time
+    bool canUndo = false;  // the history holds a step to undo
+    bool canRedo = false;  // ... and one to redo
+    // A selected entry of the focused list was fitted or edited and keeps its original.
+    bool focusedPickedHasOriginal = false;
+};
+
+// What the rules read besides the lists and the device.
+struct EditFacts {
+    bool canUndo = false;
+    bool canRedo = false;
+    bool focusedPickedHasOriginal = false;
 };
 
 struct ControlState {
@@ -30,18 +41,19 @@ struct ControlState {
     bool enabled;
 };
 
-inline constexpr int kGovernedControlCount = 21;
+inline constexpr int kGovernedControlCount = 24;
 using ControlStates = std::array<ControlState, kGovernedControlCount>;
 
 // Every governed control with its state; the result depends on the inputs alone.
 ControlStates ComputeControlStates(const ControlInputs& in);
 
 ControlInputs ReadControlInputs(const PatchList& available, const PatchList& set,
-                                int selectedDevice, MainWindowId focusedList, bool fitting = false);
+                                int selectedDevice, MainWindowId focusedList, bool fitting = false,
+                                const EditFacts& facts = {});
 
 // Reads the lists, the device and the focused list, and sets every governed control through
 // the platform.
 void ApplyControlStates(Platform& platform, const PatchList& available, const PatchList& set,
-                        int selectedDevice, bool fitting = false);
+                        int selectedDevice, bool fitting = false, const EditFacts& facts = {});
 
 }  // namespace korvane

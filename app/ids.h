@@ -59,11 +59,14 @@ enum class MainWindowId : int {
     MenuSettings = IDM_SETTINGS,
     MenuSelectDx9Ready = IDM_SELECT_DX9_READY,
     MenuSelectDuplicates = IDM_SELECT_DUPLICATES,
-    MenuReceive = IDM_RECEIVE,                   // File > Receive from DX9... (Ctrl+R)
-    MenuFind = IDM_FIND,                         // Edit > Find... (Ctrl+F)
-    MenuPreviewAsDx9 = IDM_PREVIEW_AS_DX9,       // Edit > Preview as DX9 (Ctrl+P)
-    MenuPreviewOriginal = IDM_PREVIEW_ORIGINAL,  // Edit > Preview Original (Ctrl+Shift+P)
-    MenuFitToDx9 = IDM_FIT_TO_DX9,               // Edit > Fit to DX9 (Ctrl+T)
+    MenuReceive = IDM_RECEIVE,                      // File > Receive from DX9... (Ctrl+R)
+    MenuFind = IDM_FIND,                            // Edit > Find... (Ctrl+F)
+    MenuPreviewAsDx9 = IDM_PREVIEW_AS_DX9,          // Edit > Preview as DX9 (Ctrl+P)
+    MenuPreviewOriginal = IDM_PREVIEW_ORIGINAL,     // Edit > Preview Original (Ctrl+Shift+P)
+    MenuFitToDx9 = IDM_FIT_TO_DX9,                  // Edit > Fit to DX9 (Ctrl+T)
+    MenuUndo = IDM_UNDO,                            // Edit > Undo (Ctrl+Z)
+    MenuRedo = IDM_REDO,                            // Edit > Redo (Ctrl+Y)
+    MenuRevertToOriginal = IDM_REVERT_TO_ORIGINAL,  // Edit > Revert to Original
 };
 
 // "Rename Patch" (136).
@@ -183,6 +186,9 @@ inline constexpr NamedId<MainWindowId> kMainWindowIds[] = {
     {MainWindowId::MenuPreviewAsDx9, "previewAsDx9Action", IdKind::MenuItem},
     {MainWindowId::MenuPreviewOriginal, "previewOriginalAction", IdKind::MenuItem},
     {MainWindowId::MenuFitToDx9, "fitToDx9Action", IdKind::MenuItem},
+    {MainWindowId::MenuUndo, "undoAction", IdKind::MenuItem},
+    {MainWindowId::MenuRedo, "redoAction", IdKind::MenuItem},
+    {MainWindowId::MenuRevertToOriginal, "revertToOriginalAction", IdKind::MenuItem},
 };
 
 inline constexpr NamedId<RenameId> kRenameIds[] = {

@@ -38,7 +38,11 @@ void PreviewSelectedEntry(AudioOutput& audio, PatchStore& store, sound::Playback
     const std::vector<int> selected = store.list.SelectedPositions();
     if (selected.size() != 1 || selected.front() < 0 || selected.front() >= store.Count())
         return;
-    const PackedVoice& record = store.Record(selected.front());
+    // Preview Original plays the voice as it was before a fit or an edit changed it.
+    const Entry& entry = store[selected.front()];
+    const PackedVoice& record = playback == sound::Playback::Original && entry.original
+                                    ? entry.original->record
+                                    : entry.record;
     const std::string label = EntryLabel(store[selected.front()]);
 
     if (playback == sound::Playback::AsDx9) {

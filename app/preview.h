@@ -22,7 +22,8 @@ inline constexpr sound::RenderRequest kPreviewNote{
 
 // Plays the one selected entry of `store` (nothing happens unless exactly one is selected),
 // after stopping any preview still playing, and says so: "Preview: [004] STRINGS 1 as the DX9
-// plays it" (or "as the DX7 plays it"), the label as the list shows it. As DX9, a voice the
+// plays it" (or "as the DX7 plays it"), the label as the list shows it. As the DX7 it plays
+// the entry's original when a fit or an edit changed it. As DX9, a voice the
 // DX9 refuses plays nothing and the output says so, naming its algorithm. A missing or
 // failing audio device is one line in the output too; nothing waits for it.
 void PreviewSelectedEntry(AudioOutput& audio, PatchStore& store, sound::Playback playback,

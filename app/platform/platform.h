@@ -43,6 +43,9 @@ class Platform : public DialogHost {
     // Enables or disables a button, or greys a menu item (MenuSave, MenuSaveAs).
     virtual void SetControlEnabled(MainWindowId id, bool enabled) = 0;
 
+    // Gives a menu item (MenuUndo, MenuRedo) the text it shows, its accelerator's kept.
+    virtual void SetMenuItemText(MainWindowId id, std::string_view text) = 0;
+
     // Fills the device chooser once: the window keeps the entries sorted by name and
     // leaves none chosen.
     virtual void SetDeviceEntries(const std::vector<DeviceEntry>& devices) = 0;

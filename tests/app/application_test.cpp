@@ -138,7 +138,10 @@ TEST_F(ApplicationTest, StartsUntitledWithSaveGreyedTheLogOpenAndTheDevicesListe
                                             {MainWindowId::MenuSaveAs, false},
                                             {MainWindowId::MenuPreviewAsDx9, false},
                                             {MainWindowId::MenuPreviewOriginal, false},
-                                            {MainWindowId::MenuFitToDx9, false}}))
+                                            {MainWindowId::MenuFitToDx9, false},
+                                            {MainWindowId::MenuUndo, false},
+                                            {MainWindowId::MenuRedo, false},
+                                            {MainWindowId::MenuRevertToOriginal, false}}))
         << "the buttons keep the window's initial states";
     EXPECT_FALSE(Lib().currentPatchFile.known);
     EXPECT_EQ(Lib().currentPatchFile.displayName, "Untitled");

@@ -16,7 +16,9 @@ using enum MainWindowId;
 
 struct ControlRow {
     const char* name;
-    ControlInputs in;  // A, As, S, Ss, F, SelectedDevice, the focused list, fitting
+    // A, As, S, Ss, F, SelectedDevice, the focused list, fitting, can undo, can redo, a selected
+    // entry of the focused list keeps its original
+    ControlInputs in;
     std::set<MainWindowId> enabled;
 };
 
@@ -97,10 +99,22 @@ const ControlRow kRows[] = {
      {5, 1, 3, 0, kNone, 0, SetList},
      Join(kSetFilled, {PlayNote, AvailableClearList, AvailableSelectAll, AvailableSelectNone,
                        AvailableRemove, AvailableSend, Transfer, SetSelectAll})},
-    {"a fit under way greys Fit to DX9 and nothing else",
-     {5, 1, 0, 0, kNone, kNoDevice, AvailableList, true},
+    {"a fit under way greys Fit to DX9 and Revert to Original and nothing else",
+     {5, 1, 0, 0, kNone, kNoDevice, AvailableList, true, true, false, true},
      Join(kPreview, {AvailableClearList, AvailableSelectAll, AvailableSelectNone, AvailableRemove,
-                     Transfer})},
+                     Transfer, MenuUndo})},
+    {"Undo and Redo follow the history alone",
+     {0, 0, 0, 0, kNone, kNoDevice, AvailableList, false, true, true},
+     {MenuUndo, MenuRedo}},
+    {"Revert needs a selected entry of the focused list with its original",
+     {5, 1, 3, 0, kNone, kNoDevice, AvailableList, false, false, false, true},
+     Join(kSetFilled,
+          Join(kPreviewAndFit, {AvailableClearList, AvailableSelectAll, AvailableSelectNone,
+                                AvailableRemove, Transfer, SetSelectAll, MenuRevertToOriginal}))},
+    {"an original in the other list is not enough",
+     {5, 0, 3, 1, 0, kNoDevice, AvailableList, false, false, false, false},
+     Join(kSetFilled, {AvailableClearList, AvailableSelectAll, SetSelectAll, SetSelectNone,
+                       SetRemove, Rename, MoveDown})},
 };
 
 const std::set<MainWindowId> kGoverned = {PlayNote,
@@ -123,7 +137,10 @@ const std::set<MainWindowId> kGoverned = {PlayNote,
                                           Preview,
                                           MenuPreviewAsDx9,
                                           MenuPreviewOriginal,
-                                          MenuFitToDx9};
+                                          MenuFitToDx9,
+                                          MenuUndo,
+                                          MenuRedo,
+                                          MenuRevertToOriginal};
 
 TEST(ControlStates, TableOfCases) {
     for (const ControlRow& row : kRows) {

@@ -67,6 +67,9 @@ class FakePlatform : public Platform {
     }
     void SetWindowTitle(std::string_view title) override { titles.emplace_back(title); }
     void SetControlEnabled(MainWindowId id, bool enabled) override { enabledStates[id] = enabled; }
+    void SetMenuItemText(MainWindowId id, std::string_view text) override {
+        menuTexts[id] = std::string(text);
+    }
     void SetDeviceEntries(const std::vector<DeviceEntry>& entries) override {
         devices = entries;
         ++deviceListings;
@@ -101,6 +104,7 @@ class FakePlatform : public Platform {
     std::vector<Settings> settingsShown;
     std::vector<std::string> titles;
     std::map<MainWindowId, bool> enabledStates;
+    std::map<MainWindowId, std::string> menuTexts;  // the texts last given
     std::vector<DeviceEntry> devices;
     std::map<MainWindowId, std::vector<EntryMark>> marks;  // the marks last shown, by list
     MainWindowId focusedList = MainWindowId::AvailableList;

@@ -121,12 +121,15 @@ constexpr MenuEntry kFileMenu[] = {
 
 // The Edit menu acts on the list that has, or last had, the focus.
 constexpr MenuEntry kEditMenu[] = {
+    {MainWindowId::MenuUndo, "Undo", Qt::CTRL | Qt::Key_Z},
+    {MainWindowId::MenuRedo, "Redo", Qt::CTRL | Qt::Key_Y},
     {MainWindowId::MenuSelectDx9Ready, "Select DX9-Ready", kNoKey},
     {MainWindowId::MenuSelectDuplicates, "Select Duplicates", kNoKey},
     {MainWindowId::MenuFind, "Find...", Qt::CTRL | Qt::Key_F},
     {MainWindowId::MenuPreviewAsDx9, "Preview as DX9", Qt::CTRL | Qt::Key_P},
     {MainWindowId::MenuPreviewOriginal, "Preview Original", Qt::CTRL | Qt::SHIFT | Qt::Key_P},
     {MainWindowId::MenuFitToDx9, "Fit to DX9", Qt::CTRL | Qt::Key_T},
+    {MainWindowId::MenuRevertToOriginal, "Revert to Original", kNoKey},
 };
 
 bool IsAccelerator(const QKeyEvent& key) {
@@ -574,6 +577,11 @@ void MainWindow::SetControlEnabled(MainWindowId id, bool enabled) {
         item->setEnabled(enabled);
     else if (QWidget* control = Control(id))
         control->setEnabled(enabled);
+}
+
+void MainWindow::SetMenuItemText(MainWindowId id, std::string_view text) {
+    if (QAction* item = MenuItem(id))
+        item->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void MainWindow::SetDeviceEntries(const std::vector<DeviceEntry>& devices) {

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -394,6 +395,23 @@ void MainWindow::ShowTitle() {
         shown.insert(end, L"*");
     }
     SetWindowTextW(window_, shown.c_str());
+}
+
+void MainWindow::SetMenuItemText(MainWindowId id, std::string_view text) {
+    const UINT item = static_cast<UINT>(ToInt(id));
+    // The accelerator's text after the tab stays as the resource gives it.
+    wchar_t old[256] = {};
+    GetMenuStringW(menu_, item, old, static_cast<int>(std::size(old)), MF_BYCOMMAND);
+    const std::wstring_view oldText(old);
+    const std::size_t tab = oldText.find(L'\t');
+    std::wstring shown = ToWide(text);
+    if (tab != std::wstring_view::npos)
+        shown += oldText.substr(tab);
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STRING;
+    info.dwTypeData = shown.data();
+    SetMenuItemInfoW(menu_, item, FALSE, &info);
 }
 
 void MainWindow::SetControlEnabled(MainWindowId id, bool enabled) {

@@ -58,6 +58,7 @@ class MainWindow final : public Platform {
     void RunReceiveDialog(ReceiveSession& session, std::optional<std::size_t> chosen) override;
     void SetWindowTitle(std::string_view title) override;
     void SetControlEnabled(MainWindowId id, bool enabled) override;
+    void SetMenuItemText(MainWindowId id, std::string_view text) override;
     void SetDeviceEntries(const std::vector<DeviceEntry>& devices) override;
     void DestroyMainWindow() override;
     void ShowSetModified(bool modified) override;
