@@ -33,6 +33,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -182,6 +183,8 @@ class MainWindowTest : public QObject {
     void sendAsksBeforeRefusedVoices_data();
     void sendAsksBeforeRefusedVoices();
     void fitToDx9FromItsKeyFitsAStepAtATimeAndMarksTheEntry();
+    void undoAndRedoKeysAfterEachCommand();
+    void revertToOriginalAndNoTwoItemsShareAKey();
     void closingTheWindowStopsAFit();
     void editMenuSelectsInTheFocusedList();
     void previewFollowsTheFocusedListsSelection();
@@ -345,7 +348,8 @@ void MainWindowTest::initialWindow() {
         {"settingsAction", true},      {"exitAction", true},
         {"aboutAction", true},         {"receiveAction", true},
         {"previewAsDx9Action", false}, {"previewOriginalAction", false},
-        {"fitToDx9Action", false},
+        {"fitToDx9Action", false},     {"undoAction", false},
+        {"redoAction", false},         {"revertToOriginalAction", false},
     };
     for (const auto& [name, enabled] : menu)
         QCOMPARE(Find<QAction>(&window, name)->isEnabled(), enabled);
@@ -1418,6 +1422,119 @@ void MainWindowTest::sendAsksBeforeRefusedVoices() {
     QCOMPARE(midi_->sent.size(), std::size_t{sent ? 1u : 0u});
     QCOMPARE(AvailableWidget()->item(0)->icon().cacheKey(),
              fitted ? qt::Dx9FittedIcon().cacheKey() : qt::Dx9RefusalIcon().cacheKey());
+}
+
+// Ctrl+Z after each command gives the lists back as they were, selections with them, and
+// Ctrl+Y does it again; the two items name the step.
+void MainWindowTest::undoAndRedoKeysAfterEachCommand() {
+    QAction* undo = Find<QAction>(&Window(), "undoAction");
+    QAction* redo = Find<QAction>(&Window(), "redoAction");
+    QCOMPARE(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QCOMPARE(redo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    QCOMPARE(undo->text(), QStringLiteral("Undo"));
+    App().library().settings.confirmRemove = false;
+    App().library().settings.confirmListClear = false;
+    ImportDx9Bank("LRRLL");
+    // What both lists show, with the record behind each label.
+    const auto labels = [this] {
+        std::vector<std::string> shown;
+        for (const PatchStore* store :
+             {&App().library().AvailableStore(), &App().library().SetStore()}) {
+            for (int i = 0; i < store->Count(); ++i) {
+                shown.push_back(store->list.Label(i));
+                shown.emplace_back(store->Record(i).begin(), store->Record(i).end());
+            }
+            shown.push_back("|");
+        }
+        return shown;
+    };
+    const auto pick = [this](PatchList& list, std::initializer_list<int> positions) {
+        list.SetAllSelected(false);
+        for (const int p : positions)
+            list.Select(p);
+        App().RefreshControlStates();
+    };
+    struct Step {
+        const char* undoText;
+        std::function<void()> prepare;  // the selection the command acts on
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"Undo Transfer (3 voices)",
+         [&] {
+             pick(Window().AvailableList(), {0, 1, 3});
+         },
+         [&] {
+             QTest::mouseClick(Find<QPushButton>(&Window(), "transferButton"), Qt::LeftButton);
+         }},
+        {"Undo Move Down", [&] { pick(Window().SetList(), {0}); },
+         [&] { App().Command(MainWindowId::MoveDown); }},
+        {"Undo Remove (1 voice)", [&] { pick(Window().SetList(), {2}); },
+         [&] { App().Command(MainWindowId::SetRemove); }},
+        {"Undo Fit to DX9 (2 voices)",
+         [&] {
+             AvailableWidget()->setFocus();
+             pick(Window().AvailableList(), {1, 2});
+         },
+         [&] {
+             QTest::keyClick(AvailableWidget(), Qt::Key_T, Qt::ControlModifier);
+             QTRY_VERIFY_WITH_TIMEOUT(!App().fitRunning(), kFitTimeout);
+         }},
+        {"Undo Clear List (5 voices)", [] {},
+         [&] { App().Command(MainWindowId::AvailableClearList); }},
+    };
+    for (const Step& step : steps) {
+        step.prepare();
+        const std::vector<std::string> before = labels();
+        const std::vector<int> selectedBefore = Window().AvailableList().SelectedPositions();
+        step.run();
+        const std::vector<std::string> after = labels();
+        QVERIFY2(after != before, step.undoText);
+        QCOMPARE(undo->text(), QString::fromUtf8(step.undoText));
+        QVERIFY(undo->isEnabled());
+        QVERIFY(!redo->isEnabled());
+
+        QTest::keyClick(AvailableWidget(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(labels(), before);
+        QCOMPARE(Window().AvailableList().SelectedPositions(), selectedBefore);
+        QCOMPARE(redo->text(), QStringLiteral("Redo") + QString::fromUtf8(step.undoText + 4));
+        QVERIFY(redo->isEnabled());
+        QTest::keyClick(AvailableWidget(), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(labels(), after);
+        QVERIFY(!redo->isEnabled());
+    }
+    // File > New clears the history.
+    App().Command(MainWindowId::MenuNew);
+    QCOMPARE(undo->text(), QStringLiteral("Undo"));
+    QVERIFY(!undo->isEnabled());
+}
+
+void MainWindowTest::revertToOriginalAndNoTwoItemsShareAKey() {
+    QAction* revert = Find<QAction>(&Window(), "revertToOriginalAction");
+    QCOMPARE(revert->text(), QStringLiteral("Revert to Original"));
+    ImportDx9Bank("R");
+    AvailableWidget()->setFocus();
+    Window().AvailableList().Select(0);
+    App().RefreshControlStates();
+    QVERIFY2(!revert->isEnabled(), "nothing fitted yet");
+    const PackedVoice original = App().library().AvailableStore().Record(0);
+    QTest::keyClick(AvailableWidget(), Qt::Key_T, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!App().fitRunning(), kFitTimeout);
+    QVERIFY(revert->isEnabled());
+    revert->trigger();
+    QCOMPARE(App().library().AvailableStore().Record(0), original);
+    QCOMPARE(AvailableWidget()->item(0)->icon().cacheKey(), qt::Dx9RefusalIcon().cacheKey());
+    QCOMPARE(Find<QAction>(&Window(), "undoAction")->text(),
+             QStringLiteral("Undo Revert to Original (1 voice)"));
+
+    QSet<QString> keys;
+    for (QAction* action : Window().findChildren<QAction*>()) {
+        if (action->shortcut().isEmpty())
+            continue;
+        const QString key = action->shortcut().toString();
+        QVERIFY2(!keys.contains(key), qPrintable(key + " is given twice"));
+        keys.insert(key);
+    }
 }
 
 void MainWindowTest::fitToDx9FromItsKeyFitsAStepAtATimeAndMarksTheEntry() {

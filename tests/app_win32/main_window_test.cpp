@@ -458,6 +458,101 @@ TEST_F(MainWindowTest, PreviewAndFitItemsHaveKeysNoOtherCommandUses) {
     EXPECT_EQ(commandOf(FCONTROL, 'T'), ToInt(MainWindowId::MenuFitToDx9));
 }
 
+// Undo and Redo after each command: the lists come back, the items name the step and keep
+// their keys, and Ctrl+Z and Ctrl+Y give them.
+TEST_F(MainWindowTest, UndoAndRedoAfterEachCommand) {
+    HMENU menu = GetMenu(window->Handle());
+    const auto text = [&](MainWindowId id) {
+        wchar_t shown[128] = {};
+        GetMenuStringW(menu, static_cast<UINT>(ToInt(id)), shown, 128, MF_BYCOMMAND);
+        return ToUtf8(shown);
+    };
+    const auto greyed = [&](MainWindowId id) {
+        return (GetMenuState(menu, static_cast<UINT>(ToInt(id)), MF_BYCOMMAND) & MF_GRAYED) != 0;
+    };
+    EXPECT_EQ(text(MainWindowId::MenuUndo), "Undo\t\t\tCtrl+Z");
+    EXPECT_EQ(text(MainWindowId::MenuRedo), "Redo\t\t\tCtrl+Y");
+    EXPECT_EQ(text(MainWindowId::MenuRevertToOriginal), "Revert to Original");
+    EXPECT_TRUE(greyed(MainWindowId::MenuUndo));
+    EXPECT_TRUE(greyed(MainWindowId::MenuRedo));
+
+    HACCEL table =
+        LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAcceleratorResource));
+    std::vector<ACCEL> keys(static_cast<std::size_t>(CopyAcceleratorTableW(table, nullptr, 0)));
+    CopyAcceleratorTableW(table, keys.data(), static_cast<int>(keys.size()));
+    const auto commandOf = [&](WORD key) {
+        for (const ACCEL& entry : keys) {
+            if ((entry.fVirt & (FCONTROL | FSHIFT | FALT)) == FCONTROL && entry.key == key)
+                return static_cast<int>(entry.cmd);
+        }
+        return 0;
+    };
+    EXPECT_EQ(commandOf('Z'), ToInt(MainWindowId::MenuUndo));
+    EXPECT_EQ(commandOf('Y'), ToInt(MainWindowId::MenuRedo));
+
+    application->library().settings.confirmRemove = false;
+    application->library().settings.confirmListClear = false;
+    ImportDx9Bank("LRRL");
+    const auto lists = [&] {
+        std::vector<std::string> shown;
+        for (const PatchStore* store :
+             {&application->library().AvailableStore(), &application->library().SetStore()}) {
+            for (int i = 0; i < store->Count(); ++i) {
+                shown.push_back(store->list.Label(i));
+                shown.emplace_back(store->Record(i).begin(), store->Record(i).end());
+            }
+            shown.push_back("|");
+        }
+        return shown;
+    };
+    struct Step {
+        const char* undo;
+        std::vector<int> availableSelected;
+        std::vector<int> setSelected;
+        MainWindowId command;
+    };
+    const Step steps[] = {
+        {"Undo Transfer (3 voices)", {0, 1, 3}, {}, MainWindowId::Transfer},
+        {"Undo Move Up", {}, {2}, MainWindowId::MoveUp},
+        {"Undo Remove (1 voice)", {}, {0}, MainWindowId::SetRemove},
+        {"Undo Fit to DX9 (2 voices)", {1, 2}, {}, MainWindowId::MenuFitToDx9},
+        {"Undo Clear List (4 voices)", {}, {}, MainWindowId::AvailableClearList},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.undo);
+        for (auto [list, selected] : {std::pair{&window->AvailableList(), step.availableSelected},
+                                      std::pair{&window->SetList(), step.setSelected}}) {
+            list->SetAllSelected(false);
+            for (const int position : selected)
+                list->Select(position);
+        }
+        Command(MainWindowId::AvailableList, LBN_SETFOCUS);
+        Command(MainWindowId::AvailableList, LBN_SELCHANGE);
+        const std::vector<std::string> before = lists();
+        Command(step.command);
+        while (application->fitRunning())
+            application->FitStep();
+        const std::vector<std::string> after = lists();
+        ASSERT_NE(after, before);
+        EXPECT_EQ(text(MainWindowId::MenuUndo), std::string(step.undo) + "\t\t\tCtrl+Z");
+        EXPECT_FALSE(greyed(MainWindowId::MenuUndo));
+        EXPECT_TRUE(greyed(MainWindowId::MenuRedo));
+
+        Command(MainWindowId::MenuUndo);
+        EXPECT_EQ(lists(), before);
+        EXPECT_EQ(window->AvailableList().SelectedPositions(), step.availableSelected);
+        EXPECT_EQ(text(MainWindowId::MenuRedo),
+                  "Redo" + std::string(step.undo).substr(4) + "\t\t\tCtrl+Y");
+        EXPECT_FALSE(greyed(MainWindowId::MenuRedo));
+        Command(MainWindowId::MenuRedo);
+        EXPECT_EQ(lists(), after);
+        EXPECT_TRUE(greyed(MainWindowId::MenuRedo));
+    }
+    Command(MainWindowId::MenuNew);
+    EXPECT_EQ(text(MainWindowId::MenuUndo), "Undo\t\t\tCtrl+Z");
+    EXPECT_TRUE(greyed(MainWindowId::MenuUndo));
+}
+
 TEST_F(MainWindowTest, PreviewPlaysTheOneSelectedEntryOfTheListThatHadTheFocusLast) {
     HMENU menu = GetMenu(window->Handle());
     const auto state = [&] {
