@@ -953,6 +953,14 @@ TEST_F(ApplicationTest, ReceiveWritesIntoTheFolderOfTheLastOpenAndRemembersTheDe
     EXPECT_EQ(available.Count(), 2);
     EXPECT_EQ(available.Label(1), ImportedLabel(2, "ONE")) << "named after the entry it matches";
     EXPECT_EQ(platform.Enabled(MainWindowId::AvailableClearList), true) << "refreshed";
+
+    // The received voice is one step: undone, the list is as the open left it.
+    EXPECT_EQ(platform.menuTexts[MainWindowId::MenuUndo], "Undo Receive from DX9 (1 voice)");
+    App().Command(MainWindowId::MenuUndo);
+    EXPECT_EQ(available.Count(), 1);
+    EXPECT_EQ(platform.menuTexts[MainWindowId::MenuUndo], "Undo Import (1 voice)");
+    App().Command(MainWindowId::MenuRedo);
+    EXPECT_EQ(available.Label(1), ImportedLabel(2, "ONE"));
 }
 
 TEST_F(ApplicationTest, ReceiveWithoutMidiInputOffersNoDevice) {
