@@ -24,6 +24,9 @@ ControlStates ComputeControlStates(const ControlInputs& in) {
         in.focusedList == MainWindowId::SetList ? setPicked : availablePicked;
     // A fit in progress holds its list's positions; a second one would only queue behind it.
     const bool fitIdle = !in.fitting;
+    // Revert acts on the selected entries of the focused list that keep an original; a fit
+    // under way may still change them.
+    const bool focusedRevertible = focusedPicked && in.focusedPickedHasOriginal && fitIdle;
 
     return {{
         {MainWindowId::PlayNote, deviceChosen},
@@ -49,8 +52,7 @@ ControlStates ComputeControlStates(const ControlInputs& in) {
         {MainWindowId::MenuFitToDx9, focusedPicked && fitIdle},
         {MainWindowId::MenuUndo, in.canUndo},
         {MainWindowId::MenuRedo, in.canRedo},
-        {MainWindowId::MenuRevertToOriginal,
-         focusedPicked && in.focusedPickedHasOriginal && fitIdle},
+        {MainWindowId::MenuRevertToOriginal, focusedRevertible},
     }};
 }
 
