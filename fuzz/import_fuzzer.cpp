@@ -44,7 +44,7 @@ constexpr std::string_view kNameFileMarker = "~~NAMEFILE~~";
 constexpr int kPrefilledEntries = 1000;
 
 // Hands the sink's output to the pane of the current run, so that the library stays from run
-// to run (making its 130 KB of records afresh took most of each run's time) while each run
+// to run (filling its 1000 entries afresh would take most of each run's time) while each run
 // gets a pane, and a transcript, of its own.
 class ForwardingPane : public korvane::OutputPane {
   public:

@@ -30,7 +30,8 @@ struct CurrentPatchFile {
     bool known = false;
 };
 
-// Owned by the application for the whole run (large: allocate it on the heap).
+// Owned by the application for the whole run; the stores refer to the lists, so it never
+// moves (it is neither copied nor moved).
 struct PatchLibrary {
     PatchLibrary(PatchList& availableList, PatchList& setList, OutputSink& output)
         : available(availableList), set(setList), out(output) {}

@@ -61,7 +61,7 @@ struct TestLibrary {
     }
 };
 
-// Large (the stores are fixed arrays): always on the heap.
+// On the heap: the stores refer to its lists, so it never moves.
 inline std::unique_ptr<TestLibrary> MakeLibrary(int setListCapacity = -1) {
     return std::make_unique<TestLibrary>(setListCapacity);
 }
