@@ -8,6 +8,7 @@
 #include "files/atomic_file.h"
 #include "files/file_system.h"
 #include "library/entry_label.h"
+#include "library/name_file.h"
 #include "library/store_dump.h"
 #include "report/output_sink.h"
 #include "report/text.h"
@@ -91,21 +92,23 @@ bool SavePatchFileTo(PatchLibrary& lib, const std::filesystem::path& target, Fil
 }
 
 std::string MakeNameFileText(const PatchList& setList, const std::filesystem::path& dumpPath,
-                             const std::filesystem::path& nameFilePath) {
+                             const std::filesystem::path& nameFilePath,
+                             std::span<const std::uint8_t> dump) {
     std::vector<NumberedName> names;
     for (int k = 1; k <= setList.Count(); ++k) {
         const std::optional<ParsedLabel> parsed = ParseEntryLabel(setList, k - 1);
         names.push_back({k, parsed ? parsed->name : std::string()});
     }
-    return MakeNameFileText(names, dumpPath, nameFilePath);
+    return MakeNameFileText(names, dumpPath, nameFilePath, dump);
 }
 
 std::string MakeNameFileText(std::span<const NumberedName> names,
                              const std::filesystem::path& dumpPath,
-                             const std::filesystem::path& nameFilePath) {
-    std::string text =
-        Format("-------------\r\n  Sysex File : %s\r\n  Patch File : %s\r\n-------------\r\n",
-               BareName(dumpPath).c_str(), BareName(nameFilePath).c_str());
+                             const std::filesystem::path& nameFilePath,
+                             std::span<const std::uint8_t> dump) {
+    std::string text = Format("-------------\r\n  Sysex File : %s\r\n  Patch File : %s\r\n",
+                              BareName(dumpPath).c_str(), BareName(nameFilePath).c_str());
+    text += std::string(kDumpCheckKey) + DumpFingerprint(dump) + "\r\n-------------\r\n";
     text += "\r\n     Patches\r\n=================\r\n";
     for (const NumberedName& entry : names)
         text += Format("%02d - ", entry.number) + entry.name + "\r\n";
@@ -128,7 +131,6 @@ bool WritePatchFile(PatchLibrary& lib, const std::filesystem::path& dumpPath, Fi
         return false;
     }
 
-    const std::string names = MakeNameFileText(lib.set, dumpPath, nameFilePath);
     std::vector<std::uint8_t> dump(kDumpBufferSize);
     const BuiltDump built = BuildStoreDump(lib.set, lib.setRecords, count, {}, kSaveChannel, dump);
 
@@ -137,45 +139,69 @@ bool WritePatchFile(PatchLibrary& lib, const std::filesystem::path& dumpPath, Fi
                                     PathText(dumpPath).c_str()));
         return false;
     }
-    // The names follow the dump: where the dump could not be replaced, the old name file
-    // still describes the old dump beside it.
-    if (!WriteDumpFile(lib.out, dumpPath, std::span(dump).first(built.length), writer))
-        return false;
-    return WriteNameFile(lib.out, nameFilePath, names, writer);
+    const std::span<const std::uint8_t> bytes = std::span(dump).first(built.length);
+    return WritePatchPair(lib.out, dumpPath, bytes, nameFilePath,
+                          MakeNameFileText(lib.set, dumpPath, nameFilePath, bytes), writer);
+}
+
+bool WritePatchPair(OutputSink& out, const std::filesystem::path& dumpPath,
+                    std::span<const std::uint8_t> dump, const std::filesystem::path& nameFilePath,
+                    std::string_view names, FileWriter& writer) {
+    // The name file is replaced first: a save cut short between the two renames then leaves
+    // the old dump beside a name file whose dump check tells it belongs to another, even
+    // where the old name file, saved by an older version, has no check of its own.
+    const files::FileContent pair[] = {
+        {nameFilePath,
+         std::span(reinterpret_cast<const std::uint8_t*>(names.data()), names.size())},
+        {dumpPath, dump},
+    };
+    const files::FilesOutcome written = files::ReplaceFilesAtomically(writer, pair);
+    if (written.outcome == WriteOutcome::Written)
+        return true;
+    ReportWriteFailure(out, pair[written.failed].target, written.outcome,
+                       written.failed == 0 ? "**** " : "");
+    return false;
 }
 
 bool WriteDumpFile(OutputSink& out, const std::filesystem::path& path,
                    std::span<const std::uint8_t> bytes, FileWriter& writer) {
-    switch (files::ReplaceFileAtomically(writer, path, bytes)) {
-        case WriteOutcome::Written:
-            return true;
-        case WriteOutcome::CannotCreate:
-            out.AppendOutput(Format("Unable to create output file %s\r\n", PathText(path).c_str()));
-            return false;
-        case WriteOutcome::WriteFailed:
-        case WriteOutcome::TargetExists:  // a replacing write never gives it
-            break;
-    }
-    out.AppendOutput(Format("Failed to write to output file %s\r\n", PathText(path).c_str()));
-    return false;
+    const WriteOutcome outcome = files::ReplaceFileAtomically(writer, path, bytes);
+    ReportWriteFailure(out, path, outcome, "");
+    return outcome == WriteOutcome::Written;
 }
 
 bool WriteNameFile(OutputSink& out, const std::filesystem::path& path, std::string_view text,
                    FileWriter& writer) {
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    switch (files::ReplaceFileAtomically(writer, path, bytes)) {
+    const WriteOutcome outcome = files::ReplaceFileAtomically(writer, path, bytes);
+    ReportWriteFailure(out, path, outcome, "**** ");
+    return outcome == WriteOutcome::Written;
+}
+
+void ReportWriteFailure(OutputSink& out, const std::filesystem::path& path, WriteOutcome outcome,
+                        std::string_view mark) {
+    const std::string shown = PathText(path);
+    switch (outcome) {
         case WriteOutcome::Written:
-            return true;
+            return;
         case WriteOutcome::CannotCreate:
+            out.AppendOutput(Format("%sUnable to create output file %s\r\n",
+                                    std::string(mark).c_str(), shown.c_str()));
+            return;
+        case WriteOutcome::ReadOnly:
             out.AppendOutput(
-                Format("**** Unable to create output file %s\r\n", PathText(path).c_str()));
-            return false;
+                Format("%s%s is read-only\r\n", std::string(mark).c_str(), shown.c_str()));
+            return;
+        case WriteOutcome::NotRegular:
+            out.AppendOutput(
+                Format("%s%s is not a regular file\r\n", std::string(mark).c_str(), shown.c_str()));
+            return;
         case WriteOutcome::WriteFailed:
         case WriteOutcome::TargetExists:  // a replacing write never gives it
             break;
     }
-    out.AppendOutput(Format("**** Failed to write to output file %s\r\n", PathText(path).c_str()));
-    return false;
+    out.AppendOutput(Format("%sFailed to write to output file %s\r\n", std::string(mark).c_str(),
+                            shown.c_str()));
 }
 
 }  // namespace korvane

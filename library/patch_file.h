@@ -51,12 +51,24 @@ std::optional<std::filesystem::path> AcceptChosenPatchFile(PatchLibrary& lib,
 bool SavePatchFileTo(PatchLibrary& lib, const std::filesystem::path& target,
                      files::FileWriter& writer = files::SystemFileWriter());
 
-// Writes the set's dump to `dumpPath` and then, only when the dump was written, its name file
-// beside it, so that a failed save never leaves a name file that lists another dump's voices.
+// Writes the set's dump to `dumpPath` and its name file beside it as a pair (WritePatchPair).
 // Reports "Patch Filename: <path>" and each failure. False when the set is empty, when the
-// name file would be the dump file itself, or when either write failed.
+// name file would be the dump file itself, or when the pair could not be written.
 bool WritePatchFile(PatchLibrary& lib, const std::filesystem::path& dumpPath,
                     files::FileWriter& writer = files::SystemFileWriter());
+
+// Writes a dump and its name file so that neither is replaced before both are written whole
+// (files::ReplaceFilesAtomically), the name file first. A failure leaves both old files; a
+// kill between the two renames leaves the old dump beside a name file whose dump check tells
+// the import it belongs to another dump. Only regular files the user may write are
+// replaced. Reports the failure ("... is read-only", "... is not a regular file", ...).
+bool WritePatchPair(OutputSink& out, const std::filesystem::path& dumpPath,
+                    std::span<const std::uint8_t> dump, const std::filesystem::path& nameFilePath,
+                    std::string_view names, files::FileWriter& writer = files::SystemFileWriter());
+
+// Reports why writing `path` failed, each line after `mark`; nothing when it was written.
+void ReportWriteFailure(OutputSink& out, const std::filesystem::path& path,
+                        files::WriteOutcome outcome, std::string_view mark);
 
 // Replace the file at `path` with exactly the given bytes, reporting a failure to `out`.
 bool WriteDumpFile(OutputSink& out, const std::filesystem::path& path,
@@ -65,9 +77,11 @@ bool WriteDumpFile(OutputSink& out, const std::filesystem::path& path,
 bool WriteNameFile(OutputSink& out, const std::filesystem::path& path, std::string_view text,
                    files::FileWriter& writer = files::SystemFileWriter());
 
-// The name-file text for the set: header naming both files, then "kk - name" per entry.
+// The name-file text for the set: header naming both files and carrying the check of `dump`
+// (the bytes of the dump file it is saved with), then "kk - name" per entry.
 std::string MakeNameFileText(const PatchList& setList, const std::filesystem::path& dumpPath,
-                             const std::filesystem::path& nameFilePath);
+                             const std::filesystem::path& nameFilePath,
+                             std::span<const std::uint8_t> dump);
 
 // A name for voice `number` (1..32) of a dump.
 struct NumberedName {
@@ -77,6 +91,7 @@ struct NumberedName {
 // The same text for the given voices only, in the order given.
 std::string MakeNameFileText(std::span<const NumberedName> names,
                              const std::filesystem::path& dumpPath,
-                             const std::filesystem::path& nameFilePath);
+                             const std::filesystem::path& nameFilePath,
+                             std::span<const std::uint8_t> dump);
 
 }  // namespace korvane

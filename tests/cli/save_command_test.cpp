@@ -149,7 +149,8 @@ TEST_F(SaveCommand, FailedSaveIsReportedWithExit1) {
     const CliRun run = RunSaveWith({"-o", PathText(saved), PathText(bank)});
 
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find(Plain("Unable to create output file " + PathText(saved) + "\r\n")),
+    EXPECT_NE(run.out.find(Plain("**** Unable to create output file " +
+                                 PathText(folder_ / "missing" / "set.txt") + "\r\n")),
               std::string::npos);
     EXPECT_EQ(run.err, "");
 }

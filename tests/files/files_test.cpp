@@ -95,7 +95,7 @@ TEST(PathText, ShowsPathsWithoutTheLongPathPrefix) {
     const TempFolder folder;
     const fs::path file = folder.path / "bank.syx";
     WriteText(file, "\xF0\xF7");
-    const InputFile open = OpenForReading(file);
+    const InputFile open = OpenForReading(file).file;
     ASSERT_NE(open, nullptr);
     const std::optional<fs::path> resolved = ResolvedPathOfOpenFile(open.get(), file);
     ASSERT_TRUE(resolved.has_value());
