@@ -137,7 +137,7 @@ int RunRender(const Args& args, std::ostream& out, std::ostream& err) {
 
     CliLibrary cli;
     PatchLibrary& lib = cli.Library();
-    ImportFiles(lib, line.args->files);
+    const bool allRead = ImportFiles(lib, line.args->files);
     out << PlainReport(cli.Transcript());
     const int count = cli.Available().Count();
     if (render.entry > count) {
@@ -175,7 +175,7 @@ int RunRender(const Args& args, std::ostream& out, std::ostream& err) {
         err << "korvane-cli render: the output could not be written\n";
         return 1;
     }
-    return 0;
+    return allRead ? 0 : 1;
 }
 
 }  // namespace korvane::cli
