@@ -1,8 +1,12 @@
 #include "files/atomic_file.h"
 
+#include <charconv>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -14,19 +18,53 @@ namespace {
 // and a random part, so that no other run picks it and leftovers of a killed run are passed
 // by instead of blocking.
 constexpr int kTemporaryNameAttempts = 100;
+constexpr std::string_view kTemporaryPrefix = "~korvane-save-";
 
 std::filesystem::path TemporaryName(const std::filesystem::path& target) {
     std::random_device random;
     char name[64];
-    std::snprintf(name, sizeof name, "~korvane-save-%lu-%08x.tmp", CurrentProcessId(),
-                  static_cast<unsigned>(random()));
+    std::snprintf(name, sizeof name, "%s%lu-%08x.tmp", std::string(kTemporaryPrefix).c_str(),
+                  CurrentProcessId(), static_cast<unsigned>(random()));
     return target.parent_path() / name;
+}
+
+// The process number in a temporary file's name ("~korvane-save-PID-XXXXXXXX.tmp"), or
+// nothing for any other name.
+std::optional<unsigned long> ProcessOfTemporary(const std::string& name) {
+    constexpr std::string_view kSuffix = ".tmp";
+    constexpr std::size_t kRandomDigits = 8;
+    if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kSuffix))
+        return std::nullopt;
+    const std::string_view middle = std::string_view(name).substr(
+        kTemporaryPrefix.size(), name.size() - kTemporaryPrefix.size() - kSuffix.size());
+    const std::size_t dash = middle.find('-');
+    if (dash == 0 || dash == std::string_view::npos || middle.size() - dash - 1 != kRandomDigits)
+        return std::nullopt;
+    unsigned long id = 0;
+    const auto [end, error] = std::from_chars(middle.data(), middle.data() + dash, id);
+    if (error != std::errc() || end != middle.data() + dash)
+        return std::nullopt;
+    return id;
+}
+
+// Temporary files that runs killed on the way left in `folder`: those of a process that no
+// longer runs. Those of running processes (this one included) may be being written.
+void RemoveLeftoverTemporaries(const std::filesystem::path& folder) {
+    std::error_code error;
+    const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : folder;
+    for (auto it = std::filesystem::directory_iterator(where, error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        const std::optional<unsigned long> id = ProcessOfTemporary(PathText(it->path().filename()));
+        if (id && *id != CurrentProcessId() && !ProcessIsRunning(*id))
+            RemoveFile(it->path());
+    }
 }
 
 class SystemWriter : public FileWriter {
   public:
     std::unique_ptr<OutputFile> CreateTemporaryBeside(
         const std::filesystem::path& target) override {
+        RemoveLeftoverTemporaries(target.parent_path());
         for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
             CreatedFile created = CreateNewFile(TemporaryName(target), target);
             if (created.status != CreateStatus::Exists)

@@ -161,6 +161,8 @@ ReplaceTarget InspectReplaceTarget(const std::filesystem::path& target);
 
 // A number of this run of the program that no other program running now has.
 unsigned long CurrentProcessId();
+// Whether a program with the process number `id` runs now on this machine.
+bool ProcessIsRunning(unsigned long id);
 
 // Puts the file `from` in the place of `to` in one step, replacing any file there, and makes
 // the change durable. On failure both files are as they were.

@@ -2,6 +2,7 @@
 #include "files/file_system.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,6 +165,14 @@ ReplaceTarget InspectReplaceTarget(const std::filesystem::path& target) {
 
 unsigned long CurrentProcessId() {
     return static_cast<unsigned long>(::getpid());
+}
+
+bool ProcessIsRunning(unsigned long id) {
+    // A number no process can have runs nothing; EPERM is a process of another user.
+    const auto pid = static_cast<pid_t>(id);
+    if (pid <= 0 || static_cast<unsigned long>(pid) != id)
+        return false;
+    return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
 bool RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -14,6 +14,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "files/file_system.h"
 #include "support/cli_run.h"
 #include "support/import_fixture.h"
 
@@ -228,14 +229,24 @@ TEST_F(HostileFiles, LinkIsFollowedAndItsTargetReplacedInItsOwnFolder) {
 }
 #endif
 
-TEST_F(HostileFiles, LeftoverTemporariesNeverBlockASave) {
+// A save first removes what killed saves left beside its target: the temporary files of
+// processes that no longer run. Neither those of a running one (this one) nor the names older
+// versions used, which may be another program's, are touched; none blocks the save.
+TEST_F(HostileFiles, LeftoverTemporariesNeverBlockASaveAndThoseOfEndedRunsGo) {
     const fs::path bank = WriteBank();
-    // What killed saves of an older version left behind, and of this one.
     for (int n = 0; n < 120; ++n)
         testing::WriteText(folder_ / ("~korvane-save-" + std::to_string(n) + ".tmp"), "x");
+    const std::string running =
+        "~korvane-save-" + std::to_string(files::CurrentProcessId()) + "-0badcafe.tmp";
+    testing::WriteText(folder_ / running, "x");
+    for (const char* ended :
+         {"~korvane-save-99999999-00000001.tmp", "~korvane-save-99999998-ffffffff.tmp"})
+        testing::WriteText(folder_ / ended, "x");
     const CliRun run = RunCli(RunSave, Fill({"-o", "OUT", "--select", "1-2", "BANK"}, bank));
     EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(Temporaries(folder_).size(), 120u);
+    const std::vector<std::string> left = Temporaries(folder_);
+    EXPECT_EQ(left.size(), 121u);
+    EXPECT_NE(std::find(left.begin(), left.end(), running), left.end());
 }
 
 struct SelectCase {
