@@ -116,7 +116,8 @@ TEST_F(HostileFiles, OnlyRegularFilesAreReadByEveryCommand) {
             SCOPED_TRACE(std::string(c.name) + " of a " + special.name);
             const CliRun run = RunCli(c.command, Fill(c.args, path));
             EXPECT_EQ(run.status, 1) << run.err;
-            EXPECT_NE(run.out.find("ERROR - " + PathText(path) + " is not a regular file\n"),
+            EXPECT_NE(run.out.find(
+                          PlainReport("ERROR - " + PathText(path) + " is not a regular file\r\n")),
                       std::string::npos)
                 << run.out;
             EXPECT_FALSE(fs::exists(folder_ / "out.syx"));
@@ -133,7 +134,7 @@ TEST_F(HostileFiles, NameFileThatIsNoRegularFileIsReportedAndTheVoicesKeepTheirN
             continue;
         const CliRun run = RunCli(RunImport, {PathText(WriteBank())});
         EXPECT_EQ(run.status, 0);
-        EXPECT_NE(run.out.find(" is not a regular file: no names read from it\n"),
+        EXPECT_NE(run.out.find(PlainReport(" is not a regular file: no names read from it\r\n")),
                   std::string::npos)
             << run.out;
         EXPECT_NE(run.out.find("[001] ALPHA     \n"), std::string::npos) << run.out;
