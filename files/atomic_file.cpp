@@ -47,7 +47,7 @@ std::optional<unsigned long> ProcessOfTemporary(const std::string& name) {
     return id;
 }
 
-// Temporary files that runs killed on the way left in `folder`: those of a process that no
+// Removes the temporary files that killed runs left in `folder`: those of a process that no
 // longer runs. Those of running processes (this one included) may be being written.
 void RemoveLeftoverTemporaries(const std::filesystem::path& folder) {
     std::error_code error;

@@ -163,21 +163,6 @@ bool WritePatchPair(OutputSink& out, const std::filesystem::path& dumpPath,
     return false;
 }
 
-bool WriteDumpFile(OutputSink& out, const std::filesystem::path& path,
-                   std::span<const std::uint8_t> bytes, FileWriter& writer) {
-    const WriteOutcome outcome = files::ReplaceFileAtomically(writer, path, bytes);
-    ReportWriteFailure(out, path, outcome, "");
-    return outcome == WriteOutcome::Written;
-}
-
-bool WriteNameFile(OutputSink& out, const std::filesystem::path& path, std::string_view text,
-                   FileWriter& writer) {
-    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    const WriteOutcome outcome = files::ReplaceFileAtomically(writer, path, bytes);
-    ReportWriteFailure(out, path, outcome, "**** ");
-    return outcome == WriteOutcome::Written;
-}
-
 void ReportWriteFailure(OutputSink& out, const std::filesystem::path& path, WriteOutcome outcome,
                         std::string_view mark) {
     const std::string shown = PathText(path);

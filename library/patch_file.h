@@ -1,7 +1,8 @@
 // Saving the patch set as a patch file: the set's dump (a single-voice dump for one entry, a
 // 32-voice bulk dump for more) and, beside it, the name file that lists the entries' names.
-// Each file is written atomically (files/atomic_file.h), so a failed save never leaves a
-// truncated file behind nor destroys the one saved before.
+// The two are written as a pair (files/atomic_file.h), so a failed save never leaves a
+// truncated file behind, nor destroys the pair saved before, nor leaves a new dump beside an
+// old name file unnoticed.
 #pragma once
 
 #include <cstdint>
@@ -69,13 +70,6 @@ bool WritePatchPair(OutputSink& out, const std::filesystem::path& dumpPath,
 // Reports why writing `path` failed, each line after `mark`; nothing when it was written.
 void ReportWriteFailure(OutputSink& out, const std::filesystem::path& path,
                         files::WriteOutcome outcome, std::string_view mark);
-
-// Replace the file at `path` with exactly the given bytes, reporting a failure to `out`.
-bool WriteDumpFile(OutputSink& out, const std::filesystem::path& path,
-                   std::span<const std::uint8_t> bytes,
-                   files::FileWriter& writer = files::SystemFileWriter());
-bool WriteNameFile(OutputSink& out, const std::filesystem::path& path, std::string_view text,
-                   files::FileWriter& writer = files::SystemFileWriter());
 
 // The name-file text for the set: header naming both files and carrying the check of `dump`
 // (the bytes of the dump file it is saved with), then "kk - name" per entry.
