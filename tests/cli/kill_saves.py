@@ -91,13 +91,18 @@ def main():
                 return 1
             pairs.add((read(dump_path), read(names_path)))
             labels_of[read(dump_path)] = imported(cli, dump_path)[1]
-        longest = max(durations)
+        typical = sorted(durations)[len(durations) // 2]
         for i in range(share):
             before = (read(dump_path), read(names_path))
             lst = lists[kind][i % 2]
             process = subprocess.Popen(make(lst), stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
-            time.sleep(rng.uniform(0.0, longest * 1.1))
+            # Half the kills anywhere in the run, half near its end, where the files are
+            # written and renamed (the start of the program takes most of its time).
+            if i // 2 % 2 == 0:
+                time.sleep(rng.uniform(0.0, typical * 1.2))
+            else:
+                time.sleep(rng.uniform(typical * 0.6, typical * 1.1))
             process.send_signal(signal.SIGKILL)
             process.wait()
             after = (read(dump_path), read(names_path))
