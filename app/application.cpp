@@ -12,6 +12,7 @@
 #include "app/receive_session.h"
 #include "app/settings_file.h"
 #include "app/user_commands.h"
+#include "files/file_system.h"
 #include "library/dx9_selection.h"
 #include "library/find_entries.h"
 #include "library/fit_entries.h"
@@ -82,7 +83,7 @@ Application::Application(Platform& platform, PatchList& availableList, PatchList
       library_(std::make_unique<PatchLibrary>(availableList, setList, output_)),
       midi_(midi, output_, std::move(notifySendDone), std::move(wait)),
       audio_(audio) {
-    library_->settings = LoadSettings(settingsPath_);
+    library_->settings = LoadSettings(settingsPath_, &settingsNotRegular_);
     library_->refreshControlStates = [this] { RefreshControlStates(); };
 }
 
@@ -105,6 +106,11 @@ void Application::Initialise() {
     }
     SetWindowTitle();
     output_.OpenLog(startDirectory_ / "Korvane.log");
+    if (settingsNotRegular_) {
+        output_.AppendOutput(
+            Format("**** %s is not a regular file: the settings are the defaults\r\n",
+                   files::PathText(settingsPath_).c_str()));
+    }
 }
 
 void Application::ListDevices() {

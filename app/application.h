@@ -172,6 +172,7 @@ class Application {
     MidiInputBackend* midiInput_ = nullptr;
     ReceiveServices receiveServices_;
     OutputSink output_;
+    bool settingsNotRegular_ = false;        // reported once the pane is up
     std::unique_ptr<PatchLibrary> library_;  // large: kept on the heap
     MidiOutput midi_;
     AudioOutput& audio_;

@@ -201,8 +201,10 @@ class IniDocument {
     std::string newline_;
 };
 
-std::optional<std::string> ReadWholeFile(const fs::path& path) {
+std::optional<std::string> ReadWholeFile(const fs::path& path, bool* notRegular = nullptr) {
     files::WholeFile file = files::ReadWholeFile(path, kMaxFileBytes);
+    if (notRegular != nullptr)
+        *notRegular = file.status == files::ReadStatus::NotRegular;
     if (file.status != files::ReadStatus::Read)
         return std::nullopt;
     return std::move(file.bytes);
@@ -226,8 +228,8 @@ fs::path SettingsPath(const fs::path& startDirectory) {
     return startDirectory / kFileName;
 }
 
-Settings LoadSettings(const fs::path& settingsPath) {
-    const IniDocument ini(ReadWholeFile(settingsPath).value_or(std::string()));
+Settings LoadSettings(const fs::path& settingsPath, bool* notRegular) {
+    const IniDocument ini(ReadWholeFile(settingsPath, notRegular).value_or(std::string()));
     const Settings defaults;
     Settings settings;
     settings.confirmListClear = ReadFlag(ini, kConfirmListClear, defaults.confirmListClear);

@@ -14,7 +14,9 @@ std::filesystem::path SettingsPath(const std::filesystem::path& startDirectory);
 // Section and key names are matched without regard to case. A missing file, section or key
 // gives that setting's default. A boolean is true exactly when its value is "Yes" in any
 // case. A channel that is not a whole decimal number in 1..16 is taken as 1.
-Settings LoadSettings(const std::filesystem::path& settingsPath);
+// A settings file that is not a regular file (a folder, a FIFO, a device) is never read, and
+// `notRegular`, when given, is set.
+Settings LoadSettings(const std::filesystem::path& settingsPath, bool* notRegular = nullptr);
 
 // Writes the keys into section "GENERAL" (ConfirmListClear, ConfirmRemove, ConfirmSend and
 // AutoSelectLoaded as "Yes" or "No", SendMIDIChannel in decimal, WarnDX9Refusals as "Yes" or

@@ -1,6 +1,7 @@
 // korvane-cli check [--json] FILE...
 // Imports the files as korvane-cli import does, then tells for each entry whether the DX9
-// loads its voice and what it changes in it. Exit status 1 when the DX9 refuses any entry.
+// loads its voice and what it changes in it. Exit status 1 when a file could not be read as a
+// voice dump or the DX9 refuses any entry.
 #include <algorithm>
 #include <ostream>
 #include <string>
@@ -42,7 +43,7 @@ int RunCheck(const Args& args, std::ostream& out, std::ostream& err) {
         return UsageError(kCheckCommand, err, "no FILE given");
 
     CliLibrary cli;
-    ImportFiles(cli.Library(), line.args->files);
+    const bool allRead = ImportFiles(cli.Library(), line.args->files);
 
     const PatchStore& available = cli.Library().AvailableStore();
     const std::span<const Entry> entries = available.Entries();
@@ -53,7 +54,7 @@ int RunCheck(const Args& args, std::ostream& out, std::ostream& err) {
         out << "{\"output\":" << JsonString(cli.Transcript())
             << ",\"available\":" << StoreJsonWithDx9(available) << "}\n";
     } else {
-        out << cli.Transcript();
+        out << PlainReport(cli.Transcript());
         for (const Entry& entry : entries)
             out << CheckLine(EntryLabel(entry), entry.record) << '\n';
     }
@@ -61,7 +62,7 @@ int RunCheck(const Args& args, std::ostream& out, std::ostream& err) {
         err << "korvane-cli check: the output could not be written\n";
         return 1;
     }
-    return anyRefused ? 1 : 0;
+    return anyRefused || !allRead ? 1 : 0;
 }
 
 }  // namespace korvane::cli

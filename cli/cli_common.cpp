@@ -1,5 +1,6 @@
 #include "cli/cli_common.h"
 
+#include <algorithm>
 #include <charconv>
 #include <system_error>
 
@@ -33,6 +34,13 @@ ParseResult ParseArgs(const Args& args, const OptionSpec& accepted) {
 int UsageError(const CommandSpec& command, std::ostream& err, std::string_view reason) {
     err << "korvane-cli " << command.name << ": " << reason << '\n' << command.usage;
     return 2;
+}
+
+int SelectionError(const CommandSpec& command, std::ostream& err, const EntrySelection& selection) {
+    if (selection.usageError)
+        return UsageError(command, err, selection.error);
+    err << "korvane-cli " << command.name << ": " << selection.error << '\n';
+    return 1;
 }
 
 CommandLine ParseCommandLine(const Args& args, const CommandSpec& command, std::ostream& out,
@@ -81,8 +89,8 @@ constexpr std::string_view kSelectOption = "--select";
 
 }  // namespace
 
-std::optional<std::vector<int>> ParseEntryList(std::string_view list) {
-    std::vector<int> numbers;
+std::optional<std::vector<EntryRange>> ParseEntryList(std::string_view list) {
+    std::vector<EntryRange> ranges;
     while (true) {
         const std::size_t comma = list.find(',');
         const std::string_view item = list.substr(0, comma);
@@ -92,10 +100,9 @@ std::optional<std::vector<int>> ParseEntryList(std::string_view list) {
             dash == std::string_view::npos ? first : ParseEntryNumber(item.substr(dash + 1));
         if (!first || !last || *last < *first)
             return std::nullopt;
-        for (int number = *first; number <= *last; ++number)
-            numbers.push_back(number);
+        ranges.push_back({*first, *last});
         if (comma == std::string_view::npos)
-            return numbers;
+            return ranges;
         list.remove_prefix(comma + 1);
     }
 }
@@ -115,19 +122,25 @@ EntrySelection SelectEntries(const ParsedArgs& args, int count) {
             selection.positions.push_back(position);
         return selection;
     }
-    const std::optional<std::vector<int>> numbers = ParseEntryList(*list);
-    if (!numbers) {
+    const std::optional<std::vector<EntryRange>> ranges = ParseEntryList(*list);
+    if (!ranges) {
         selection.error = *CheckEntryListSyntax(args);
+        selection.usageError = true;
         return selection;
     }
-    for (const int number : *numbers) {
-        if (number > count) {
-            selection.positions.clear();
-            selection.error = "there is no entry " + std::to_string(number) + ": the files gave " +
+    // Every range is checked against the entries before any is expanded: a range's length is
+    // then bounded by the entries, whatever numbers were written.
+    for (const EntryRange& range : *ranges) {
+        if (range.last > count) {
+            const int missing = std::max(range.first, count + 1);
+            selection.error = "there is no entry " + std::to_string(missing) + ": the files gave " +
                               std::to_string(count) + (count == 1 ? " entry" : " entries");
             return selection;
         }
-        selection.positions.push_back(number - 1);
+    }
+    for (const EntryRange& range : *ranges) {
+        for (int number = range.first; number <= range.last; ++number)
+            selection.positions.push_back(number - 1);
     }
     return selection;
 }

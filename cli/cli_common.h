@@ -56,17 +56,27 @@ std::optional<std::string> OptionValue(const ParsedArgs& args, std::string_view 
 // "0x10" or a number out of range. Every number the commands take is read by this.
 std::optional<int> ParseInteger(std::string_view text);
 
-// The one grammar of every LIST: entry numbers from 1 and ranges, "1,3,5-8". Gives the numbers
-// in the order written (a range ascending), or nothing when an item is malformed.
-std::optional<std::vector<int>> ParseEntryList(std::string_view list);
+// The one grammar of every LIST: entry numbers from 1 and ranges, "1,3,5-8". Gives the ranges
+// in the order written (a single number is a range of one), not expanded, or nothing when an
+// item is malformed.
+struct EntryRange {
+    int first;
+    int last;  // >= first
+};
+std::optional<std::vector<EntryRange>> ParseEntryList(std::string_view list);
 
 // The --select LIST of a command as 0-based positions among `count` entries (default: all of
-// them, in order), or the reason it cannot be used.
+// them, in order), or the reason it cannot be used: a malformed LIST (a usage error) or an
+// entry the files did not give.
 struct EntrySelection {
     std::vector<int> positions;
     std::string error;
+    bool usageError = false;
 };
 EntrySelection SelectEntries(const ParsedArgs& args, int count);
+// Ends a command whose selection failed: a usage error (2) for a malformed LIST, else
+// "korvane-cli NAME: there is no entry N: ..." and 1.
+int SelectionError(const CommandSpec& command, std::ostream& err, const EntrySelection& selection);
 // The reason a --select LIST is malformed, or nothing when it is well-formed (or absent).
 std::optional<std::string> CheckEntryListSyntax(const ParsedArgs& args);
 

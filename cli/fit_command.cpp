@@ -130,10 +130,10 @@ int RunFit(const Args& args, std::ostream& out, std::ostream& err) {
 
     CliLibrary cli;
     PatchLibrary& lib = cli.Library();
-    ImportFiles(lib, options.files);
+    const bool allRead = ImportFiles(lib, options.files);
     const EntrySelection selection = SelectEntries(options, cli.Available().Count());
     if (!selection.error.empty())
-        return UsageError(kFitCommand, err, selection.error);
+        return SelectionError(kFitCommand, err, selection);
     if (output && static_cast<int>(selection.positions.size()) > kMaxFittedEntriesPerFile) {
         return UsageError(kFitCommand, err,
                           "-o writes at most " + std::to_string(kMaxFittedEntriesPerFile) +
@@ -156,7 +156,7 @@ int RunFit(const Args& args, std::ostream& out, std::ostream& err) {
         err << "korvane-cli fit: the output could not be written\n";
         return 1;
     }
-    return written ? 0 : 1;
+    return written && allRead ? 0 : 1;
 }
 
 }  // namespace korvane::cli

@@ -154,12 +154,12 @@ int RunSend(const Args& args, std::ostream& out, std::ostream& err) {
     settings.sendMidiChannel = channel;
     CliLibrary cli(settings);
     PatchLibrary& library = cli.Library();
-    ImportFiles(library, options.files);
+    const bool allRead = ImportFiles(library, options.files);
 
     MemoryPatchList& available = cli.Available();
     const EntrySelection selection = SelectEntries(options, available.Count());
     if (!selection.error.empty())
-        return UsageError(kSendCommand, err, "--select: " + selection.error);
+        return SelectionError(kSendCommand, err, selection);
     if (options.Has("--fit"))
         FitEntries(library.AvailableStore(), selection.positions, library.out);
     available.SetAllSelected(false);
@@ -203,7 +203,7 @@ int RunSend(const Args& args, std::ostream& out, std::ostream& err) {
         err << "korvane-cli send: the output could not be written\n";
         return 1;
     }
-    return delivered ? 0 : 1;
+    return delivered && allRead ? 0 : 1;
 }
 
 int RunPlayNote(const Args& args, std::ostream& out, std::ostream& err) {

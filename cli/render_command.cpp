@@ -137,7 +137,7 @@ int RunRender(const Args& args, std::ostream& out, std::ostream& err) {
 
     CliLibrary cli;
     PatchLibrary& lib = cli.Library();
-    ImportFiles(lib, line.args->files);
+    const bool allRead = ImportFiles(lib, line.args->files);
     out << PlainReport(cli.Transcript());
     const int count = cli.Available().Count();
     if (render.entry > count) {
@@ -152,10 +152,20 @@ int RunRender(const Args& args, std::ostream& out, std::ostream& err) {
     const std::vector<std::uint8_t> wav = sound::EncodeWav(samples, render.request.sampleRate);
     const std::u8string name = render.target.u8string();
     const std::string shown(name.begin(), name.end());
-    if (files::ReplaceFileAtomically(files::SystemFileWriter(), render.target, wav) !=
-        files::WriteOutcome::Written) {
-        err << "korvane-cli render: " << shown << " could not be written\n";
-        return 1;
+    switch (files::ReplaceFileAtomically(files::SystemFileWriter(), render.target, wav)) {
+        case files::WriteOutcome::Written:
+            break;
+        case files::WriteOutcome::ReadOnly:
+            err << "korvane-cli render: " << shown << " is read-only\n";
+            return 1;
+        case files::WriteOutcome::NotRegular:
+            err << "korvane-cli render: " << shown << " is not a regular file\n";
+            return 1;
+        case files::WriteOutcome::CannotCreate:
+        case files::WriteOutcome::WriteFailed:
+        case files::WriteOutcome::TargetExists:
+            err << "korvane-cli render: " << shown << " could not be written\n";
+            return 1;
     }
     out << "rendered " << cli.Available().Label(position)
         << (render.playback == sound::Playback::AsDx9 ? " as the DX9 plays it"
@@ -165,7 +175,7 @@ int RunRender(const Args& args, std::ostream& out, std::ostream& err) {
         err << "korvane-cli render: the output could not be written\n";
         return 1;
     }
-    return 0;
+    return allRead ? 0 : 1;
 }
 
 }  // namespace korvane::cli

@@ -70,11 +70,11 @@ int RunSave(const Args& args, std::ostream& out, std::ostream& err) {
 
     CliLibrary cli;
     PatchLibrary& lib = cli.Library();
-    ImportFiles(lib, options.files);
+    const bool allRead = ImportFiles(lib, options.files);
 
     const EntrySelection selection = SelectEntries(options, cli.Available().Count());
     if (!selection.error.empty())
-        return UsageError(kSaveCommand, err, selection.error);
+        return SelectionError(kSaveCommand, err, selection);
     if (options.Has("--fit"))
         FitEntries(lib.AvailableStore(), selection.positions, lib.out);
     TransferInOrder(lib, selection.positions);
@@ -97,7 +97,7 @@ int RunSave(const Args& args, std::ostream& out, std::ostream& err) {
         err << "korvane-cli save: the output could not be written\n";
         return 1;
     }
-    return saved ? 0 : 1;
+    return saved && allRead ? 0 : 1;
 }
 
 }  // namespace korvane::cli

@@ -901,8 +901,8 @@ const fit::SoundAnalyzer& LossAnalyzer() {
     return analyzer;
 }
 
-fit::VoiceSound OnDx9(const fit::SoundAnalyzer& analyzer, const PackedVoice& v) {
-    return analyzer.Listen(sound::VoiceToRender(v, sound::Playback::AsDx9));
+fit::VoiceSound OnDx9(const fit::SoundAnalyzer& analyzer, const PackedVoice& v, int threads) {
+    return analyzer.Listen(sound::VoiceToRender(v, sound::Playback::AsDx9), threads);
 }
 
 // Levels folded from probes of single operators miss how operators combine. Each heard
@@ -987,7 +987,8 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
     candidates.push_back(BuildToday(original));
     const PackedVoice before = TodayRecord(voice, candidates.front().layout.dx9Algorithm);
     const std::vector<fit::VoiceSound> first = check.ListenAll(
-        std::array{voice, sound::VoiceToRender(candidates.front().voice, sound::Playback::AsDx9)});
+        std::array{voice, sound::VoiceToRender(candidates.front().voice, sound::Playback::AsDx9)},
+        options.threads);
     const fit::VoiceSound& reference = first[0];
     const fit::VoiceSound& today = first[1];
     if (clean && loads && !FixedAmongKept(voice) &&
@@ -1040,7 +1041,7 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
         std::vector<PackedVoice> heard;
         for (std::size_t i = from; i < to; ++i)
             heard.push_back(sound::VoiceToRender(candidates[i].voice, sound::Playback::AsDx9));
-        const std::vector<fit::VoiceSound> sounds = check.ListenAll(heard);
+        const std::vector<fit::VoiceSound> sounds = check.ListenAll(heard, options.threads);
         for (std::size_t i = from; i < to; ++i) {
             const double loss = fit::Loss(reference, sounds[i - from]);
             if (loss < bestLoss) {
@@ -1052,9 +1053,10 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
 
     Candidate& chosen = candidates[best];
     if (!chosen.report.keptAsTheDx9PlaysIt && bestLoss > options.tuneAboveLoss) {
-        TuneLevels(
-            chosen.voice, bestLoss, Dx9Algorithm(chosen.layout.dx9Algorithm), options.tuningRenders,
-            [&](const PackedVoice& trial) { return fit::Loss(reference, OnDx9(check, trial)); });
+        TuneLevels(chosen.voice, bestLoss, Dx9Algorithm(chosen.layout.dx9Algorithm),
+                   options.tuningRenders, [&](const PackedVoice& trial) {
+                       return fit::Loss(reference, OnDx9(check, trial, options.threads));
+                   });
         chosen.report.levelChanges.clear();
         for (const FitKeptOperator& kept : chosen.report.kept) {
             const int from = Level(voice, kept.dx7Operator);
@@ -1077,13 +1079,14 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
     if (options.lossReport == FitLossReport::FullMeasure) {
         const std::vector<fit::VoiceSound> full = LossAnalyzer().ListenAll(
             std::array{voice, sound::VoiceToRender(before, sound::Playback::AsDx9),
-                       sound::VoiceToRender(result.voice, sound::Playback::AsDx9)});
+                       sound::VoiceToRender(result.voice, sound::Playback::AsDx9)},
+            options.threads);
         report.lossBefore = fit::Loss(full[0], full[1]);
         report.lossAfter = fit::Loss(full[0], full[2]);
     } else {
         report.lossBefore = before == candidates.front().voice
                                 ? fit::Loss(reference, today)
-                                : fit::Loss(reference, OnDx9(check, before));
+                                : fit::Loss(reference, OnDx9(check, before, options.threads));
         report.lossAfter = bestLoss;
     }
     return result;

@@ -120,6 +120,9 @@ struct FitOptions {
     // The levels move only where the chosen layout's loss, by the fit's own measure, is above
     // this: closer fits gained almost nothing from the moves, which were half of their time.
     double tuneAboveLoss = 0.15;
+    // At most this many threads listen at once (0: one per processor). The result is the
+    // same whatever the number; the fuzzer fits on one.
+    int threads = 0;
 };
 
 FitResult FitToDx9(const PackedVoice& voice, const FitOptions& options = {});

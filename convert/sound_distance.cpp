@@ -518,12 +518,13 @@ std::vector<float> SoundAnalyzer::Analyze(std::span<const std::int16_t> samples)
     return levels;
 }
 
-VoiceSound SoundAnalyzer::Listen(const PackedVoice& voice) const {
-    std::vector<VoiceSound> sounds = ListenAll(std::span(&voice, 1));
+VoiceSound SoundAnalyzer::Listen(const PackedVoice& voice, int threads) const {
+    std::vector<VoiceSound> sounds = ListenAll(std::span(&voice, 1), threads);
     return std::move(sounds.front());
 }
 
-std::vector<VoiceSound> SoundAnalyzer::ListenAll(std::span<const PackedVoice> voices) const {
+std::vector<VoiceSound> SoundAnalyzer::ListenAll(std::span<const PackedVoice> voices,
+                                                 int threads) const {
     const Tables& t = *tables_;
     const SoundMeasure& m = t.measure;
     const std::size_t notes = kReferenceNotes.size();
@@ -583,8 +584,12 @@ std::vector<VoiceSound> SoundAnalyzer::ListenAll(std::span<const PackedVoice> vo
                             levels + first * t.bands.size(), *scratch);
         }
     };
-    if (jobs > 0)
-        Helpers().Run(work, jobs - 1);
+    // One thread does every job itself, without even starting the helpers.
+    if (threads == 1)
+        work();
+    else if (jobs > 0)
+        Helpers().Run(
+            work, threads > 1 ? std::min(jobs, static_cast<std::size_t>(threads)) - 1 : jobs - 1);
     return sounds;
 }
 

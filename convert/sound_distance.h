@@ -63,11 +63,13 @@ class SoundAnalyzer {
     const SoundMeasure& Measure() const;
     // Renders the record exactly as given (pass it through sound::VoiceToRender first to
     // hear what a DX9 plays) and analyses it.
-    VoiceSound Listen(const PackedVoice& voice) const;
+    // At most `threads` threads (this one included) render and analyse at once; 0 is one per
+    // processor. The sounds are the same whatever the number.
+    VoiceSound Listen(const PackedVoice& voice, int threads = 0) const;
     // Listen for each record, the notes shared out over the machine's processors; the sounds
     // come back in the records' order, the same as Listen's one by one. Safe to call from
     // several threads at once: the analyzer changes nothing after its construction.
-    std::vector<VoiceSound> ListenAll(std::span<const PackedVoice> voices) const;
+    std::vector<VoiceSound> ListenAll(std::span<const PackedVoice> voices, int threads = 0) const;
     // The band levels of one note's samples.
     std::vector<float> Analyze(std::span<const std::int16_t> samples) const;
 

@@ -28,6 +28,10 @@ class FileWriter {
     virtual Placement PlaceWithoutReplacing(const std::filesystem::path& from,
                                             const std::filesystem::path& to) = 0;
     virtual void Remove(const std::filesystem::path& path) = 0;
+    // What a replacing write of `target` would replace (see InspectReplaceTarget).
+    virtual ReplaceTarget Inspect(const std::filesystem::path& target) {
+        return InspectReplaceTarget(target);
+    }
 };
 
 FileWriter& SystemFileWriter();
@@ -37,13 +41,31 @@ enum class WriteOutcome {
     CannotCreate,  // no temporary file could be created beside the target
     WriteFailed,   // writing, flushing or renaming failed; the temporary file is removed
     TargetExists,  // CreateFileAtomically only: a file of the target's name was there
+    ReadOnly,      // the target is a file the user may not write: left as it is
+    NotRegular,    // the target is a folder, device or other special file: left as it is
 };
 
 // Writes `bytes` as the file `target`, replacing the file there, if any, only once all of them
 // are on the device. Whatever fails, `target` is the old file or the whole new one, and no
-// temporary file is left behind.
+// temporary file is left behind. Only a regular file the user may write is replaced; a
+// symbolic link stays, and the file it leads to is replaced in that file's own folder.
 WriteOutcome ReplaceFileAtomically(FileWriter& writer, const std::filesystem::path& target,
                                    std::span<const std::uint8_t> bytes);
+
+struct FileContent {
+    std::filesystem::path target;
+    std::span<const std::uint8_t> bytes;
+};
+struct FilesOutcome {
+    WriteOutcome outcome = WriteOutcome::Written;
+    std::size_t failed = 0;  // the index of the file that failed, when not Written
+};
+
+// ReplaceFileAtomically for files that belong together: every target is checked and every
+// file written whole before the first one is replaced, and they are replaced in the order
+// given. A failure before that leaves every old file; only a failing rename in the last step
+// leaves the files before it new (a crash there too).
+FilesOutcome ReplaceFilesAtomically(FileWriter& writer, std::span<const FileContent> files);
 
 // Writes `bytes` as the new file `target`, which appears whole or not at all and never
 // replaces an existing file, even one created meanwhile by another program (TargetExists).

@@ -68,9 +68,16 @@ struct FileCloser {
 };
 using InputFile = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens an existing file for reading in binary mode; other programs may read it meanwhile.
-// Null when it cannot be opened.
-InputFile OpenForReading(const std::filesystem::path& path);
+enum class OpenStatus { Opened, CannotOpen, NotRegular };
+
+// An existing regular file opened for reading in binary mode; other programs may read it
+// meanwhile. Anything else (a folder, a FIFO, a device) is refused with NotRegular before it
+// could block or be read, and never opened for reading; `file` is set exactly when Opened.
+struct OpenedFile {
+    OpenStatus status = OpenStatus::CannotOpen;
+    InputFile file;
+};
+OpenedFile OpenForReading(const std::filesystem::path& path);
 
 // The path of the file open as `file` as the system resolves it: links and short names
 // resolved; on Windows the long-path form the system gives for an open handle, "\\?\"
@@ -88,10 +95,11 @@ struct ReadResult {
 };
 ReadResult ReadAtMost(std::FILE* file, std::span<std::uint8_t> buffer);
 
-enum class ReadStatus { Read, CannotOpen, ReadFailed, TooLarge };
+enum class ReadStatus { Read, CannotOpen, NotRegular, ReadFailed, TooLarge };
 
-// The first `buffer.size()` bytes of the file at `path` (fewer when it is shorter), read with
-// one ReadAtMost into `buffer`. Status Read, CannotOpen or ReadFailed (with the system's code).
+// The first `buffer.size()` bytes of the regular file at `path` (fewer when it is shorter),
+// read with one ReadAtMost into `buffer`. Status Read, CannotOpen, NotRegular (see
+// OpenForReading) or ReadFailed (with the system's code).
 struct FileStart {
     ReadStatus status = ReadStatus::CannotOpen;
     std::size_t count = 0;
@@ -134,6 +142,27 @@ struct CreatedFile {
 };
 CreatedFile CreateNewFile(const std::filesystem::path& path,
                           const std::filesystem::path& permissionsFrom = {});
+
+// What a write that replaces `target` would replace. Symbolic links are followed: `path` is
+// the file at the end of the chain (which may not exist yet), so that the link stays a link
+// and its target is replaced in its own folder.
+enum class TargetKind {
+    Absent,      // nothing there: the write creates the file
+    Writable,    // a regular file the user may write
+    ReadOnly,    // a regular file without write permission for the user
+    NotRegular,  // a folder, device, FIFO or other special file: never replaced
+    Unknown,     // the system could not say (a link chain too long, a folder not readable)
+};
+struct ReplaceTarget {
+    TargetKind kind = TargetKind::Unknown;
+    std::filesystem::path path;
+};
+ReplaceTarget InspectReplaceTarget(const std::filesystem::path& target);
+
+// A number of this run of the program that no other program running now has.
+unsigned long CurrentProcessId();
+// Whether a program with the process number `id` runs now on this machine.
+bool ProcessIsRunning(unsigned long id);
 
 // Puts the file `from` in the place of `to` in one step, replacing any file there, and makes
 // the change durable. On failure both files are as they were.

@@ -5,6 +5,14 @@
 
 namespace korvane::files {
 
+namespace {
+
+ReadStatus ReadStatusOf(OpenStatus status) {
+    return status == OpenStatus::NotRegular ? ReadStatus::NotRegular : ReadStatus::CannotOpen;
+}
+
+}  // namespace
+
 void FileCloser::operator()(std::FILE* file) const {
     std::fclose(file);
 }
@@ -18,23 +26,25 @@ ReadResult ReadAtMost(std::FILE* file, std::span<std::uint8_t> buffer) {
 }
 
 FileStart ReadFileStart(const std::filesystem::path& path, std::span<std::uint8_t> buffer) {
-    const InputFile file = OpenForReading(path);
-    if (!file)
-        return {ReadStatus::CannotOpen, 0, 0};
-    const ReadResult read = ReadAtMost(file.get(), buffer);
+    const OpenedFile opened = OpenForReading(path);
+    if (!opened.file)
+        return {ReadStatusOf(opened.status), 0, 0};
+    std::FILE* file = opened.file.get();
+    const ReadResult read = ReadAtMost(file, buffer);
     if (read.failed)
         return {ReadStatus::ReadFailed, read.count, read.error};
     return {ReadStatus::Read, read.count, 0};
 }
 
 WholeFile ReadWholeFile(const std::filesystem::path& path, std::size_t limit) {
-    const InputFile file = OpenForReading(path);
-    if (!file)
-        return {ReadStatus::CannotOpen, {}, 0};
+    const OpenedFile opened = OpenForReading(path);
+    if (!opened.file)
+        return {ReadStatusOf(opened.status), {}, 0};
+    std::FILE* file = opened.file.get();
     WholeFile whole{ReadStatus::Read, {}, 0};
     std::uint8_t chunk[4096];
     while (true) {
-        const ReadResult read = ReadAtMost(file.get(), chunk);
+        const ReadResult read = ReadAtMost(file, chunk);
         if (read.failed)
             return {ReadStatus::ReadFailed, {}, read.error};
         if (read.count > limit - whole.bytes.size())

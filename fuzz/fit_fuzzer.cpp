@@ -11,8 +11,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace korvane;
     PackedVoice voice{};
     std::copy_n(data, std::min(size, voice.size()), voice.begin());
-    // The cheaper loss in the report: the fuzzer is after the fit's paths, not the figures.
-    const FitOptions options{FitLossReport::CheckMeasure, 4};
+    // The cheaper loss in the report and few candidates and tuning renders: the fuzzer is
+    // after the fit's paths (each of which these still take), not its figures. One thread:
+    // helper threads updating the coverage counters at once cost more than the fit itself.
+    FitOptions options;
+    options.lossReport = FitLossReport::CheckMeasure;
+    options.renderedCandidates = 1;
+    options.furtherCandidates = 1;
+    options.tuningRenders = 1;
+    options.threads = 1;
     const FitResult first = FitToDx9(voice, options);
     const PackedVoice& v = first.voice;
     if (!JudgeForDx9(v).loads || v[packed::kTranspose] < dx9::kLowestTranspose ||

@@ -88,6 +88,15 @@ max_len_for() {
     esac
 }
 [ -d "$corpus" ] && corpus_seeds=$corpus
+# A unit that takes this many seconds is taken for a hang. The fit, on one thread, takes some
+# 20 ms a unit and at worst a few tenths of a second: its limit is far above what a loaded
+# machine can stretch that to, so that only a real hang trips it.
+timeout_for() {
+    case "$1" in
+    fit) echo 300 ;;
+    *) echo 10 ;;
+    esac
+}
 
 # The fuzzers write their scratch files in a folder of their own under TMPDIR; memory-backed
 # when there is one, as the settings writer syncs every file it writes.
@@ -102,7 +111,7 @@ run_target() {
     name=$1
     mkdir -p "$build/fuzz-corpus/$name" "$build/fuzz-artifacts/$name" "$build/fuzz-logs"
     # shellcheck disable=SC2046
-    "$build/fuzz/korvane_fuzz_$name" -max_total_time="$seconds" -timeout=10 \
+    "$build/fuzz/korvane_fuzz_$name" -max_total_time="$seconds" -timeout="$(timeout_for "$name")" \
         -rss_limit_mb=2048 -print_final_stats=1 -dict="$root/fuzz/$name.dict" \
         $(max_len_for "$name") \
         -artifact_prefix="$build/fuzz-artifacts/$name/" \

@@ -177,11 +177,9 @@ bool WriteEntriesFile(PatchStore& store, std::span<const int> positions,
                                 files::PathText(dumpPath).c_str()));
         return false;
     }
-    files::FileWriter& writer = files::SystemFileWriter();
-    if (!WriteDumpFile(out, dumpPath, std::span(dump).first(built.length), writer))
-        return false;
-    return WriteNameFile(out, nameFilePath, MakeNameFileText(names, dumpPath, nameFilePath),
-                         writer);
+    const std::span<const std::uint8_t> bytes = std::span(dump).first(built.length);
+    return WritePatchPair(out, dumpPath, bytes, nameFilePath,
+                          MakeNameFileText(names, dumpPath, nameFilePath, bytes));
 }
 
 }  // namespace korvane

@@ -9,6 +9,7 @@
 #include "convert/four_op.h"
 #include "files/file_system.h"
 #include "library/entry_label.h"
+#include "library/name_file.h"
 #include "library/patch_library.h"
 #include "report/output_sink.h"
 #include "report/text.h"
@@ -80,12 +81,18 @@ std::string TakeEntryName(PackedVoice& record, std::span<const std::uint8_t> nam
 ImportResult ReadAndAdd(PatchLibrary& lib, const std::filesystem::path& path,
                         WorkBuffers& buffers) {
     OutputSink& out = lib.out;
-    const files::InputFile file = files::OpenForReading(path);
-    if (!file) {
+    const files::OpenedFile opened = files::OpenForReading(path);
+    if (opened.status == files::OpenStatus::NotRegular) {
+        out.AppendOutput(
+            Format("\n***ERROR - %s is not a regular file\r\n", PathText(path).c_str()));
+        return ImportResult::CannotOpen;
+    }
+    if (!opened.file) {
         out.AppendOutput(
             Format("\n***ERROR - Unable to open file '%s'\r\n", PathText(path).c_str()));
         return ImportResult::CannotOpen;
     }
+    const files::InputFile& file = opened.file;
 
     const std::span<std::uint8_t> input(buffers.input.get(), kInputBufferSize);
     const files::ReadResult read = files::ReadAtMost(file.get(), input);
@@ -173,19 +180,33 @@ std::span<const std::uint8_t> ReadNameFile(const OpenDump& dump, std::span<std::
     const files::FileStart read = files::ReadFileStart(namePath, buffer);
     if (read.status == files::ReadStatus::CannotOpen)
         return {};
+    if (read.status == files::ReadStatus::NotRegular) {
+        out.AppendOutput(Format("**** %s is not a regular file: no names read from it\r\n",
+                                PathText(namePath).c_str()));
+        return {};
+    }
     if (read.status != files::ReadStatus::Read) {
         out.AppendOutput(errorEnd == NameReadErrorEnd::Lf
                              ? Format("Failed to read file - error %d\n", read.error)
                              : Format("Failed to read file - error %d\r\n", read.error));
         return {};
     }
+    const std::span<const std::uint8_t> text = buffer.first(read.count);
+    // A kill or a failure between the two renames of a save leaves one file of the new pair
+    // beside one of the old: the dump check in the name file's header tells.
+    if (NameFileOwnerOf(text, dump.bytes) == NameFileOwner::OtherDump) {
+        out.AppendOutput(Format("**** %s was saved with another dump: its names are ignored\r\n",
+                                PathText(namePath).c_str()));
+        return {};
+    }
     out.AppendOutput(kNameFileReadMessage);
-    return buffer.first(read.count);
+    return text;
 }
 
 std::optional<std::span<const std::uint8_t>> LookupVoiceName(std::span<const std::uint8_t> text,
                                                              int voiceNumber) {
     constexpr std::uint8_t kCarriageReturn = 0x0D;
+    text = NamesBelowHeader(text);
     const std::string key = Format("%02d - ", voiceNumber);
     const auto found =
         std::search(text.begin(), text.end(), key.begin(), key.end(),

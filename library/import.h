@@ -73,13 +73,15 @@ std::optional<std::filesystem::path> ResolvedPathOfOpenFile(std::FILE* file,
 enum class NameReadErrorEnd { Lf, CrLf };
 
 // Reports the path of the name file beside the dump, reads at most `buffer.size()` bytes of
-// it into `buffer` and gives the bytes read: empty when there is no name file, it could not be
-// read, or it is empty.
+// it into `buffer` and gives the bytes read: empty when there is no name file, it is not a
+// regular file, it could not be read, it is empty, or its header says it was saved with
+// another dump (reported).
 std::span<const std::uint8_t> ReadNameFile(const OpenDump& dump, std::span<std::uint8_t> buffer,
                                            NameReadErrorEnd errorEnd, OutputSink& out);
 
 // The name of voice `voiceNumber` (1..32) in a name-file text: the bytes after the first
-// "%02d - " key up to a CR at most 10 bytes on, or else the next 10 bytes (fewer where the text
+// "%02d - " key below the header (NamesBelowHeader; the header names files, whose names may
+// hold a key) up to a CR at most 10 bytes on, or else the next 10 bytes (fewer where the text
 // ends). Points into `text`; nothing when the key is absent.
 std::optional<std::span<const std::uint8_t>> LookupVoiceName(std::span<const std::uint8_t> text,
                                                              int voiceNumber);

@@ -8,6 +8,7 @@
 #include "files/atomic_file.h"
 #include "files/file_system.h"
 #include "library/entry_label.h"
+#include "library/name_file.h"
 #include "library/store_dump.h"
 #include "report/output_sink.h"
 #include "report/text.h"
@@ -91,19 +92,21 @@ bool SavePatchFileTo(PatchLibrary& lib, const std::filesystem::path& target, Fil
 }
 
 std::string MakeNameFileText(const PatchStore& set, const std::filesystem::path& dumpPath,
-                             const std::filesystem::path& nameFilePath) {
+                             const std::filesystem::path& nameFilePath,
+                             std::span<const std::uint8_t> dump) {
     std::vector<NumberedName> names;
     for (int k = 1; k <= set.Count(); ++k)
         names.push_back({k, set[k - 1].name});
-    return MakeNameFileText(names, dumpPath, nameFilePath);
+    return MakeNameFileText(names, dumpPath, nameFilePath, dump);
 }
 
 std::string MakeNameFileText(std::span<const NumberedName> names,
                              const std::filesystem::path& dumpPath,
-                             const std::filesystem::path& nameFilePath) {
-    std::string text =
-        Format("-------------\r\n  Sysex File : %s\r\n  Patch File : %s\r\n-------------\r\n",
-               BareName(dumpPath).c_str(), BareName(nameFilePath).c_str());
+                             const std::filesystem::path& nameFilePath,
+                             std::span<const std::uint8_t> dump) {
+    std::string text = Format("-------------\r\n  Sysex File : %s\r\n  Patch File : %s\r\n",
+                              BareName(dumpPath).c_str(), BareName(nameFilePath).c_str());
+    text += std::string(kDumpCheckKey) + DumpFingerprint(dump) + "\r\n-------------\r\n";
     text += "\r\n     Patches\r\n=================\r\n";
     for (const NumberedName& entry : names)
         text += Format("%02d - ", entry.number) + entry.name + "\r\n";
@@ -126,7 +129,6 @@ bool WritePatchFile(PatchLibrary& lib, const std::filesystem::path& dumpPath, Fi
         return false;
     }
 
-    const std::string names = MakeNameFileText(lib.SetStore(), dumpPath, nameFilePath);
     std::vector<std::uint8_t> dump(kDumpBufferSize);
     const BuiltDump built = BuildStoreDump(lib.SetStore(), count, {}, kSaveChannel, dump);
 
@@ -135,45 +137,54 @@ bool WritePatchFile(PatchLibrary& lib, const std::filesystem::path& dumpPath, Fi
                                     PathText(dumpPath).c_str()));
         return false;
     }
-    // The names follow the dump: where the dump could not be replaced, the old name file
-    // still describes the old dump beside it.
-    if (!WriteDumpFile(lib.out, dumpPath, std::span(dump).first(built.length), writer))
-        return false;
-    return WriteNameFile(lib.out, nameFilePath, names, writer);
+    const std::span<const std::uint8_t> bytes = std::span(dump).first(built.length);
+    return WritePatchPair(lib.out, dumpPath, bytes, nameFilePath,
+                          MakeNameFileText(lib.SetStore(), dumpPath, nameFilePath, bytes), writer);
 }
 
-bool WriteDumpFile(OutputSink& out, const std::filesystem::path& path,
-                   std::span<const std::uint8_t> bytes, FileWriter& writer) {
-    switch (files::ReplaceFileAtomically(writer, path, bytes)) {
-        case WriteOutcome::Written:
-            return true;
-        case WriteOutcome::CannotCreate:
-            out.AppendOutput(Format("Unable to create output file %s\r\n", PathText(path).c_str()));
-            return false;
-        case WriteOutcome::WriteFailed:
-        case WriteOutcome::TargetExists:  // a replacing write never gives it
-            break;
-    }
-    out.AppendOutput(Format("Failed to write to output file %s\r\n", PathText(path).c_str()));
+bool WritePatchPair(OutputSink& out, const std::filesystem::path& dumpPath,
+                    std::span<const std::uint8_t> dump, const std::filesystem::path& nameFilePath,
+                    std::string_view names, FileWriter& writer) {
+    // The name file is replaced first: a save cut short between the two renames then leaves
+    // the old dump beside a name file whose dump check tells it belongs to another, even
+    // where the old name file, saved by an older version, has no check of its own.
+    const files::FileContent pair[] = {
+        {nameFilePath,
+         std::span(reinterpret_cast<const std::uint8_t*>(names.data()), names.size())},
+        {dumpPath, dump},
+    };
+    const files::FilesOutcome written = files::ReplaceFilesAtomically(writer, pair);
+    if (written.outcome == WriteOutcome::Written)
+        return true;
+    ReportWriteFailure(out, pair[written.failed].target, written.outcome,
+                       written.failed == 0 ? "**** " : "");
     return false;
 }
 
-bool WriteNameFile(OutputSink& out, const std::filesystem::path& path, std::string_view text,
-                   FileWriter& writer) {
-    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    switch (files::ReplaceFileAtomically(writer, path, bytes)) {
+void ReportWriteFailure(OutputSink& out, const std::filesystem::path& path, WriteOutcome outcome,
+                        std::string_view mark) {
+    const std::string shown = PathText(path);
+    switch (outcome) {
         case WriteOutcome::Written:
-            return true;
+            return;
         case WriteOutcome::CannotCreate:
+            out.AppendOutput(Format("%sUnable to create output file %s\r\n",
+                                    std::string(mark).c_str(), shown.c_str()));
+            return;
+        case WriteOutcome::ReadOnly:
             out.AppendOutput(
-                Format("**** Unable to create output file %s\r\n", PathText(path).c_str()));
-            return false;
+                Format("%s%s is read-only\r\n", std::string(mark).c_str(), shown.c_str()));
+            return;
+        case WriteOutcome::NotRegular:
+            out.AppendOutput(
+                Format("%s%s is not a regular file\r\n", std::string(mark).c_str(), shown.c_str()));
+            return;
         case WriteOutcome::WriteFailed:
         case WriteOutcome::TargetExists:  // a replacing write never gives it
             break;
     }
-    out.AppendOutput(Format("**** Failed to write to output file %s\r\n", PathText(path).c_str()));
-    return false;
+    out.AppendOutput(Format("%sFailed to write to output file %s\r\n", std::string(mark).c_str(),
+                            shown.c_str()));
 }
 
 }  // namespace korvane

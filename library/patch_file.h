@@ -1,7 +1,8 @@
 // Saving the patch set as a patch file: the set's dump (a single-voice dump for one entry, a
 // 32-voice bulk dump for more) and, beside it, the name file that lists the entries' names.
-// Each file is written atomically (files/atomic_file.h), so a failed save never leaves a
-// truncated file behind nor destroys the one saved before.
+// The two are written as a pair (files/atomic_file.h), so a failed save never leaves a
+// truncated file behind, nor destroys the pair saved before, nor leaves a new dump beside an
+// old name file unnoticed.
 #pragma once
 
 #include <cstdint>
@@ -51,23 +52,30 @@ std::optional<std::filesystem::path> AcceptChosenPatchFile(PatchLibrary& lib,
 bool SavePatchFileTo(PatchLibrary& lib, const std::filesystem::path& target,
                      files::FileWriter& writer = files::SystemFileWriter());
 
-// Writes the set's dump to `dumpPath` and then, only when the dump was written, its name file
-// beside it, so that a failed save never leaves a name file that lists another dump's voices.
+// Writes the set's dump to `dumpPath` and its name file beside it as a pair (WritePatchPair).
 // Reports "Patch Filename: <path>" and each failure. False when the set is empty, when the
-// name file would be the dump file itself, or when either write failed.
+// name file would be the dump file itself, or when the pair could not be written.
 bool WritePatchFile(PatchLibrary& lib, const std::filesystem::path& dumpPath,
                     files::FileWriter& writer = files::SystemFileWriter());
 
-// Replace the file at `path` with exactly the given bytes, reporting a failure to `out`.
-bool WriteDumpFile(OutputSink& out, const std::filesystem::path& path,
-                   std::span<const std::uint8_t> bytes,
-                   files::FileWriter& writer = files::SystemFileWriter());
-bool WriteNameFile(OutputSink& out, const std::filesystem::path& path, std::string_view text,
-                   files::FileWriter& writer = files::SystemFileWriter());
+// Writes a dump and its name file so that neither is replaced before both are written whole
+// (files::ReplaceFilesAtomically), the name file first. A failure leaves both old files; a
+// kill between the two renames leaves the old dump beside a name file whose dump check tells
+// the import it belongs to another dump. Only regular files the user may write are
+// replaced. Reports the failure ("... is read-only", "... is not a regular file", ...).
+bool WritePatchPair(OutputSink& out, const std::filesystem::path& dumpPath,
+                    std::span<const std::uint8_t> dump, const std::filesystem::path& nameFilePath,
+                    std::string_view names, files::FileWriter& writer = files::SystemFileWriter());
 
-// The name-file text for the set: header naming both files, then "kk - name" per entry.
+// Reports why writing `path` failed, each line after `mark`; nothing when it was written.
+void ReportWriteFailure(OutputSink& out, const std::filesystem::path& path,
+                        files::WriteOutcome outcome, std::string_view mark);
+
+// The name-file text for the set: header naming both files and carrying the check of `dump`
+// (the bytes of the dump file it is saved with), then "kk - name" per entry.
 std::string MakeNameFileText(const PatchStore& set, const std::filesystem::path& dumpPath,
-                             const std::filesystem::path& nameFilePath);
+                             const std::filesystem::path& nameFilePath,
+                             std::span<const std::uint8_t> dump);
 
 // A name for voice `number` (1..32) of a dump.
 struct NumberedName {
@@ -77,6 +85,7 @@ struct NumberedName {
 // The same text for the given voices only, in the order given.
 std::string MakeNameFileText(std::span<const NumberedName> names,
                              const std::filesystem::path& dumpPath,
-                             const std::filesystem::path& nameFilePath);
+                             const std::filesystem::path& nameFilePath,
+                             std::span<const std::uint8_t> dump);
 
 }  // namespace korvane

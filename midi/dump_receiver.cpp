@@ -98,6 +98,8 @@ CreateFileResult CreateNewFileAtomically(const fs::path& path,
             return CreateFileResult::Exists;
         case files::WriteOutcome::CannotCreate:
         case files::WriteOutcome::WriteFailed:
+        case files::WriteOutcome::ReadOnly:  // a creating write never gives these two
+        case files::WriteOutcome::NotRegular:
             break;
     }
     return CreateFileResult::Failed;
@@ -305,7 +307,7 @@ void DumpReceiver::GiveNamesBack(std::span<const std::uint8_t> dump, const fs::p
         return;
     }
     const fs::path namePath = DeriveNameFilePath(file);
-    const std::string text = MakeNameFileText(given, file, namePath);
+    const std::string text = MakeNameFileText(given, file, namePath, dump);
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     if (services_.createFile(namePath, bytes) == CreateFileResult::Created) {
         out.AppendOutput(Format("Names written to '%s'\r\n", PathText(namePath).c_str()));

@@ -2,6 +2,7 @@
 #include "files/file_system.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,8 +91,27 @@ TrailingDotsAndBlanks SystemTrailingDotsAndBlanks() {
     return TrailingDotsAndBlanks::Kept;
 }
 
-InputFile OpenForReading(const std::filesystem::path& path) {
-    return InputFile(std::fopen(path.c_str(), "rb"));
+OpenedFile OpenForReading(const std::filesystem::path& path) {
+    // A FIFO or device is refused by its type before it is opened; the open itself does not
+    // wait (O_NONBLOCK) and the file it gave is checked again, as it may have been swapped
+    // for another between the two looks.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return {OpenStatus::NotRegular, nullptr};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {OpenStatus::CannotOpen, nullptr};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return {OpenStatus::NotRegular, nullptr};
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        ::close(fd);
+        return {OpenStatus::CannotOpen, nullptr};
+    }
+    return {OpenStatus::Opened, InputFile(file)};
 }
 
 std::optional<std::filesystem::path> ResolvedPathOfOpenFile(std::FILE*,
@@ -110,6 +130,49 @@ CreatedFile CreateNewFile(const std::filesystem::path& path,
         ::fchmod(fd, existing.st_mode & 07777);
     }
     return {CreateStatus::Created, std::make_unique<PosixOutputFile>(fd, path)};
+}
+
+ReplaceTarget InspectReplaceTarget(const std::filesystem::path& target) {
+    // As many links in a chain as the system itself follows before it gives up.
+    constexpr int kMaxLinks = 40;
+    std::filesystem::path path = target;
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0)
+            return {errno == ENOENT ? TargetKind::Absent : TargetKind::Unknown, path};
+        if (S_ISLNK(info.st_mode)) {
+            std::error_code error;
+            const std::filesystem::path next = std::filesystem::read_symlink(path, error);
+            if (error)
+                return {TargetKind::Unknown, path};
+            path = next.is_absolute() ? next : path.parent_path() / next;
+            continue;
+        }
+        if (!S_ISREG(info.st_mode))
+            return {TargetKind::NotRegular, path};
+        // The permission bits first: a file no one may write stays read-only for root too,
+        // whom access() would let write anything.
+        if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+            return {TargetKind::ReadOnly, path};
+        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 &&
+            (errno == EACCES || errno == EPERM || errno == EROFS)) {
+            return {TargetKind::ReadOnly, path};
+        }
+        return {TargetKind::Writable, path};
+    }
+    return {TargetKind::Unknown, path};
+}
+
+unsigned long CurrentProcessId() {
+    return static_cast<unsigned long>(::getpid());
+}
+
+bool ProcessIsRunning(unsigned long id) {
+    // A number no process can have runs nothing; EPERM is a process of another user.
+    const auto pid = static_cast<pid_t>(id);
+    if (pid <= 0 || static_cast<unsigned long>(pid) != id)
+        return false;
+    return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
 bool RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -7,6 +7,7 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+#include <fcntl.h>
 #include <io.h>
 #include <share.h>
 #include <windows.h>
@@ -88,8 +89,32 @@ TrailingDotsAndBlanks SystemTrailingDotsAndBlanks() {
     return TrailingDotsAndBlanks::Dropped;
 }
 
-InputFile OpenForReading(const std::filesystem::path& path) {
-    return InputFile(_wfopen(path.c_str(), L"rb"));
+OpenedFile OpenForReading(const std::filesystem::path& path) {
+    // A folder is refused by its attributes; anything the system opens that is not a file on
+    // a disk (a console, a pipe, NUL or another device) by the type of its handle.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return {OpenStatus::NotRegular, nullptr};
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return {OpenStatus::CannotOpen, nullptr};
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        return {OpenStatus::NotRegular, nullptr};
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return {OpenStatus::CannotOpen, nullptr};
+    }
+    std::FILE* file = _fdopen(fd, "rb");
+    if (file == nullptr) {
+        _close(fd);
+        return {OpenStatus::CannotOpen, nullptr};
+    }
+    return {OpenStatus::Opened, InputFile(file)};
 }
 
 std::optional<std::filesystem::path> ResolvedPathOfOpenFile(std::FILE* file,
@@ -121,6 +146,60 @@ CreatedFile CreateNewFile(const std::filesystem::path& path, const std::filesyst
         return {exists ? CreateStatus::Exists : CreateStatus::Failed, nullptr};
     }
     return {CreateStatus::Created, std::make_unique<WindowsOutputFile>(handle, path)};
+}
+
+ReplaceTarget InspectReplaceTarget(const std::filesystem::path& target) {
+    constexpr int kMaxLinks = 40;
+    std::filesystem::path path = target;
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const DWORD error = GetLastError();
+            const bool absent = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+            return {absent ? TargetKind::Absent : TargetKind::Unknown, path};
+        }
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            std::error_code error;
+            if (std::filesystem::is_symlink(path, error)) {
+                const std::filesystem::path next = std::filesystem::read_symlink(path, error);
+                if (error)
+                    return {TargetKind::Unknown, path};
+                path = next.is_absolute() ? next : path.parent_path() / next;
+                continue;
+            }
+        }
+        if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
+            return {TargetKind::NotRegular, path};
+        // Devices such as NUL or COM1 answer with plain attributes: the handle tells.
+        const HANDLE handle =
+            CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            const DWORD type = GetFileType(handle);
+            CloseHandle(handle);
+            if (type != FILE_TYPE_DISK)
+                return {TargetKind::NotRegular, path};
+        }
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
+            return {TargetKind::ReadOnly, path};
+        return {TargetKind::Writable, path};
+    }
+    return {TargetKind::Unknown, path};
+}
+
+unsigned long CurrentProcessId() {
+    return static_cast<unsigned long>(GetCurrentProcessId());
+}
+
+bool ProcessIsRunning(unsigned long id) {
+    const HANDLE process =
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+    if (process == nullptr)
+        return GetLastError() == ERROR_ACCESS_DENIED;  // there, but another user's
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) != 0 && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
 }
 
 bool RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {

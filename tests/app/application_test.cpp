@@ -7,9 +7,14 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "app/ids.h"
 #include "app/settings_file.h"
@@ -246,6 +251,67 @@ TEST_F(ApplicationTest, ImportsScrollToTheLastAddedEntryThenTheFirstAutoSelected
         EXPECT_EQ(available.ShownEntries(), shown);
     }
 }
+
+#ifndef _WIN32
+// A FIFO read would wait for a writer for ever: each window action refuses it at once.
+TEST_F(ApplicationTest, OnlyRegularFilesAreOpenedDroppedOrReadAsSettings) {
+    const fs::path fifo = folder.path / "fifo.syx";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(SettingsPath(folder.path).c_str(), 0644), 0);
+    const std::string refused = "***ERROR - " + fifo.string() + " is not a regular file\r\n";
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> act;
+    } actions[] = {
+        {"File > Open",
+         [this](const fs::path& path) {
+             platform.openAnswers.push_back({path});
+             App().Command(MainWindowId::MenuOpen);
+         }},
+        {"drop", [this](const fs::path& path) { App().ImportDroppedFiles({path}); }},
+    };
+    App();
+    EXPECT_NE(pane.Transcript().find(SettingsPath(folder.path).string() +
+                                     " is not a regular file: the settings are "
+                                     "the defaults\r\n"),
+              std::string::npos);
+    EXPECT_EQ(Lib().settings.confirmSend, Settings{}.confirmSend);
+    for (const auto& action : actions) {
+        SCOPED_TRACE(action.name);
+        action.act(fifo);
+        EXPECT_NE(pane.Text().find(refused), std::string::npos) << pane.Text();
+        EXPECT_EQ(available.Count(), 0);
+    }
+}
+
+// Save As onto a file the user may not write, or onto a folder's name file: refused in the
+// pane, the old file left whole, no temporary file behind.
+TEST_F(ApplicationTest, SaveAsReplacesOnlyARegularFileTheUserMayWrite) {
+    FillSet(2);
+    testing::WriteText(folder.path / "locked.syx", "old");
+    fs::permissions(folder.path / "locked.syx", fs::perms::owner_read | fs::perms::group_read);
+    fs::create_directory(folder.path / "named.txt");
+    testing::WriteText(folder.path / "named.syx", "old");
+    const struct {
+        const char* file;
+        std::string line;
+    } rows[] = {
+        {"locked.syx", (folder.path / "locked.syx").string() + " is read-only\r\n"},
+        {"named.syx",
+         "**** " + (folder.path / "named.txt").string() + " is not a regular file\r\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        platform.dialogs.saveAnswers.push_back(Choice(row.file));
+        App().Command(MainWindowId::MenuSaveAs);
+        EXPECT_TRUE(pane.Text().ends_with(row.line)) << pane.Text();
+        EXPECT_EQ(testing::ReadText(folder.path / row.file), "old");
+        EXPECT_TRUE(platform.modifiedMark);
+    }
+    for (const auto& entry : fs::directory_iterator(folder.path))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("~korvane")) << entry.path();
+}
+#endif
 
 TEST_F(ApplicationTest, FindSelectsInTheChosenListOrSaysNothingMatched) {
     App();

@@ -12,6 +12,7 @@
 #include "app/user_commands.h"
 #include "library/entry_label.h"
 #include "library/import.h"
+#include "library/name_file.h"
 #include "report/text.h"
 #include "support/failing_writer.h"
 #include "support/set_fixture.h"
@@ -131,11 +132,14 @@ TEST_F(PatchFileTest, NameFileListsBothFilesAndEveryEntryInSetOrder) {
 
     ASSERT_TRUE(WritePatchFile(t_->lib, dump));
 
+    const std::string bytes = ReadText(dump);
     EXPECT_EQ(ReadText(folder_ / "my.txt"),
               "-------------\r\n  Sysex File : my.bank.syx\r\n  Patch File : my.txt\r\n"
-              "-------------\r\n\r\n     Patches\r\n=================\r\n"
-              "01 - BRASS 1\r\n02 - E.PIANO\r\n03 - HORN]X\r\n");
-    const std::string bytes = ReadText(dump);
+              "  Dump Check : " +
+                  DumpFingerprint(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                            bytes.size())) +
+                  "\r\n-------------\r\n\r\n     Patches\r\n=================\r\n"
+                  "01 - BRASS 1\r\n02 - E.PIANO\r\n03 - HORN]X\r\n");
     ASSERT_EQ(bytes.size(), kBulkDumpSize);
     EXPECT_TRUE(std::all_of(bytes.begin() + kDumpPayloadOffset + 3 * kPackedVoiceSize,
                             bytes.begin() + kBulkDumpSize - 2, [](char c) { return c == 0x2E; }));
@@ -149,7 +153,7 @@ TEST_F(PatchFileTest, BareNamesLongerThan63BytesAreLeftOutOfTheHeader) {
         const std::string shown = stemLength == 59 ? stem : "";
         const std::string header = "-------------\r\n  Sysex File : " + shown +
                                    (shown.empty() ? "" : ".syx") + "\r\n  Patch File : " + shown +
-                                   (shown.empty() ? "" : ".txt") + "\r\n-------------\r\n";
+                                   (shown.empty() ? "" : ".txt") + "\r\n  Dump Check : ";
 
         ASSERT_TRUE(WritePatchFile(t_->lib, folder_ / (stem + ".syx")));
 
@@ -236,15 +240,15 @@ TEST_F(PatchFileTest, ChosenPathsOf1024CharactersOrMoreAreRefused) {
 
 // ---- Saves that fail -----------------------------------------------------------------------
 
-TEST_F(PatchFileTest, FolderWhereNothingCanBeCreatedReportsTheDumpAndKeepsTheFileKnown) {
+TEST_F(PatchFileTest, FolderWhereNothingCanBeCreatedReportsTheNameFileAndKeepsTheFileKnown) {
     FillSet({"ONE", "TWO"});
     const fs::path dump = folder_ / "missing" / "bank.syx";
     ChooseInDialog(dump, "bank.syx");
 
     EXPECT_FALSE(ask::SavePatchFile(t_->lib, t_->dialogs, SaveMode::KnownFileOrAsk));
 
-    EXPECT_EQ(Output(),
-              SaveReport(dump) + "Unable to create output file " + PathText(dump) + "\r\n");
+    EXPECT_EQ(Output(), SaveReport(dump) + "**** Unable to create output file " +
+                            PathText(folder_ / "missing" / "bank.txt") + "\r\n");
     EXPECT_TRUE(t_->lib.setModified);
     EXPECT_TRUE(t_->lib.currentPatchFile.known);
     EXPECT_EQ(t_->lib.currentPatchFile.path, dump);
@@ -318,26 +322,32 @@ TEST_F(PatchFileTest, OlderLongerNameFileLeavesNoTrailingText) {
 
     ASSERT_TRUE(WritePatchFile(t_->lib, dump));
 
+    const std::string saved = ReadText(dump);
     EXPECT_EQ(ReadText(folder_ / "bank.txt"),
-              MakeNameFileText(t_->lib.SetStore(), dump, folder_ / "bank.txt"));
+              MakeNameFileText(
+                  t_->lib.SetStore(), dump, folder_ / "bank.txt",
+                  std::span(reinterpret_cast<const std::uint8_t*>(saved.data()), saved.size())));
     EXPECT_EQ(ReadText(dump).size(), kSingleDumpSize);
 }
 
 using testing::FailingWriter;
+
+// The name file of the set of three below: its header (with the dump check) and three lines.
+constexpr std::size_t kThreeNamesFileSize = 180;
 
 struct FailureCase {
     const char* name;
     FailingWriter::Step step;
     std::size_t bytesBeforeFailure;
     const char* onlyFile;  // the one file that fails, or null for both
-    bool dumpWritten;
-    bool namesWritten;
+    const char* reported;  // the file whose failure is reported
+    bool namesReplaced;    // the new name file stands beside the old dump
     friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PatchFileFailure : public PatchFileTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(PatchFileFailure, LeavesTheOldFilesWholeWhereTheWriteFailed) {
+TEST_P(PatchFileFailure, LeavesTheOldPairWholeWhereTheWriteFailed) {
     const FailureCase& c = GetParam();
     FillSet({"ONE", "TWO", "THREE"});
     const fs::path dump = folder_ / "bank.syx";
@@ -350,25 +360,17 @@ TEST_P(PatchFileFailure, LeavesTheOldFilesWholeWhereTheWriteFailed) {
 
     EXPECT_FALSE(ask::SavePatchFile(t_->lib, t_->dialogs, SaveMode::KnownFileOrAsk, writer));
 
-    // The name file is written only after the dump, so it never lists voices of another dump.
+    // Both files are written whole before either is replaced, the name file first.
     const bool cannotCreate = c.step == FailingWriter::Step::Create;
+    const bool isNameFile = std::string(c.reported) == "bank.txt";
     std::string expected = SaveReport(dump);
-    if (!c.dumpWritten) {
-        expected += std::string(cannotCreate ? "Unable to create" : "Failed to write to") +
-                    " output file " + PathText(dump) + "\r\n";
-    } else if (!c.namesWritten) {
-        expected +=
-            std::string(cannotCreate ? "**** Unable to create" : "**** Failed to write to") +
-            " output file " + PathText(names) + "\r\n";
-    }
+    expected += std::string(isNameFile ? "**** " : "") +
+                (cannotCreate ? "Unable to create" : "Failed to write to") + " output file " +
+                PathText(folder_ / c.reported) + "\r\n";
     EXPECT_EQ(Output(), expected);
-    if (c.dumpWritten) {
-        EXPECT_EQ(ReadText(dump).size(), kBulkDumpSize);
-    } else {
-        EXPECT_EQ(ReadText(dump), "old dump");
-    }
-    if (c.namesWritten) {
-        EXPECT_EQ(ReadText(names), MakeNameFileText(t_->lib.SetStore(), dump, names));
+    EXPECT_EQ(ReadText(dump), "old dump");
+    if (c.namesReplaced) {
+        EXPECT_EQ(ReadText(names).size(), kThreeNamesFileSize);
     } else {
         EXPECT_EQ(ReadText(names), "old names");
     }
@@ -380,23 +382,26 @@ TEST_P(PatchFileFailure, LeavesTheOldFilesWholeWhereTheWriteFailed) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, PatchFileFailure,
     ::testing::Values(
-        FailureCase{"CreateFails", FailingWriter::Step::Create, 0, nullptr, false, false},
-        FailureCase{"WriteFailsAtTheFirstByte", FailingWriter::Step::Write, 0, nullptr, false,
+        FailureCase{"CreateFails", FailingWriter::Step::Create, 0, nullptr, "bank.txt", false},
+        FailureCase{"WriteFailsAtTheFirstByte", FailingWriter::Step::Write, 0, nullptr, "bank.txt",
                     false},
-        FailureCase{"WriteFailsInsideTheDump", FailingWriter::Step::Write, 100, nullptr, false,
-                    false},
+        FailureCase{"WriteFailsInsideTheNameFile", FailingWriter::Step::Write, 50, nullptr,
+                    "bank.txt", false},
+        FailureCase{"WriteFailsInsideTheDump", FailingWriter::Step::Write,
+                    kThreeNamesFileSize + 100, nullptr, "bank.syx", false},
         FailureCase{"WriteFailsOneByteShortOfTheDump", FailingWriter::Step::Write,
-                    kBulkDumpSize - 1, nullptr, false, false},
-        FailureCase{"WriteFailsInsideTheNameFile", FailingWriter::Step::Write, kBulkDumpSize + 50,
-                    nullptr, true, false},
-        FailureCase{"FlushFails", FailingWriter::Step::Finish, 0, nullptr, false, false},
-        FailureCase{"ReplaceFails", FailingWriter::Step::Replace, 0, nullptr, false, false},
-        FailureCase{"DumpHeldOpenElsewhereKeepsTheOldNameFile", FailingWriter::Step::Replace, 0,
-                    "bank.syx", false, false},
-        FailureCase{"DumpCannotBeCreatedKeepsTheOldNameFile", FailingWriter::Step::Create, 0,
-                    "bank.syx", false, false},
-        FailureCase{"NameFileAloneFailsAfterTheDump", FailingWriter::Step::Replace, 0, "bank.txt",
-                    true, false}),
+                    kThreeNamesFileSize + kBulkDumpSize - 1, nullptr, "bank.syx", false},
+        FailureCase{"DiskFullAfterTheNameFile", FailingWriter::Step::Write, 0, "bank.syx",
+                    "bank.syx", false},
+        FailureCase{"FlushFails", FailingWriter::Step::Finish, 0, nullptr, "bank.txt", false},
+        FailureCase{"ReplaceFails", FailingWriter::Step::Replace, 0, nullptr, "bank.txt", false},
+        FailureCase{"NameFileCannotBeReplaced", FailingWriter::Step::Replace, 0, "bank.txt",
+                    "bank.txt", false},
+        FailureCase{"DumpCannotBeCreated", FailingWriter::Step::Create, 0, "bank.syx", "bank.syx",
+                    false},
+        // The one failure that leaves the pair mixed: the import sees it (ImportTest).
+        FailureCase{"DumpHeldOpenElsewhereAfterTheNameFile", FailingWriter::Step::Replace, 0,
+                    "bank.syx", "bank.syx", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST_P(CheckLines, FollowTheReportOneEntryALine) {
     EXPECT_EQ(run.err, "");
     CliLibrary reference;
     ImportDumpFile(reference.Library(), bank);
-    EXPECT_EQ(run.out, reference.Transcript() + GetParam().lines);
+    EXPECT_EQ(run.out, PlainReport(reference.Transcript()) + GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,9 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "[001] BAD        : refused: algorithm 128\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CheckCommand, NoEntryAtAllIsExit0) {
+TEST_F(CheckCommand, FileThatCannotBeReadIsExit1) {
     const CliRun run = RunCli(RunCheck, {PathText(folder_ / "missing.syx")});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("Unable to open file"), std::string::npos) << run.out;
 }
 

@@ -148,7 +148,8 @@ TEST_F(SaveCommand, FailedSaveIsReportedWithExit1) {
     const CliRun run = RunSaveWith({"-o", PathText(saved), PathText(bank)});
 
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find(Plain("Unable to create output file " + PathText(saved) + "\r\n")),
+    EXPECT_NE(run.out.find(Plain("**** Unable to create output file " +
+                                 PathText(folder_ / "missing" / "set.txt") + "\r\n")),
               std::string::npos);
     EXPECT_EQ(run.err, "");
 }
@@ -238,12 +239,6 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NotANumber", {"-o", "OUT", "--select", "2x", "BANK"}, BadList("2x")},
         UsageCase{"Blank", {"-o", "OUT", "--select", "1, 2", "BANK"}, BadList("1, 2")},
         UsageCase{"Huge", {"-o", "OUT", "--select", "99999999999", "BANK"}, BadList("99999999999")},
-        UsageCase{"BeyondTheEntries",
-                  {"-o", "OUT", "--select", "1,5", "BANK"},
-                  "there is no entry 5: the files gave 4 entries"},
-        UsageCase{"RangeBeyondTheEntries",
-                  {"-o", "OUT", "--select", "3-5", "BANK"},
-                  "there is no entry 5: the files gave 4 entries"},
         UsageCase{"BackwardRange", {"-o", "OUT", "--select", "3-1", "BANK"}, BadList("3-1")},
         UsageCase{"OpenRange", {"-o", "OUT", "--select", "2-", "BANK"}, BadList("2-")}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -203,6 +203,14 @@ TEST_P(FitFitted, LoadsAndFitsToItself) {
     const FitResult second = FitToDx9(first.voice);
     EXPECT_EQ(second.voice, first.voice);
     EXPECT_EQ(second.report.outcome, FitOutcome::NothingNeeded);
+
+    // On one thread, as the fuzzer fits, the same voice and the same figures.
+    FitOptions oneThread;
+    oneThread.threads = 1;
+    const FitResult alone = FitToDx9(GetParam().voice, oneThread);
+    EXPECT_EQ(alone.voice, first.voice);
+    EXPECT_EQ(alone.report.lossAfter, first.report.lossAfter);
+    EXPECT_EQ(alone.report.lossBefore, first.report.lossBefore);
 }
 
 // The tuning keeps the layout, only ever comes closer by the fit's measure, and every level

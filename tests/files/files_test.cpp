@@ -95,7 +95,7 @@ TEST(PathText, ShowsPathsWithoutTheLongPathPrefix) {
     const TempFolder folder;
     const fs::path file = folder.path / "bank.syx";
     WriteText(file, "\xF0\xF7");
-    const InputFile open = OpenForReading(file);
+    const InputFile open = OpenForReading(file).file;
     ASSERT_NE(open, nullptr);
     const std::optional<fs::path> resolved = ResolvedPathOfOpenFile(open.get(), file);
     ASSERT_TRUE(resolved.has_value());
@@ -229,6 +229,46 @@ TEST(CreateFileAtomically, FailureAtAnyStepLeavesNoFile) {
 }
 
 // ---- Resolving ----------------------------------------------------------------------------
+
+// What may be read and what may be replaced: only regular files; a device is refused by the
+// type the system gives its open handle, before anything is read from it.
+TEST(OnlyRegularFiles, AreReadAndReplaced) {
+    const TempFolder folder;
+    WriteText(folder.path / "plain.syx", "x");
+    WriteText(folder.path / "locked.syx", "x");
+    fs::permissions(folder.path / "locked.syx",
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    fs::create_directory(folder.path / "folder");
+#ifdef _WIN32
+    const fs::path device = "NUL";
+#else
+    const fs::path device = "/dev/null";
+#endif
+    const struct {
+        fs::path path;
+        OpenStatus read;
+        TargetKind replace;
+    } rows[] = {
+        {folder.path / "plain.syx", OpenStatus::Opened, TargetKind::Writable},
+        {folder.path / "locked.syx", OpenStatus::Opened, TargetKind::ReadOnly},
+        {folder.path / "missing.syx", OpenStatus::CannotOpen, TargetKind::Absent},
+        {folder.path / "folder", OpenStatus::NotRegular, TargetKind::NotRegular},
+        {device, OpenStatus::NotRegular, TargetKind::NotRegular},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(PathText(row.path));
+        const OpenedFile opened = OpenForReading(row.path);
+        EXPECT_EQ(opened.status, row.read);
+        EXPECT_EQ(opened.file != nullptr, row.read == OpenStatus::Opened);
+        const ReplaceTarget target = InspectReplaceTarget(row.path);
+        EXPECT_EQ(target.kind, row.replace);
+        EXPECT_EQ(target.path, row.path);
+    }
+    EXPECT_EQ(ReadWholeFile(device, 100).status, ReadStatus::NotRegular);
+    std::uint8_t buffer[4];
+    EXPECT_EQ(ReadFileStart(folder.path / "folder", buffer).status, ReadStatus::NotRegular);
+}
 
 TEST(ResolvePath, FollowsLinksAndGivesNothingForAMissingFile) {
     TempFolder folder;

@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "library/name_file.h"
 #include "report/text.h"
 #include "support/import_fixture.h"
 
@@ -104,6 +109,10 @@ TEST_F(ImportTest, NumbersContinueFromTheCountOfTheList) {
 
 // ---- failures before any voice ----------------------------------------------------------
 
+std::string NotRegularReport(const std::filesystem::path& path) {
+    return "\n***ERROR - " + PathText(path) + " is not a regular file\r\n";
+}
+
 struct UnreadableCase {
     const char* name;
     std::filesystem::path (*make)(const std::filesystem::path& folder);
@@ -131,16 +140,31 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const std::filesystem::path& path) {
                            return "\n***ERROR - Unable to open file '" + PathText(path) + "'\r\n";
                        }},
-#ifndef _WIN32
-        UnreadableCase{"FolderOpensButCannotBeRead",
+        // Anything but a regular file is refused before it is read: a FIFO would block.
+        UnreadableCase{"Folder",
                        [](const std::filesystem::path& folder) {
                            std::filesystem::create_directory(folder / "folder.syx");
                            return folder / "folder.syx";
                        },
-                       ImportResult::NotRead,
-                       [](const std::filesystem::path&) {
-                           return Format("Failed to read file - error %d\n", EISDIR);
-                       }},
+                       ImportResult::CannotOpen, NotRegularReport},
+#ifndef _WIN32
+        UnreadableCase{"Fifo",
+                       [](const std::filesystem::path& folder) {
+                           ::mkfifo((folder / "f.syx").c_str(), 0644);
+                           return folder / "f.syx";
+                       },
+                       ImportResult::CannotOpen, NotRegularReport},
+        UnreadableCase{"LinkToAFifo",
+                       [](const std::filesystem::path& folder) {
+                           ::mkfifo((folder / "f").c_str(), 0644);
+                           std::filesystem::create_symlink(folder / "f", folder / "link.syx");
+                           return folder / "link.syx";
+                       },
+                       ImportResult::CannotOpen, NotRegularReport},
+        UnreadableCase{
+            "Device",
+            [](const std::filesystem::path&) { return std::filesystem::path("/dev/null"); },
+            ImportResult::CannotOpen, NotRegularReport},
 #endif
         UnreadableCase{"Empty",
                        [](const std::filesystem::path& folder) {
@@ -279,8 +303,18 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"FourteenCharactersCutToTen", "03 - ABCDEFGHIJKLMN\r\n", 3, "ABCDEFGHIJ"},
         LookupCase{"CrAfterNineBytes", "03 - ABCDEFGHI\r\n", 3, "ABCDEFGHI"},
         LookupCase{"EmptyName", "05 - \r\n06 - X\r\n", 5, ""},
-        LookupCase{"KeyInTheHeaderLine",
-                   "  Sysex File : x01 - y.syx\r\n=================\r\n01 - REAL\r\n", 1, "y.syx"},
+        LookupCase{"KeyInTheHeaderIsPassedBy",
+                   "-------------\r\n  Sysex File : Bank 01 - Brass.syx\r\n  Patch File : Bank "
+                   "01 - Brass.txt\r\n-------------\r\n\r\n     Patches\r\n=================\r\n"
+                   "01 - REAL\r\n",
+                   1, "REAL"},
+        LookupCase{"HeaderCutAfterTheRowOfEquals",
+                   "  Sysex File : x01 - y.syx\r\n=================\r\n01 - REAL\r\n", 1, "REAL"},
+        LookupCase{"HeaderWithoutPatchesEndsAtTheSecondDashes",
+                   "-------------\r\n  Sysex File : 01 - y.syx\r\n-------------\r\n01 - REAL\r\n",
+                   1, "REAL"},
+        LookupCase{"HeaderNeverClosedHasNoNames", "-------------\r\n  Sysex File : 01 - y.syx\r\n",
+                   1, std::nullopt},
         LookupCase{"FirstOccurrenceWins", "07 - ONE\r\n07 - TWO\r\n", 7, "ONE"},
         LookupCase{"TwoDigitNumber", "12 - TWELVE\r\n", 12, "TWELVE"},
         LookupCase{"TextEndsInTheName", "09 - AB", 9, "AB"},
@@ -290,6 +324,40 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"KeyNeedsBothDigits", "1 - A\r\n", 1, std::nullopt},
         LookupCase{"EmptyText", "", 1, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct OwnerCase {
+    const char* name;
+    const char* check;  // the dump check line's value, or null for a header without one
+    bool checkOfThisDump;
+    bool namesTaken;
+};
+
+TEST_F(ImportTest, NameFileSavedWithAnotherDumpIsReportedAndIgnored) {
+    const Bytes dump = Dx7BulkDump(DistinctVoices(2));
+    const std::string own = DumpFingerprint(dump);
+    const OwnerCase cases[] = {
+        {"older name file without a check", nullptr, false, true},
+        {"check of this dump", "", true, true},
+        {"check of another dump", "0123456789ABCDEF", false, false},
+        {"check cut short", "0123", false, false},
+    };
+    for (const OwnerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text =
+            "-------------\r\n  Sysex File : bank.syx\r\n  Patch File : bank.txt\r\n";
+        if (c.check != nullptr)
+            text += std::string(kDumpCheckKey) + (c.checkOfThisDump ? own : c.check) + "\r\n";
+        text += "-------------\r\n\r\n     Patches\r\n=================\r\n01 - NAMED\r\n";
+        WriteText("bank.txt", text);
+        const std::size_t before = Transcript().size();
+        Import(Write("bank.syx", dump));
+        const std::string mismatch = "**** " + PathText(folder_ / "bank.txt") +
+                                     " was saved with another dump: its names are ignored\r\n";
+        EXPECT_EQ(Transcript().find(mismatch, before) != std::string::npos, !c.namesTaken);
+        EXPECT_EQ(available_.Label(available_.Count() - 2).substr(6),
+                  c.namesTaken ? "NAMED" : "VOICE 1   ");
+    }
+}
 
 TEST_F(ImportTest, NameFileIsSearchedInItsFirst1024BytesOnly) {
     std::string text(1000, 'x');
@@ -332,15 +400,17 @@ TEST_F(ImportTest, NameBytesAbove0x7FShowOneCharacterEach) {
 }
 
 #ifndef _WIN32
-TEST_F(ImportTest, UnreadableNameFileEndsItsLineAsEachReaderDoes) {
-    std::filesystem::create_directory(folder_ / "one.txt");
+TEST_F(ImportTest, NameFileThatIsNoRegularFileIsRefusedByBothReaders) {
+    ::mkfifo((folder_ / "one.txt").c_str(), 0644);  // read, it would block
     std::filesystem::create_directory(folder_ / "bank.txt");
+    const auto refused = [&](const char* name) {
+        return NameFileLine(name) + "**** " + PathText(folder_ / name) +
+               " is not a regular file: no names read from it\r\n";
+    };
     Import(Write("one.syx", Dx7SingleDump(1, "OWN")));
-    EXPECT_PRED2(EndsWith, Transcript(),
-                 NameFileLine("one.txt") + Format("Failed to read file - error %d\n", EISDIR));
+    EXPECT_PRED2(EndsWith, Transcript(), refused("one.txt"));
     Import(Write("bank.syx", Dx7BulkDump(DistinctVoices(1))));
-    EXPECT_PRED2(EndsWith, Transcript(),
-                 NameFileLine("bank.txt") + Format("Failed to read file - error %d\r\n", EISDIR));
+    EXPECT_PRED2(EndsWith, Transcript(), refused("bank.txt"));
     EXPECT_EQ(Labels(), (std::vector<std::string>{"[001] OWN       ", "[002] VOICE 1   "}));
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "library/name_file.h"
 #include "midi/backends/scripted/scripted_midi_input_backend.h"
 #include "midi/dump_receiver.h"
 #include "support/import_fixture.h"
@@ -313,9 +314,13 @@ TEST_F(Receive, NamesAreGivenBackFromTheListsAndWrittenBesideTheDump) {
                           "first\r\n"),
               std::string::npos);
     const fs::path names = folder_ / "DX9 2026-12-16 091500.txt";
+    const std::string dump = testing::ReadText(folder_ / kFileName);
     EXPECT_EQ(testing::ReadText(names),
               "-------------\r\n  Sysex File : " + kFileName +
-                  "\r\n  Patch File : DX9 2026-12-16 091500.txt\r\n-------------\r\n"
+                  "\r\n  Patch File : DX9 2026-12-16 091500.txt\r\n  Dump Check : " +
+                  DumpFingerprint(
+                      std::span(reinterpret_cast<const std::uint8_t*>(dump.data()), dump.size())) +
+                  "\r\n-------------\r\n"
                   "\r\n     Patches\r\n=================\r\n01 - BRASS 1\r\n03 - E.PIANO\r\n");
     EXPECT_EQ(Labels(), (std::vector<std::string>{
                             "[001] BRASS 1", "[002] E.PIANO", "[003] OLD PIANO", "[004] BRASS 1",
