@@ -39,7 +39,7 @@ std::string_view FirstUtf16Units(std::string_view text, std::size_t units) {
 }
 
 // Exchanges the set entries at `upper` and `upper + 1` and leaves the entry now at
-// `selectAfter` the only selected one.
+// `selectAfter` the only selected one; a new order is a change to save.
 void ExchangeSetEntries(PatchLibrary& lib, int upper, int selectAfter) {
     PatchStore& store = lib.SetStore();
     Entry lower = store[upper + 1];
@@ -52,6 +52,7 @@ void ExchangeSetEntries(PatchLibrary& lib, int upper, int selectAfter) {
     }
     store.list.SetAllSelected(false);
     store.list.Select(selectAfter);
+    lib.setModified = true;
 }
 
 std::optional<int> OnlySelectedSetEntry(const PatchLibrary& lib) {
@@ -102,8 +103,11 @@ EditOutcome RemoveSelectedEntries(PatchLibrary& lib, PatchStore& store, Consent 
 
 EditOutcome RemoveSelectedSetEntries(PatchLibrary& lib, Consent consent) {
     const EditOutcome outcome = RemoveSelectedEntries(lib, lib.SetStore(), consent);
+    // An empty set has nothing to save; one left with fewer entries differs from its file.
     if (outcome != EditOutcome::NeedsConfirmation && lib.set.Count() == 0)
         lib.setModified = false;
+    else if (outcome == EditOutcome::Done)
+        lib.setModified = true;
     return outcome;
 }
 
@@ -157,6 +161,9 @@ void FinishRename(PatchLibrary& lib, const RenameStart& start, std::string_view 
         return;
     PatchStore& set = lib.SetStore();
     const int position = *set.PositionOf(start.id);
+    // The same name typed again changes nothing there is to save.
+    if (renamed->name != set[position].name || renamed->record != set[position].record)
+        lib.setModified = true;
     set.Replace(position, std::move(*renamed));
     set.list.Select(position);
 }

@@ -33,11 +33,12 @@ TransferOutcome TransferToSet(PatchLibrary& lib);
 EditOutcome RemoveSelectedEntries(PatchLibrary& lib, PatchStore& store, Consent consent);
 
 // The set's Remove command: RemoveSelectedEntries on the set, then marks the set unmodified
-// when it is left empty.
+// when it is left empty, and modified when entries were removed and some remain.
 EditOutcome RemoveSelectedSetEntries(PatchLibrary& lib, Consent consent);
 
 // Move the one selected set entry (label and record) one place up or down; it stays the only
-// selected entry. Nothing changes unless exactly one entry is selected and it can move.
+// selected entry, and the set is marked modified. Nothing changes unless exactly one entry is
+// selected and it can move.
 void MoveSetEntryUp(PatchLibrary& lib);
 void MoveSetEntryDown(PatchLibrary& lib);
 
@@ -57,8 +58,8 @@ RenameStart BeginRename(const PatchLibrary& lib);
 std::optional<Entry> RenamedEntry(const PatchLibrary& lib, const RenameStart& start,
                                   std::string_view typed);
 
-// Puts the renamed entry in place of the old one; its label keeps its "[nnn]". Leaves
-// setModified alone.
+// Puts the renamed entry in place of the old one; its label keeps its "[nnn]". Marks the set
+// modified unless the name and record came out as they were.
 void FinishRename(PatchLibrary& lib, const RenameStart& start, std::string_view typed);
 
 // Empties the set; needs consent while ConfirmListClear is set and the set holds entries.

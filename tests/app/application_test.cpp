@@ -452,7 +452,7 @@ TEST_F(ApplicationTest, RemovingTheLastSetEntryClearsModifiedButKeepsTitleAndPat
     platform.dialogs.answers.push_back(BoxAnswer::Yes);
     App().Command(MainWindowId::SetRemove);
     EXPECT_EQ(set.Count(), 2);
-    EXPECT_TRUE(Lib().setModified) << "a partial removal leaves the flag";
+    EXPECT_TRUE(Lib().setModified);
 
     App().Command(MainWindowId::SetSelectAll);
     platform.dialogs.answers.push_back(BoxAnswer::Yes);
@@ -462,6 +462,37 @@ TEST_F(ApplicationTest, RemovingTheLastSetEntryClearsModifiedButKeepsTitleAndPat
     EXPECT_EQ(App().windowTitle(), "bank.syx - Korvane");
     EXPECT_TRUE(Lib().currentPatchFile.known);
 
+    App().Command(MainWindowId::MenuExit);
+    EXPECT_EQ(platform.destroyCount, 1) << "nothing to ask about";
+}
+
+TEST_F(ApplicationTest, MovingRenamingOrRemovingSomeEntriesAfterASaveAsksToSaveAtClose) {
+    Lib().settings.confirmRemove = false;
+    FillSet(3);
+    KnowPatchFile(folder.path / "bank.syx", "bank.syx");
+    App().Command(MainWindowId::MenuSave);
+    ASSERT_FALSE(Lib().setModified);
+
+    for (const MainWindowId id : {MainWindowId::MoveUp, MainWindowId::MoveDown,
+                                  MainWindowId::Rename, MainWindowId::SetRemove}) {
+        SCOPED_TRACE(NameOf(id));
+        set.SetAllSelected(false);
+        set.Select(1);
+        platform.dialogs.renameAnswers.push_back("HORN");
+        App().Command(id);
+        EXPECT_TRUE(platform.modifiedMark);
+
+        const std::size_t boxes = platform.dialogs.boxes.size();
+        platform.dialogs.answers.push_back(BoxAnswer::Cancel);
+        App().RequestClose();
+        ASSERT_EQ(platform.dialogs.boxes.size(), boxes + 1);
+        EXPECT_EQ(platform.dialogs.boxes.back().text, "Save Changes to Patch File ?");
+        EXPECT_EQ(platform.destroyCount, 0);
+
+        App().Command(MainWindowId::MenuUndo);
+        EXPECT_FALSE(platform.modifiedMark) << "undone back to what was saved";
+        platform.dialogs.renameAnswers.clear();
+    }
     App().Command(MainWindowId::MenuExit);
     EXPECT_EQ(platform.destroyCount, 1) << "nothing to ask about";
 }

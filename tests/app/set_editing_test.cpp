@@ -187,11 +187,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RemoveCase{"ConfirmRemoveOffAsksNothing", false, false, std::nullopt, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SetRemove, ClearsModifiedOnlyWhenTheSetIsLeftEmpty) {
+TEST(SetRemove, MarksModifiedUntilTheSetIsLeftEmpty) {
     auto t = MakeLibrary();
     t->lib.settings.confirmRemove = false;
     t->AddSet(2);
-    t->lib.setModified = true;
 
     t->set.Select(0);
     ask::RemoveSelectedSetEntries(t->lib, t->dialogs);
@@ -306,7 +305,7 @@ TEST_P(SetRename, KeepsTheNumberAndStoresTheNameWhenItFits) {
     EXPECT_TRUE(std::equal(record.begin(), record.begin() + packed::kName,
                            t->lib.SetStore().Record(1).begin()));
     EXPECT_EQ(t->set.SelectedPositions(), std::vector<int>{1});
-    EXPECT_FALSE(t->lib.setModified);
+    EXPECT_EQ(t->lib.setModified, c.typed.has_value()) << "a rename is a change to save";
     EXPECT_EQ(t->refreshes, 0);
 }
 
@@ -491,7 +490,10 @@ INSTANTIATE_TEST_SUITE_P(
                          t.set.Select(1);
                          ask::RemoveSelectedSetEntries(t.lib, t.dialogs);
                      },
-                     false, true},
+                     true, true},
+        ModifiedCase{"RemoveNothingFromTheSet",
+                     [](TestLibrary& t) { ask::RemoveSelectedSetEntries(t.lib, t.dialogs); }, false,
+                     true},
         ModifiedCase{"RemoveAllOfTheSet",
                      [](TestLibrary& t) {
                          t.set.SetAllSelected(true);
@@ -509,11 +511,17 @@ INSTANTIATE_TEST_SUITE_P(
                          t.set.Select(1);
                          MoveSetEntryUp(t.lib);
                      },
-                     false, true},
+                     true, true},
         ModifiedCase{"MoveDown",
                      [](TestLibrary& t) {
                          t.set.Select(1);
                          MoveSetEntryDown(t.lib);
+                     },
+                     true, true},
+        ModifiedCase{"MoveUpOfTheFirstEntry",
+                     [](TestLibrary& t) {
+                         t.set.Select(0);
+                         MoveSetEntryUp(t.lib);
                      },
                      false, true},
         ModifiedCase{"Rename",
@@ -522,7 +530,23 @@ INSTANTIATE_TEST_SUITE_P(
                          t.dialogs.renameAnswers.push_back("HORN");
                          ask::RenameSetEntry(t.lib, t.dialogs);
                      },
+                     true, true},
+        ModifiedCase{"RenameCancelled",
+                     [](TestLibrary& t) {
+                         t.set.Select(1);
+                         ask::RenameSetEntry(t.lib, t.dialogs);
+                     },
                      false, true},
+        ModifiedCase{"RenameToWhatItWas",
+                     [](TestLibrary& t) {
+                         t.set.Select(1);
+                         t.dialogs.renameAnswers.push_back("HORN");
+                         ask::RenameSetEntry(t.lib, t.dialogs);
+                         t.lib.setModified = false;
+                         t.dialogs.renameAnswers.push_back("HORN");
+                         ask::RenameSetEntry(t.lib, t.dialogs);
+                     },
+                     false, false},
         ModifiedCase{"ClearSet", [](TestLibrary& t) { ask::ClearPatchSet(t.lib, t.dialogs); },
                      false, false},
         ModifiedCase{"ClearAvailable",
