@@ -203,15 +203,22 @@ void Application::Command(MainWindowId id, Notification notification) {
             ClearSetAndReset();
             break;
         case MainWindowId::MenuUndo:
+        case MainWindowId::MenuRedo: {
             StopFit();
-            history_.Undo(lib);
+            const CurrentPatchFile file = lib.currentPatchFile;
+            if (id == MainWindowId::MenuUndo) {
+                history_.Undo(lib);
+            } else {
+                history_.Redo(lib);
+            }
+            // Undoing Clear List brings back the patch file it had made "Untitled".
+            if (lib.currentPatchFile != file) {
+                titleName_ = Utf8Prefix(lib.currentPatchFile.displayName, kMaxTitleNameCharacters);
+                SetWindowTitle();
+            }
             RefreshControlStates();
             break;
-        case MainWindowId::MenuRedo:
-            StopFit();
-            history_.Redo(lib);
-            RefreshControlStates();
-            break;
+        }
         case MainWindowId::MenuRevertToOriginal: {
             const MainWindowId list = platform_.FocusedListId();
             if (RevertToOriginal(StoreOf(list)) > 0 && list == MainWindowId::SetList)

@@ -48,7 +48,8 @@ History::Before History::Take(const PatchLibrary& lib) {
             {set.Entries().begin(), set.Entries().end()},
             available.SelectedIds(),
             set.SelectedIds(),
-            lib.setModified};
+            lib.setModified,
+            lib.currentPatchFile};
 }
 
 bool History::Record(const PatchLibrary& lib, const Before& before, std::string name,
@@ -77,6 +78,10 @@ bool History::Record(const PatchLibrary& lib, const Before& before, std::string 
         step.name += voices == 1 ? " (1 voice)" : Format(" (%d voices)", static_cast<int>(voices));
     step.modifiedBefore = before.setModified;
     step.modifiedAfter = lib.setModified;
+    if (before.patchFile != lib.currentPatchFile) {
+        step.patchFileBefore = before.patchFile;
+        step.patchFileAfter = lib.currentPatchFile;
+    }
     steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(position_), steps_.end());
     steps_.push_back(std::move(step));
     if (steps_.size() > kHistorySteps)
@@ -123,6 +128,8 @@ bool History::Undo(PatchLibrary& lib) {
     Apply(lib.AvailableStore(), step.available, true);
     Apply(lib.SetStore(), step.set, true);
     lib.setModified = step.modifiedBefore;
+    if (step.patchFileBefore && lib.currentPatchFile == *step.patchFileAfter)
+        lib.currentPatchFile = *step.patchFileBefore;
     return true;
 }
 
@@ -133,6 +140,8 @@ bool History::Redo(PatchLibrary& lib) {
     Apply(lib.AvailableStore(), step.available, false);
     Apply(lib.SetStore(), step.set, false);
     lib.setModified = step.modifiedAfter;
+    if (step.patchFileAfter && lib.currentPatchFile == *step.patchFileBefore)
+        lib.currentPatchFile = *step.patchFileAfter;
     return true;
 }
 

@@ -1,7 +1,8 @@
 // Undo and Redo for every change to the two stores. A step keeps, for each store it changed,
 // the ids of its entries before and after in order, the entries that the other side lacks or
 // holds otherwise, and the selections (as ids) and the set's modified mark on both sides:
-// entries that were left as they were are found again by id.
+// entries that were left as they were are found again by id. A step that changed the patch
+// file saves go to (Clear List makes it "Untitled") keeps it on both sides too.
 #pragma once
 
 #include <cstddef>
@@ -39,8 +40,9 @@ class History {
     std::string UndoText() const;
     std::string RedoText() const;
 
-    // Puts the stores (entries, order, selections) and the set's modified mark back as they
-    // were before the last step, or after the next one. False when there was none.
+    // Puts the stores (entries, order, selections), the set's modified mark and, where the
+    // step changed it, the current patch file back as they were before the last step, or
+    // after the next one. False when there was none.
     bool Undo(PatchLibrary& lib);
     bool Redo(PatchLibrary& lib);
 
@@ -66,6 +68,10 @@ class History {
         StoreChange set;
         bool modifiedBefore = false;
         bool modifiedAfter = false;
+        // Only where the step changed it, and put back only while it is still as the step
+        // left it: a save is no step, and the file it chose stays when steps are undone.
+        std::optional<CurrentPatchFile> patchFileBefore;
+        std::optional<CurrentPatchFile> patchFileAfter;
     };
 
     static void Apply(PatchStore& store, const StoreChange& change, bool toBefore);
@@ -80,6 +86,7 @@ struct History::Before {
     std::vector<EntryId> availableSelected;
     std::vector<EntryId> setSelected;
     bool setModified = false;
+    CurrentPatchFile patchFile;
 };
 
 }  // namespace korvane

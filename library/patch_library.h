@@ -28,6 +28,7 @@ struct CurrentPatchFile {
     std::filesystem::path path;
     std::string displayName = "Untitled";
     bool known = false;
+    friend bool operator==(const CurrentPatchFile&, const CurrentPatchFile&) = default;
 };
 
 // Owned by the application for the whole run; the stores refer to the lists, so it never

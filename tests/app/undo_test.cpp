@@ -229,6 +229,35 @@ TEST_F(Undo, UndoingBackToTheSaveLeavesTheSetUnmodifiedAndNewClearsTheHistory) {
     EXPECT_EQ(platform.Enabled(MenuRedo), false);
 }
 
+TEST_F(Undo, UndoingClearListBringsBackThePatchFileItMadeUntitled) {
+    platform.dialogs.saveAnswers.push_back(SaveDialogChoice{folder.path / "set.syx", "set.syx"});
+    Run(MenuSave);
+    ASSERT_EQ(platform.Title(), "set.syx - Korvane");
+    const CurrentPatchFile saved = app->library().currentPatchFile;
+
+    Run(SetClearList);
+    ASSERT_EQ(platform.Title(), "Untitled - Korvane");
+    Run(MenuUndo);
+    EXPECT_EQ(platform.Title(), "set.syx - Korvane");
+    EXPECT_EQ(app->library().currentPatchFile, saved);
+    EXPECT_FALSE(platform.modifiedMark) << "the set is what was saved";
+    EXPECT_EQ(platform.Enabled(MenuSave), true);
+    Run(MenuRedo);
+    EXPECT_EQ(platform.Title(), "Untitled - Korvane");
+    EXPECT_FALSE(app->library().currentPatchFile.known);
+
+    // A file saved to after the clear is the one saves go to, whatever is undone.
+    Pick(available, {0});
+    Run(Transfer);
+    platform.dialogs.saveAnswers.push_back(SaveDialogChoice{folder.path / "new.syx", "new.syx"});
+    Run(MenuSaveAs);
+    Run(MenuUndo);
+    Run(MenuUndo);
+    EXPECT_EQ(set.Count(), 3);
+    EXPECT_EQ(platform.Title(), "new.syx - Korvane");
+    EXPECT_EQ(app->library().currentPatchFile.path, folder.path / "new.syx");
+}
+
 TEST_F(Undo, PreviewOriginalPlaysTheVoiceAsItWasBeforeTheFit) {
     Pick(available, {0});
     const PackedVoice original = app->library().AvailableStore().Record(0);
