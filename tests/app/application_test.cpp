@@ -603,7 +603,7 @@ TEST_F(ApplicationTest, ChoosingADeviceEnablesPlayNoteAndSendsGoThere) {
     midi.FireCompletion();
     App().Command(MainWindowId::PlayNote);
     ASSERT_EQ(midi.sent.size(), 4u);
-    EXPECT_EQ(midi.sent[2], (std::vector<std::uint8_t>{0x90, 36, 100}));
+    EXPECT_EQ(midi.sent[2], (std::vector<std::uint8_t>{0xF0, 0x43, 0xF7, 0x90, 36, 100}));
     EXPECT_EQ(midi.sent[3], (std::vector<std::uint8_t>{0x80, 36, 0}));
     EXPECT_EQ(waits.front(), std::chrono::milliseconds(300));
 
