@@ -280,7 +280,8 @@ RemoteResult Dx9Remote::Prepare() {
     return sysInfo;
 }
 
-RemoteResult Dx9Remote::StartBulkTransmit() {
+RemoteResult Dx9Remote::PrepareForTransmit() {
+    readyToTransmit_ = false;
     if (!link_.Listening()) {
         out_.AppendOutput(
             "**** Starting the dump from Korvane needs the MIDI input the DX9 sends to\r\n");
@@ -296,8 +297,21 @@ RemoteResult Dx9Remote::StartBulkTransmit() {
             "(FUNCTION, button 6 until \"MIDI TRANSMIT ?\" shows, then YES)\r\n");
         return RemoteResult::Refused;
     }
+    readyToTransmit_ = true;
+    return prepared;
+}
+
+RemoteResult Dx9Remote::Transmit() {
+    if (!readyToTransmit_)
+        return RemoteResult::Refused;
+    readyToTransmit_ = false;
     out_.AppendOutput("Starting the DX9's bulk dump:\r\n");
     return Run(TransmitSteps(channel_)) ? RemoteResult::Checked : RemoteResult::SendFailed;
+}
+
+RemoteResult Dx9Remote::StartBulkTransmit() {
+    const RemoteResult prepared = PrepareForTransmit();
+    return RemoteDone(prepared) ? Transmit() : prepared;
 }
 
 RemoteResult Dx9Remote::StoreVoice(const UnpackedVoice& voice, int memory) {

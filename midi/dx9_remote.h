@@ -119,10 +119,15 @@ class Dx9Remote {
     // which ends the same from every state but one (SYS INFO already AVAIL with button 6 left
     // on it, where it also starts a bulk dump).
     RemoteResult Prepare();
-    // Prepare, then MIDI TRANSMIT and YES: the DX9 starts its bulk dump; nothing more is sent
-    // while it lasts. Needs a MIDI input (the dump must be received) and refuses when
+    // Prepare for a bulk dump: needs a MIDI input (the dump must be received) and refuses when
     // SYS INFO was already AVAIL: button 6 may then be left anywhere, and a YES on MIDI CH
     // would move the receive channel.
+    RemoteResult PrepareForTransmit();
+    // After a PrepareForTransmit that succeeded (refused otherwise): MIDI TRANSMIT and YES.
+    // The DX9 starts its bulk dump; nothing more may be sent while it lasts. The input may be
+    // handed to the dump's receiver in between.
+    RemoteResult Transmit();
+    // Both.
     RemoteResult StartBulkTransmit();
     // Prepare, the voice into the edit buffer, then STORE and button N (1-20). Refused when
     // the DX9 did not answer, since MEMORY PROTECT then may still be on.
@@ -146,6 +151,7 @@ class Dx9Remote {
     OutputSink& out_;
     KeepAlive keepAlive_;
     bool sysInfoWasOn_ = false;
+    bool readyToTransmit_ = false;
 };
 
 }  // namespace korvane
