@@ -7,6 +7,7 @@
 
 #include "app/control_states.h"
 #include "app/dx9_marks.h"
+#include "app/dx9_remote_actions.h"
 #include "app/ids.h"
 #include "app/preview.h"
 #include "app/receive_session.h"
@@ -38,8 +39,9 @@ Application::Application(Platform& platform, PatchList& availableList, PatchList
       lastOpenFolder_(startDirectory_),
       output_(pane),
       library_(std::make_unique<PatchLibrary>(availableList, setList, output_)),
-      midi_(midi, output_, std::move(notifySendDone), std::move(wait)),
-      audio_(audio) {
+      midi_(midi, output_, std::move(notifySendDone), wait),
+      audio_(audio),
+      wait_(std::move(wait)) {
     library_->settings = LoadSettings(settingsPath_);
     library_->refreshControlStates = [this] { RefreshControlStates(); };
 }
@@ -122,6 +124,12 @@ void Application::Command(MainWindowId id, Notification notification) {
         case MainWindowId::MenuExit:
             StopFit();
             RequestClose();
+            break;
+        case MainWindowId::MenuPrepareDx9:
+        case MainWindowId::MenuStoreOnDx9:
+        case MainWindowId::MenuSelectOnDx9:
+            StopFit();
+            DriveDx9(id);
             break;
         case MainWindowId::MenuSave:
             StopFit();
@@ -332,6 +340,17 @@ void Application::ReceiveFromDx9() {
     platform_.RunReceiveDialog(session, session.PositionOf(library_->settings.receiveMidiDevice));
     if (!session.DeviceName().empty())
         library_->settings.receiveMidiDevice = session.DeviceName();
+    RefreshControlStates();
+}
+
+void Application::DriveDx9(MainWindowId id) {
+    Dx9RemoteActions actions(*library_, platform_, midi_, wait_, midiInput_);
+    if (id == MainWindowId::MenuPrepareDx9)
+        actions.Prepare();
+    else if (id == MainWindowId::MenuStoreOnDx9)
+        actions.StoreSelectedSetEntry();
+    else
+        actions.SelectSelectedSetEntry();
     RefreshControlStates();
 }
 

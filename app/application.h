@@ -129,6 +129,8 @@ class Application {
 
     void OpenDumpFiles();
     void ReceiveFromDx9();
+    // The DX9 menu's commands (Dx9RemoteActions).
+    void DriveDx9(MainWindowId id);
     void ClearSetAndReset();
     void Save(SaveMode mode);
     void EditSettings();
@@ -164,6 +166,7 @@ class Application {
     std::unique_ptr<PatchLibrary> library_;  // large: kept on the heap
     MidiOutput midi_;
     AudioOutput& audio_;
+    MidiOutput::Wait wait_;  // also paces the DX9's button presses
     struct FitRun {
         MainWindowId list;
         std::vector<int> positions;

@@ -64,6 +64,9 @@ enum class MainWindowId : int {
     MenuPreviewAsDx9 = IDM_PREVIEW_AS_DX9,       // Edit > Preview as DX9 (Ctrl+P)
     MenuPreviewOriginal = IDM_PREVIEW_ORIGINAL,  // Edit > Preview Original (Ctrl+Shift+P)
     MenuFitToDx9 = IDM_FIT_TO_DX9,               // Edit > Fit to DX9 (Ctrl+T)
+    MenuPrepareDx9 = IDM_PREPARE_DX9,            // DX9 > Prepare DX9
+    MenuStoreOnDx9 = IDM_STORE_ON_DX9,           // DX9 > Store on the DX9 (the set's entry)
+    MenuSelectOnDx9 = IDM_SELECT_ON_DX9,         // DX9 > Select on the DX9
 };
 
 // "Rename Patch" (136).
@@ -183,6 +186,9 @@ inline constexpr NamedId<MainWindowId> kMainWindowIds[] = {
     {MainWindowId::MenuPreviewAsDx9, "previewAsDx9Action", IdKind::MenuItem},
     {MainWindowId::MenuPreviewOriginal, "previewOriginalAction", IdKind::MenuItem},
     {MainWindowId::MenuFitToDx9, "fitToDx9Action", IdKind::MenuItem},
+    {MainWindowId::MenuPrepareDx9, "prepareDx9Action", IdKind::MenuItem},
+    {MainWindowId::MenuStoreOnDx9, "storeOnDx9Action", IdKind::MenuItem},
+    {MainWindowId::MenuSelectOnDx9, "selectOnDx9Action", IdKind::MenuItem},
 };
 
 inline constexpr NamedId<RenameId> kRenameIds[] = {

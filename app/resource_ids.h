@@ -72,6 +72,10 @@
 #define IDM_PREVIEW_AS_DX9 32811
 #define IDM_PREVIEW_ORIGINAL 32812
 #define IDM_FIT_TO_DX9 32813
+// The DX9 menu: Korvane presses the DX9's buttons through MIDI.
+#define IDM_PREPARE_DX9 32900
+#define IDM_STORE_ON_DX9 32901
+#define IDM_SELECT_ON_DX9 32902
 
 // "Rename Patch" (IDD_RENAME). Its OK and Cancel are buttons of its own; Esc gives IDCANCEL.
 #define IDC_RENAME_ESCAPE 2

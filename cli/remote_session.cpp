@@ -49,8 +49,7 @@ RemoteSession::RemoteSession(const RemoteTarget& target, OutputSink& out,
             opened_ = false;
         }
     }
-    link_ = std::make_unique<OutputDx9Link>(*output_, input_.get(), MidiOutput::SleepFor,
-                                            [] { return std::chrono::steady_clock::now(); });
+    link_ = std::make_unique<OutputDx9Link>(*output_, input_.get(), MidiOutput::SleepFor);
     remote_ = std::make_unique<Dx9Remote>(*link_, target.channel, out);
 }
 

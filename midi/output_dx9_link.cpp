@@ -12,9 +12,13 @@ constexpr std::chrono::milliseconds kSendLimit{2000};
 
 }  // namespace
 
-OutputDx9Link::OutputDx9Link(MidiOutput& output, MidiInput* input, MidiOutput::Wait wait,
-                             Clock clock)
-    : output_(output), input_(input), wait_(std::move(wait)), clock_(std::move(clock)) {}
+OutputDx9Link::OutputDx9Link(MidiOutput& output, MidiInput* input, MidiOutput::Wait wait)
+    : output_(output), input_(input), wait_(std::move(wait)) {}
+
+void OutputDx9Link::Wait(std::chrono::milliseconds time) {
+    wait_(time);
+    now_ += time;
+}
 
 bool OutputDx9Link::Send(std::span<const std::uint8_t> message) {
     if (output_.SendMidiData(message) != SendResult::Queued)
@@ -22,7 +26,7 @@ bool OutputDx9Link::Send(std::span<const std::uint8_t> message) {
     std::chrono::milliseconds waited{0};
     SendEnd end = output_.CompleteSend();
     while (end == SendEnd::NotFinished && waited < kSendLimit) {
-        wait_(kPollStep);
+        Wait(kPollStep);
         waited += kPollStep;
         end = output_.CompleteSend();
     }

@@ -14,15 +14,14 @@ namespace korvane {
 
 class OutputDx9Link : public Dx9Link {
   public:
-    using Clock = KeepAlive::Clock;
-
     // `input` may be null (no MIDI input from the DX9), or an open MidiInput whose events
-    // this link takes. Everything given must outlive this object.
-    OutputDx9Link(MidiOutput& output, MidiInput* input, MidiOutput::Wait wait, Clock clock);
+    // this link takes. Everything given must outlive this object. Its time is the time it
+    // has waited through `wait`: no clock of its own.
+    OutputDx9Link(MidiOutput& output, MidiInput* input, MidiOutput::Wait wait);
 
     bool Send(std::span<const std::uint8_t> message) override;
-    void Wait(std::chrono::milliseconds time) override { wait_(time); }
-    std::chrono::steady_clock::time_point Now() override { return clock_(); }
+    void Wait(std::chrono::milliseconds time) override;
+    std::chrono::steady_clock::time_point Now() override { return now_; }
     bool Listening() const override { return input_ != nullptr && input_->IsOpen(); }
     std::vector<std::uint8_t> TakeReceived() override;
 
@@ -30,7 +29,7 @@ class OutputDx9Link : public Dx9Link {
     MidiOutput& output_;
     MidiInput* input_;
     MidiOutput::Wait wait_;
-    Clock clock_;
+    std::chrono::steady_clock::time_point now_{};
 };
 
 }  // namespace korvane

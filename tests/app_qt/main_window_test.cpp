@@ -589,7 +589,7 @@ void MainWindowTest::findSelectsInTheFocusedList() {
     QStringList menus;
     for (const QAction* menu : Window().menuBar()->actions())
         menus << menu->text();
-    QCOMPARE(menus, (QStringList{"&File", "&Edit", "&Help"}));
+    QCOMPARE(menus, (QStringList{"&File", "&Edit", "&DX9", "&Help"}));
 
     const auto find = [&](QWidget* focus, const QString& typed) {
         AnswerNextModal([typed](QWidget* modal) {
@@ -1482,7 +1482,7 @@ void MainWindowTest::editMenuSelectsInTheFocusedList() {
     for (const QAction* action : Window().menuBar()->actions())
         menus << action->text();
     QCOMPARE(menus, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"),
-                                 QStringLiteral("&Help")}));
+                                 QStringLiteral("&DX9"), QStringLiteral("&Help")}));
     QCOMPARE(Find<QAction>(&Window(), "selectDx9ReadyAction")->text(),
              QStringLiteral("Select DX9-Ready"));
     QCOMPARE(Find<QAction>(&Window(), "selectDuplicatesAction")->text(),

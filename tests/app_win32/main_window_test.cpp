@@ -389,10 +389,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MainWindowTest, TheEditMenuSelectsInTheListThatHadTheFocusLast) {
     HMENU menu = GetMenu(window->Handle());
-    ASSERT_EQ(GetMenuItemCount(menu), 3);
+    ASSERT_EQ(GetMenuItemCount(menu), 4);
     wchar_t text[64] = {};
     GetMenuStringW(menu, 1, text, 64, MF_BYPOSITION);
     EXPECT_STREQ(text, L"&Edit");
+    GetMenuStringW(menu, 2, text, 64, MF_BYPOSITION);
+    EXPECT_STREQ(text, L"&DX9");
     for (const auto& [id, expected] :
          {std::pair{MainWindowId::MenuSelectDx9Ready, L"Select DX9-Ready"},
           std::pair{MainWindowId::MenuSelectDuplicates, L"Select Duplicates"},

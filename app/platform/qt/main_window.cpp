@@ -129,6 +129,13 @@ constexpr MenuEntry kEditMenu[] = {
     {MainWindowId::MenuFitToDx9, "Fit to DX9", Qt::CTRL | Qt::Key_T},
 };
 
+// Korvane presses the DX9's buttons: on the set's one selected entry, its position is the voice.
+constexpr MenuEntry kDx9Menu[] = {
+    {MainWindowId::MenuPrepareDx9, "Prepare DX9", kNoKey},
+    {MainWindowId::MenuStoreOnDx9, "Store on the DX9 as Its Voice", kNoKey},
+    {MainWindowId::MenuSelectOnDx9, "Select on the DX9", kNoKey},
+};
+
 bool IsAccelerator(const QKeyEvent& key) {
     const QKeyCombination pressed(key.modifiers() & ~Qt::KeypadModifier,
                                   static_cast<Qt::Key>(key.key()));
@@ -444,6 +451,7 @@ void MainWindow::BuildMenu() {
     };
     addItems(menuBar()->addMenu(QStringLiteral("&File")), kFileMenu);
     addItems(menuBar()->addMenu(QStringLiteral("&Edit")), kEditMenu);
+    addItems(menuBar()->addMenu(QStringLiteral("&DX9")), kDx9Menu);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     menuItems_[MainWindowId::MenuAbout] = help->addAction(QStringLiteral("&About ..."));
 
