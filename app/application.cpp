@@ -337,6 +337,10 @@ void Application::OpenDumpFiles() {
 
 void Application::ReceiveFromDx9() {
     ReceiveSession session(*library_, midiInput_, lastOpenFolder_, receiveServices_);
+    session.SetDumpStarter([this](int inputDevice, const std::function<bool()>& wait) {
+        Dx9RemoteActions(*library_, platform_, midi_, wait_, midiInput_)
+            .StartDump(inputDevice, wait);
+    });
     platform_.RunReceiveDialog(session, session.PositionOf(library_->settings.receiveMidiDevice));
     if (!session.DeviceName().empty())
         library_->settings.receiveMidiDevice = session.DeviceName();

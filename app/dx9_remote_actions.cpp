@@ -60,6 +60,35 @@ std::optional<RemoteResult> Dx9RemoteActions::Drive(Run run) {
     return run(remote);
 }
 
+std::optional<RemoteResult> Dx9RemoteActions::StartDump(
+    int inputDevice, const std::function<bool()>& startReceiving) {
+    if (!MayPressButtons())
+        return std::nullopt;
+    if (midi_.SelectedDevice() < 0) {
+        lib_.out.AppendOutput("Choose the MIDI device the DX9 is connected to first\r\n");
+        return std::nullopt;
+    }
+    if (input_ == nullptr)
+        return std::nullopt;
+    MidiInput input(*input_, nullptr);
+    const InputOpenResult opened = input.Open(inputDevice);
+    if (opened.status != InputOpenStatus::Opened) {
+        lib_.out.AppendOutput(
+            Format("**** Unable to open the MIDI input: %s\r\n", opened.text.c_str()));
+        return std::nullopt;
+    }
+    OutputDx9Link link(midi_, &input, wait_);
+    Dx9Remote remote(link, lib_.settings.sendMidiChannel, lib_.out);
+    const RemoteResult prepared = remote.PrepareForTransmit();
+    input.Close();
+    const bool waitAnyway = prepared == RemoteResult::Refused && remote.SysInfoWasOn();
+    if (!RemoteDone(prepared) && !waitAnyway)
+        return prepared;
+    if (!startReceiving())
+        return RemoteResult::Refused;
+    return waitAnyway ? prepared : remote.Transmit();
+}
+
 std::optional<RemoteResult> Dx9RemoteActions::Prepare() {
     return Drive([](Dx9Remote& remote) { return remote.Prepare(); });
 }

@@ -5,6 +5,7 @@
 // there. The editor stores its voice through Store.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -45,6 +46,13 @@ class Dx9RemoteActions {
     std::optional<RemoteResult> StoreSelectedSetEntry();
     std::optional<RemoteResult> SelectSelectedSetEntry();
     std::optional<RemoteResult> Store(const PackedVoice& record, int voice);
+    // Receive from DX9's "Start the dump from Korvane": prepares the DX9, checked on the input
+    // `inputDevice` (opened here and closed again), calls `startReceiving` (which opens it for
+    // the dump; false when it could not), then presses MIDI TRANSMIT and YES. When SYS INFO
+    // was already AVAIL nothing is pressed after the check, but the wait still starts, for
+    // the user to start the dump on the panel.
+    std::optional<RemoteResult> StartDump(int inputDevice,
+                                          const std::function<bool()>& startReceiving);
 
   private:
     template <typename Run>

@@ -114,6 +114,7 @@ enum class ReceiveId : int {
     Progress = IDC_RECEIVE_PROGRESS,
     Bytes = IDC_RECEIVE_BYTES,
     Status = IDC_RECEIVE_STATUS,
+    StartFromKorvane = IDC_RECEIVE_START,  // "Start the dump from Korvane"
 };
 
 // The question with two named answers and Cancel (144). Enter gives the first answer, Esc
@@ -223,9 +224,13 @@ inline constexpr NamedId<FindId> kFindIds[] = {
 };
 
 inline constexpr NamedId<ReceiveId> kReceiveIds[] = {
-    {ReceiveId::Cancel, "receiveCancel"}, {ReceiveId::Device, "receiveDevice"},
-    {ReceiveId::Steps, "receiveSteps"},   {ReceiveId::Progress, "receiveProgress"},
-    {ReceiveId::Bytes, "receiveBytes"},   {ReceiveId::Status, "receiveStatus"},
+    {ReceiveId::Cancel, "receiveCancel"},
+    {ReceiveId::Device, "receiveDevice"},
+    {ReceiveId::Steps, "receiveSteps"},
+    {ReceiveId::Progress, "receiveProgress"},
+    {ReceiveId::Bytes, "receiveBytes"},
+    {ReceiveId::Status, "receiveStatus"},
+    {ReceiveId::StartFromKorvane, "receiveStartFromKorvane"},
 };
 
 inline constexpr NamedId<ChoiceId> kChoiceIds[] = {

@@ -115,6 +115,7 @@
 #define IDC_RECEIVE_PROGRESS 1044
 #define IDC_RECEIVE_BYTES 1045
 #define IDC_RECEIVE_STATUS 1046
+#define IDC_RECEIVE_START 1047
 
 // The question with two named answers and Cancel (IDD_CHOICE). The first answer is the
 // system's IDOK, which Enter gives; Cancel is IDCANCEL, which Esc and the close box give.

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "app/receive_session.h"
 #include "app/settings_file.h"
 #include "library/patch_list.h"
+#include "midi/backends/scripted/scripted_dx9.h"
+#include "midi/backends/scripted/scripted_midi_input_backend.h"
 #include "midi_harness.h"
 #include "support/temp_folder.h"
 #include "voice/dx9.h"
@@ -140,6 +143,72 @@ TEST(Dx9RemoteActions, TheSettingsFileKeepsTheAnswerOnceGiven) {
         ASSERT_TRUE(SaveSettings(path, settings));
         EXPECT_EQ(LoadSettings(path).pressDx9Buttons, answer);
     }
+}
+
+}  // namespace
+}  // namespace korvane::midi_test
+
+namespace korvane::midi_test {
+namespace {
+
+// The MIDI cable both ways between the scripted ports and the DX9 in software: what Korvane
+// sends reaches it as each wait passes, and what it sends arrives on the scripted input.
+struct CabledHarness : ActionsHarness {
+    CabledHarness() {
+        input.devices = {{"DX Interface In", true}};
+        actions = std::make_unique<Dx9RemoteActions>(
+            *lib, dialogs, *midi, [this](milliseconds time) { Pass(time); }, &input);
+    }
+    void Pass(milliseconds time) {
+        backend.FireCompletion();
+        for (; fed < backend.playedOut.size(); ++fed)
+            dx9.Receive(backend.playedOut[fed]);
+        dx9.Advance(time);
+        const Bytes answer = dx9.TakeSent();
+        if (!answer.empty())
+            input.Deliver(answer);
+    }
+
+    ScriptedDx9 dx9;
+    ScriptedMidiInputBackend input;
+    std::size_t fed = 0;
+    std::unique_ptr<Dx9RemoteActions> actions;
+};
+
+TEST(Dx9RemoteActions, StartTheDumpFromKorvaneReceivesTheDx9sVoices) {
+    CabledHarness h;
+    h.lib->settings.pressDx9Buttons = PressDx9Buttons::Allowed;
+    korvane::testing::TempFolder folder;
+    ReceiveSession session(*h.lib, &h.input, folder.path);
+    session.SetDumpStarter([&h](int device, const std::function<bool()>& wait) {
+        h.actions->StartDump(device, wait);
+    });
+    ASSERT_TRUE(session.CanStartDump());
+    EXPECT_EQ(session.StartFromKorvane(0, {}), ReceiveState::Waiting) << h.Output();
+    h.Pass(milliseconds(2000));
+    EXPECT_EQ(session.Poll(), ReceiveState::Received) << h.Output();
+    EXPECT_EQ(h.dx9.BulkDumpsSent(), 1);
+    EXPECT_GE(h.available.Count(), 20);
+    EXPECT_NE(h.Output().find("checked by its answer"), std::string::npos);
+}
+
+TEST(Dx9RemoteActions, StartTheDumpFromKorvaneStillWaitsWhenSysInfoWasAlreadyOn) {
+    CabledHarness h;
+    h.lib->settings.pressDx9Buttons = PressDx9Buttons::Allowed;
+    for (const std::uint8_t button : {ScriptedDx9::kFunction, ScriptedDx9::NumberedButton(6),
+                                      ScriptedDx9::NumberedButton(6), ScriptedDx9::kYes}) {
+        h.dx9.PressOnPanel(button);
+    }
+    korvane::testing::TempFolder folder;
+    ReceiveSession session(*h.lib, &h.input, folder.path);
+    session.SetDumpStarter([&h](int device, const std::function<bool()>& wait) {
+        h.actions->StartDump(device, wait);
+    });
+    EXPECT_EQ(session.StartFromKorvane(0, {}), ReceiveState::Waiting);
+    h.Pass(milliseconds(2000));
+    EXPECT_EQ(h.dx9.BulkDumpsSent(), 0) << "nothing pressed after the check";
+    EXPECT_NE(h.Output().find("start the dump on the DX9"), std::string::npos);
+    EXPECT_EQ(session.Poll(), ReceiveState::Waiting);
 }
 
 }  // namespace

@@ -316,6 +316,23 @@ void ShowReceiveProgress(HWND dialog, const ReceiveSession& session) {
     SetDlgItemTextW(dialog, ToInt(ReceiveId::Bytes), bytes.c_str());
 }
 
+// "Start the dump from Korvane": Korvane presses the DX9's buttons, then waits as Start does.
+void StartDumpFromKorvane(HWND dialog, ReceiveSession& session) {
+    const LRESULT position =
+        SendDlgItemMessageW(dialog, ToInt(ReceiveId::Device), CB_GETCURSEL, 0, 0);
+    if (position == CB_ERR)
+        return;
+    SetDlgItemTextW(dialog, ToInt(ReceiveId::Status), L"Pressing the DX9's buttons...");
+    UpdateWindow(dialog);
+    const ReceiveState state = session.StartFromKorvane(static_cast<std::size_t>(position), {});
+    SetDlgItemTextW(dialog, ToInt(ReceiveId::Status),
+                    state == ReceiveState::Waiting
+                        ? L"Waiting for the DX9..."
+                        : L"The dump could not be started (see the output); choose another "
+                          L"device or Cancel.");
+    ShowReceiveProgress(dialog, session);
+}
+
 void StartReceiving(HWND dialog, ReceiveSession& session) {
     const LRESULT position =
         SendDlgItemMessageW(dialog, ToInt(ReceiveId::Device), CB_GETCURSEL, 0, 0);
@@ -344,6 +361,8 @@ INT_PTR CALLBACK ReceiveProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
             SendMessageW(devices, CB_SETCURSEL,
                          chosen < session.Devices().size() ? static_cast<WPARAM>(chosen) : 0, 0);
             SetDlgItemTextW(dialog, ToInt(ReceiveId::Steps), ToWide(kDx9SendSteps).c_str());
+            EnableWindow(GetDlgItem(dialog, ToInt(ReceiveId::StartFromKorvane)),
+                         session.CanStartDump() ? TRUE : FALSE);
             if (session.Devices().empty()) {
                 EnableWindow(devices, FALSE);
                 EnableWindow(GetDlgItem(dialog, ToInt(ReceiveId::Progress)), FALSE);
@@ -380,6 +399,10 @@ INT_PTR CALLBACK ReceiveProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
                 case ReceiveId::Device:
                     if (HIWORD(wParam) == CBN_SELCHANGE)
                         StartReceiving(dialog, data->session);
+                    return TRUE;
+                case ReceiveId::StartFromKorvane:
+                    if (HIWORD(wParam) == BN_CLICKED)
+                        StartDumpFromKorvane(dialog, data->session);
                     return TRUE;
                 case ReceiveId::Cancel:  // Cancel, Esc and the close box
                     KillTimer(dialog, kReceivePollTimer);
