@@ -1672,6 +1672,9 @@ void MainWindowTest::receiveDialogBringsTheDumpInWithNamesGivenBack() {
                     .contains(QStringLiteral("\"MIDI TRANSMIT ?\"")));
         QVERIFY(input_->IsOpen());
         QCOMPARE(input_->opened, std::vector<int>{1});
+        auto* start = modal->findChild<QPushButton*>(QStringLiteral("receiveStartFromKorvane"));
+        QCOMPARE(start->text(), QStringLiteral("Start the dump from Korvane"));
+        QVERIFY(start->isEnabled());
 
         const auto half = std::span<const std::uint8_t>(sent).first(2000);
         QVERIFY(input_->DeliverFromThread(half, 100));
@@ -1704,6 +1707,8 @@ void MainWindowTest::receiveDialogWithoutInputSaysSo() {
                     ->text()
                     .startsWith(QStringLiteral("There is no MIDI input device")));
         QVERIFY(input_->opened.empty());
+        QVERIFY(!modal->findChild<QPushButton*>(QStringLiteral("receiveStartFromKorvane"))
+                     ->isEnabled());
         modal->findChild<QPushButton*>(QStringLiteral("receiveCancel"))->click();
     });
     Find<QAction>(&Window(), "receiveAction")->trigger();

@@ -927,28 +927,31 @@ TEST_F(MainWindowTest, ReceiveFromDx9BringsTheDumpInAndEndsByItself) {
         ASSERT_TRUE(input.DeliverFromThread(bytes, 100));
         SendMessageW(dialog, WM_TIMER, 1, 0);
     };
-    DialogScript script(L"Receive from DX9",
-                        {{.kind = Step::Run,
-                          .run =
-                              [&](HWND dialog) {
-                                  EXPECT_EQ(Text(GetDlgItem(dialog, ToInt(ReceiveId::Device))),
-                                            L"DX9 In");
-                                  EXPECT_NE(Text(GetDlgItem(dialog, ToInt(ReceiveId::Steps)))
-                                                .find(L"\"MIDI TRANSMIT ?\""),
-                                            std::wstring::npos);
-                                  EXPECT_EQ(Text(GetDlgItem(dialog, ToInt(ReceiveId::Status))),
-                                            L"Waiting for the DX9...");
-                                  EXPECT_EQ(input.opened, std::vector<int>{1});
-                                  deliver(dialog, std::span<const std::uint8_t>(sent).first(2000));
-                                  HWND bar = GetDlgItem(dialog, ToInt(ReceiveId::Progress));
-                                  EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 2000);
-                                  EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 4104);
-                                  EXPECT_EQ(Text(GetDlgItem(dialog, ToInt(ReceiveId::Bytes))),
-                                            L"2000 of 4104 bytes");
-                              }},
-                         {.kind = Step::Run, .run = [&](HWND dialog) {
-                              deliver(dialog, std::span<const std::uint8_t>(sent).subspan(2000));
-                          }}});
+    DialogScript script(
+        L"Receive from DX9",
+        {{.kind = Step::Run,
+          .run =
+              [&](HWND dialog) {
+                  EXPECT_EQ(Text(GetDlgItem(dialog, ToInt(ReceiveId::Device))), L"DX9 In");
+                  EXPECT_NE(Text(GetDlgItem(dialog, ToInt(ReceiveId::Steps)))
+                                .find(L"\"MIDI TRANSMIT ?\""),
+                            std::wstring::npos);
+                  EXPECT_EQ(Text(GetDlgItem(dialog, ToInt(ReceiveId::Status))),
+                            L"Waiting for the DX9...");
+                  EXPECT_EQ(input.opened, std::vector<int>{1});
+                  HWND start = GetDlgItem(dialog, ToInt(ReceiveId::StartFromKorvane));
+                  EXPECT_EQ(Text(start), L"Start the dump from Korvane");
+                  EXPECT_TRUE(IsWindowEnabled(start));
+                  deliver(dialog, std::span<const std::uint8_t>(sent).first(2000));
+                  HWND bar = GetDlgItem(dialog, ToInt(ReceiveId::Progress));
+                  EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 2000);
+                  EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 4104);
+                  EXPECT_EQ(Text(GetDlgItem(dialog, ToInt(ReceiveId::Bytes))),
+                            L"2000 of 4104 bytes");
+              }},
+         {.kind = Step::Run, .run = [&](HWND dialog) {
+              deliver(dialog, std::span<const std::uint8_t>(sent).subspan(2000));
+          }}});
     Command(MainWindowId::MenuReceive);  // Ctrl+R
     EXPECT_TRUE(script.Finished());
     EXPECT_FALSE(input.IsOpen());
@@ -962,6 +965,7 @@ TEST_F(MainWindowTest, ReceiveFromDx9WithoutInputSaysSo) {
     application->SetMidiInput(&input);
     const auto saysSo = [](HWND dialog) {
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, ToInt(ReceiveId::Device))));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, ToInt(ReceiveId::StartFromKorvane))));
         EXPECT_EQ(
             Text(GetDlgItem(dialog, ToInt(ReceiveId::Status))).rfind(L"There is no MIDI input", 0),
             0u);
