@@ -350,7 +350,7 @@ void Application::ReceiveFromDx9() {
 void Application::DriveDx9(MainWindowId id) {
     Dx9RemoteActions actions(*library_, platform_, midi_, wait_, midiInput_);
     if (id == MainWindowId::MenuPrepareDx9)
-        actions.Prepare();
+        PrepareDx9();
     else if (id == MainWindowId::MenuStoreOnDx9)
         actions.StoreSelectedSetEntry();
     else
@@ -416,7 +416,12 @@ void Application::SendSelection(MainWindowId list) {
             }
         }
     }
-    ask::SendSelection(midi_, store, settings, platform_);
+    ask::SendSelection(midi_, store, settings, platform_, [this] { return PrepareDx9(); });
+}
+
+bool Application::PrepareDx9() {
+    const auto result = Dx9RemoteActions(*library_, platform_, midi_, wait_, midiInput_).Prepare();
+    return result && RemoteDone(*result);
 }
 
 StoreRef Application::StoreOf(MainWindowId list) {
@@ -483,7 +488,8 @@ void Application::FitStep() {
     platform_.ShowSetModified(library_->setModified);
     ShowDx9Marks();
     if (done && after == AfterFit::SendSelection)
-        ask::SendSelection(midi_, StoreOf(list), library_->settings, platform_);
+        ask::SendSelection(midi_, StoreOf(list), library_->settings, platform_,
+                           [this] { return PrepareDx9(); });
 }
 
 void Application::SelectInFocusedList(Selecting which) {

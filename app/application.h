@@ -131,6 +131,8 @@ class Application {
     void ReceiveFromDx9();
     // The DX9 menu's commands (Dx9RemoteActions).
     void DriveDx9(MainWindowId id);
+    // DX9 > Prepare DX9 and the send question's "Prepare DX9": true when it was done.
+    bool PrepareDx9();
     void ClearSetAndReset();
     void Save(SaveMode mode);
     void EditSettings();
