@@ -419,6 +419,10 @@ void Application::SendSelection(MainWindowId list) {
     ask::SendSelection(midi_, store, settings, platform_, [this] { return PrepareDx9(); });
 }
 
+void Application::PrepareDx9On(MidiChannel channel) {
+    Dx9RemoteActions(*library_, platform_, midi_, wait_, midiInput_).Prepare(channel);
+}
+
 bool Application::PrepareDx9() {
     const auto result = Dx9RemoteActions(*library_, platform_, midi_, wait_, midiInput_).Prepare();
     return result && RemoteDone(*result);

@@ -73,6 +73,9 @@ class Application {
     // Platform::DestroyMainWindow when the window may close.
     void RequestClose();
 
+    // File > Settings' "Prepare DX9", on the channel the dialog shows (not yet taken).
+    void PrepareDx9On(MidiChannel channel);
+
     // The window is being destroyed: stops a preview, finishes a MIDI send in flight, closes
     // the log and writes the settings (a failure there is ignored). Runs its steps once.
     void Destroy();

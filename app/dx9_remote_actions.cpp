@@ -31,7 +31,7 @@ bool Dx9RemoteActions::MayPressButtons() {
 }
 
 template <typename Run>
-std::optional<RemoteResult> Dx9RemoteActions::Drive(Run run) {
+std::optional<RemoteResult> Dx9RemoteActions::Drive(Run run, std::optional<MidiChannel> channel) {
     if (!MayPressButtons())
         return std::nullopt;
     if (midi_.SelectedDevice() < 0) {
@@ -56,7 +56,7 @@ std::optional<RemoteResult> Dx9RemoteActions::Drive(Run run) {
             "cannot be read\r\n");
     }
     OutputDx9Link link(midi_, listening ? input.get() : nullptr, wait_);
-    Dx9Remote remote(link, lib_.settings.sendMidiChannel, lib_.out);
+    Dx9Remote remote(link, channel.value_or(lib_.settings.sendMidiChannel), lib_.out);
     return run(remote);
 }
 
@@ -89,8 +89,8 @@ std::optional<RemoteResult> Dx9RemoteActions::StartDump(
     return waitAnyway ? prepared : remote.Transmit();
 }
 
-std::optional<RemoteResult> Dx9RemoteActions::Prepare() {
-    return Drive([](Dx9Remote& remote) { return remote.Prepare(); });
+std::optional<RemoteResult> Dx9RemoteActions::Prepare(std::optional<MidiChannel> channel) {
+    return Drive([](Dx9Remote& remote) { return remote.Prepare(); }, channel);
 }
 
 std::optional<int> Dx9RemoteActions::SelectedSetPosition() {

@@ -26,7 +26,7 @@ inline constexpr std::string_view kPressButtonsText =
     "receive channel for a moment: Korvane moves it back. The output pane shows every press "
     "and what the DX9's display shows.\r\n\r\n"
     "This is read from the DX9's firmware, not tried on an instrument.\r\n\r\n"
-    "May Korvane press the DX9's buttons? (Asked once; Settings keeps the answer.)";
+    "May Korvane press the DX9's buttons? (Asked once; Korvane.ini keeps the answer.)";
 
 class Dx9RemoteActions {
   public:
@@ -40,7 +40,8 @@ class Dx9RemoteActions {
 
     // Each gives nothing when the user did not allow it, or when nothing could be done (said in
     // the output pane); otherwise the result.
-    std::optional<RemoteResult> Prepare();
+    // On `channel`, or on the send channel of the settings.
+    std::optional<RemoteResult> Prepare(std::optional<MidiChannel> channel = std::nullopt);
     // The one selected entry of the set, as the DX9 voice of its position (entry 1 is voice 1);
     // Select likewise selects that voice.
     std::optional<RemoteResult> StoreSelectedSetEntry();
@@ -56,7 +57,7 @@ class Dx9RemoteActions {
 
   private:
     template <typename Run>
-    std::optional<RemoteResult> Drive(Run run);
+    std::optional<RemoteResult> Drive(Run run, std::optional<MidiChannel> channel = std::nullopt);
     // The selected set entry's position, or nothing (said in the output pane).
     std::optional<int> SelectedSetPosition();
 

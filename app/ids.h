@@ -87,6 +87,7 @@ enum class SettingsId : int {
     Channel = IDC_SETTINGS_CHANNEL,
     ConfirmSend = IDC_SETTINGS_CONFIRM_SEND,
     WarnDx9Refusals = IDC_SETTINGS_WARN_DX9_REFUSALS,
+    PrepareDx9 = IDC_SETTINGS_PREPARE_DX9,  // in the MIDI part: Korvane prepares the DX9
 };
 
 // The About box (104). Esc gives 2, which ends it as OK does.
@@ -208,6 +209,7 @@ inline constexpr NamedId<SettingsId> kSettingsIds[] = {
     {SettingsId::Channel, "settingsChannel"},
     {SettingsId::ConfirmSend, "settingsConfirmSend"},
     {SettingsId::WarnDx9Refusals, "settingsWarnDx9Refusals"},
+    {SettingsId::PrepareDx9, "settingsPrepareDx9"},
 };
 
 inline constexpr NamedId<AboutId> kAboutIds[] = {

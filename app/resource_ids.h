@@ -93,6 +93,7 @@
 #define IDC_SETTINGS_CHANNEL 1031
 #define IDC_SETTINGS_CONFIRM_SEND 1034
 #define IDC_SETTINGS_WARN_DX9_REFUSALS 1035
+#define IDC_SETTINGS_PREPARE_DX9 1036
 
 // The About box (IDD_ABOUT). OK is the system's IDOK; Esc gives IDCANCEL, which ends the box
 // as OK does.

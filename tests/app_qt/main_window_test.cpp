@@ -1096,6 +1096,8 @@ void MainWindowTest::settingsDialog() {
         QCOMPARE(channel->itemText(15), QStringLiteral("16"));
         QCOMPARE(channel->currentIndex(), before.sendMidiChannel.Number() - 1);
         channel->setCurrentIndex(15);
+        QCOMPARE(Find<QPushButton>(dialog, "settingsPrepareDx9")->text(),
+                 QStringLiteral("Prepare DX9"));
 
         if (ending == QStringLiteral("ok"))
             Find<QPushButton>(dialog, "settingsOkButton")->click();

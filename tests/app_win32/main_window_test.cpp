@@ -724,6 +724,21 @@ TEST_P(SettingsDialogTest, GivesWhatTheUserChose) {
     EXPECT_EQ(chosen->sendMidiChannel.Number(), GetParam().expected->sendMidiChannel.Number());
 }
 
+// "Prepare DX9" in the MIDI part acts on the channel the dialog shows, and leaves it open.
+TEST(SettingsDialogPrepare, PreparesOnTheShownChannelAndKeepsTheDialogOpen) {
+    Settings start;
+    std::vector<int> prepared;
+    DialogScript script(L"Korvane Settings", {{Step::Choose, ToInt(SettingsId::Channel), L"", 4},
+                                              {Step::Click, ToInt(SettingsId::PrepareDx9)},
+                                              {Step::Click, ToInt(SettingsId::Cancel)}});
+    const std::optional<Settings> chosen = RunSettingsDialog(
+        GetModuleHandleW(nullptr), nullptr, start,
+        [&prepared](MidiChannel channel) { prepared.push_back(channel.Number()); });
+    EXPECT_TRUE(script.Finished());
+    EXPECT_FALSE(chosen.has_value());
+    EXPECT_EQ(prepared, std::vector<int>{5});
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsDialogTest,
     ::testing::Values(SettingsCase{"OkKeepsChannel16",

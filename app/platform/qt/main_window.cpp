@@ -544,7 +544,10 @@ std::vector<std::filesystem::path> MainWindow::RunOpenDialog() {
 }
 
 bool MainWindow::RunSettingsDialog(Settings& settings) {
-    SettingsDialog dialog(this, settings);
+    SettingsDialog dialog(this, settings, [this](MidiChannel channel) {
+        if (application_)
+            application_->PrepareDx9On(channel);
+    });
     if (dialog.exec() != QDialog::Accepted)
         return false;
     settings = dialog.Result();

@@ -156,7 +156,17 @@ INT_PTR CALLBACK RenameProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 struct SettingsData {
     Settings settings;  // shown at the start, then what OK took
     bool accepted = false;
+    const std::function<void(MidiChannel)>& prepareDx9;
 };
+
+// The channel the dialog's box shows, or the one it was opened with when none is chosen.
+MidiChannel ShownChannel(HWND dialog, MidiChannel opened) {
+    const LRESULT index =
+        SendDlgItemMessageW(dialog, ToInt(SettingsId::Channel), CB_GETCURSEL, 0, 0);
+    if (index == CB_ERR)
+        return opened;
+    return MidiChannel::FromNumber(static_cast<int>(index) + 1).value_or(opened);
+}
 
 struct CheckBox {
     SettingsId id;
@@ -196,21 +206,19 @@ INT_PTR CALLBACK SettingsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
                     for (const CheckBox& box : kCheckBoxes)
                         data->settings.*box.value =
                             IsDlgButtonChecked(dialog, ToInt(box.id)) == BST_CHECKED;
-                    const LRESULT index =
-                        SendDlgItemMessageW(dialog, ToInt(SettingsId::Channel), CB_GETCURSEL, 0, 0);
                     // A box with no entry chosen keeps the channel the dialog started with.
-                    if (index != CB_ERR) {
-                        if (const auto chosen =
-                                MidiChannel::FromNumber(static_cast<int>(index) + 1)) {
-                            data->settings.sendMidiChannel = *chosen;
-                        }
-                    }
+                    data->settings.sendMidiChannel =
+                        ShownChannel(dialog, data->settings.sendMidiChannel);
                     data->accepted = true;
                     EndDialog(dialog, ToInt(SettingsId::Ok));
                     return TRUE;
                 }
                 case SettingsId::Cancel:
                     EndDialog(dialog, ToInt(SettingsId::Cancel));
+                    return TRUE;
+                case SettingsId::PrepareDx9:
+                    if (HIWORD(wParam) == BN_CLICKED && data->prepareDx9)
+                        data->prepareDx9(ShownChannel(dialog, data->settings.sendMidiChannel));
                     return TRUE;
                 default:
                     return FALSE;
@@ -484,9 +492,9 @@ std::optional<std::string> RunFindDialog(HINSTANCE instance, HWND owner, bool in
     return ToUtf8(data.chosen);
 }
 
-std::optional<Settings> RunSettingsDialog(HINSTANCE instance, HWND owner,
-                                          const Settings& settings) {
-    SettingsData data{settings, false};
+std::optional<Settings> RunSettingsDialog(HINSTANCE instance, HWND owner, const Settings& settings,
+                                          const std::function<void(MidiChannel)>& prepareDx9) {
+    SettingsData data{settings, false, prepareDx9};
     DialogBoxParamW(instance, MAKEINTRESOURCEW(kSettingsTemplate), owner, SettingsProc,
                     reinterpret_cast<LPARAM>(&data));
     if (!data.accepted)
