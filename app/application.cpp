@@ -7,6 +7,7 @@
 
 #include "app/control_states.h"
 #include "app/dx9_marks.h"
+#include "app/dx9_remote_actions.h"
 #include "app/ids.h"
 #include "app/preview.h"
 #include "app/receive_session.h"
@@ -81,8 +82,9 @@ Application::Application(Platform& platform, PatchList& availableList, PatchList
       lastOpenFolder_(startDirectory_),
       output_(pane),
       library_(std::make_unique<PatchLibrary>(availableList, setList, output_)),
-      midi_(midi, output_, std::move(notifySendDone), std::move(wait)),
-      audio_(audio) {
+      midi_(midi, output_, std::move(notifySendDone), wait),
+      audio_(audio),
+      wait_(std::move(wait)) {
     library_->settings = LoadSettings(settingsPath_, &settingsNotRegular_);
     library_->refreshControlStates = [this] { RefreshControlStates(); };
 }
@@ -178,6 +180,12 @@ void Application::Command(MainWindowId id, Notification notification) {
         case MainWindowId::MenuExit:
             StopFit();
             RequestClose();
+            break;
+        case MainWindowId::MenuPrepareDx9:
+        case MainWindowId::MenuStoreOnDx9:
+        case MainWindowId::MenuSelectOnDx9:
+            StopFit();
+            DriveDx9(id);
             break;
         case MainWindowId::MenuSave:
             StopFit();
@@ -450,9 +458,24 @@ void Application::OpenDumpFiles() {
 
 void Application::ReceiveFromDx9() {
     ReceiveSession session(*library_, midiInput_, lastOpenFolder_, receiveServices_);
+    session.SetDumpStarter([this](int inputDevice, const std::function<bool()>& wait) {
+        Dx9RemoteActions(*library_, platform_, midi_, wait_, midiInput_)
+            .StartDump(inputDevice, wait);
+    });
     platform_.RunReceiveDialog(session, session.PositionOf(library_->settings.receiveMidiDevice));
     if (!session.DeviceName().empty())
         library_->settings.receiveMidiDevice = session.DeviceName();
+    RefreshControlStates();
+}
+
+void Application::DriveDx9(MainWindowId id) {
+    Dx9RemoteActions actions(*library_, platform_, midi_, wait_, midiInput_);
+    if (id == MainWindowId::MenuPrepareDx9)
+        PrepareDx9();
+    else if (id == MainWindowId::MenuStoreOnDx9)
+        actions.StoreSelectedSetEntry();
+    else
+        actions.SelectSelectedSetEntry();
     RefreshControlStates();
 }
 
@@ -517,7 +540,16 @@ void Application::SendSelection(MainWindowId list) {
             }
         }
     }
-    ask::SendSelection(midi_, store, settings, platform_);
+    ask::SendSelection(midi_, store, settings, platform_, [this] { return PrepareDx9(); });
+}
+
+void Application::PrepareDx9On(MidiChannel channel) {
+    Dx9RemoteActions(*library_, platform_, midi_, wait_, midiInput_).Prepare(channel);
+}
+
+bool Application::PrepareDx9() {
+    const auto result = Dx9RemoteActions(*library_, platform_, midi_, wait_, midiInput_).Prepare();
+    return result && RemoteDone(*result);
 }
 
 PatchStore& Application::StoreOf(MainWindowId list) {
@@ -582,7 +614,8 @@ void Application::FitStep() {
     platform_.ShowSetModified(library_->setModified);
     ShowDx9Marks();
     if (done && after == AfterFit::SendSelection)
-        ask::SendSelection(midi_, StoreOf(list), library_->settings, platform_);
+        ask::SendSelection(midi_, StoreOf(list), library_->settings, platform_,
+                           [this] { return PrepareDx9(); });
 }
 
 void Application::SelectInFocusedList(Selecting which) {

@@ -74,6 +74,9 @@ class Application {
     // Platform::DestroyMainWindow when the window may close.
     void RequestClose();
 
+    // File > Settings' "Prepare DX9", on the channel the dialog shows (not yet taken).
+    void PrepareDx9On(MidiChannel channel);
+
     // The window is being destroyed: stops a preview, finishes a MIDI send in flight, closes
     // the log and writes the settings (a failure there is ignored). Runs its steps once.
     void Destroy();
@@ -138,6 +141,10 @@ class Application {
 
     void OpenDumpFiles();
     void ReceiveFromDx9();
+    // The DX9 menu's commands (Dx9RemoteActions).
+    void DriveDx9(MainWindowId id);
+    // DX9 > Prepare DX9 and the send question's "Prepare DX9": true when it was done.
+    bool PrepareDx9();
     // Clears the set (asking first where the settings say so) and makes the patch file
     // Untitled; false when the user declined.
     bool ClearSetAndReset();
@@ -176,6 +183,7 @@ class Application {
     std::unique_ptr<PatchLibrary> library_;  // large: kept on the heap
     MidiOutput midi_;
     AudioOutput& audio_;
+    MidiOutput::Wait wait_;  // also paces the DX9's button presses
     struct FitRun {
         MainWindowId list;
         std::vector<int> positions;

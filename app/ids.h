@@ -67,6 +67,9 @@ enum class MainWindowId : int {
     MenuUndo = IDM_UNDO,                            // Edit > Undo (Ctrl+Z)
     MenuRedo = IDM_REDO,                            // Edit > Redo (Ctrl+Y)
     MenuRevertToOriginal = IDM_REVERT_TO_ORIGINAL,  // Edit > Revert to Original
+    MenuPrepareDx9 = IDM_PREPARE_DX9,               // DX9 > Prepare DX9
+    MenuStoreOnDx9 = IDM_STORE_ON_DX9,              // DX9 > Store on the DX9 (the set's entry)
+    MenuSelectOnDx9 = IDM_SELECT_ON_DX9,            // DX9 > Select on the DX9
 };
 
 // "Rename Patch" (136).
@@ -87,6 +90,7 @@ enum class SettingsId : int {
     Channel = IDC_SETTINGS_CHANNEL,
     ConfirmSend = IDC_SETTINGS_CONFIRM_SEND,
     WarnDx9Refusals = IDC_SETTINGS_WARN_DX9_REFUSALS,
+    PrepareDx9 = IDC_SETTINGS_PREPARE_DX9,  // in the MIDI part: Korvane prepares the DX9
 };
 
 // The About box (104). Esc gives 2, which ends it as OK does.
@@ -114,6 +118,7 @@ enum class ReceiveId : int {
     Progress = IDC_RECEIVE_PROGRESS,
     Bytes = IDC_RECEIVE_BYTES,
     Status = IDC_RECEIVE_STATUS,
+    StartFromKorvane = IDC_RECEIVE_START,  // "Start the dump from Korvane"
 };
 
 // The question with two named answers and Cancel (144). Enter gives the first answer, Esc
@@ -189,6 +194,9 @@ inline constexpr NamedId<MainWindowId> kMainWindowIds[] = {
     {MainWindowId::MenuUndo, "undoAction", IdKind::MenuItem},
     {MainWindowId::MenuRedo, "redoAction", IdKind::MenuItem},
     {MainWindowId::MenuRevertToOriginal, "revertToOriginalAction", IdKind::MenuItem},
+    {MainWindowId::MenuPrepareDx9, "prepareDx9Action", IdKind::MenuItem},
+    {MainWindowId::MenuStoreOnDx9, "storeOnDx9Action", IdKind::MenuItem},
+    {MainWindowId::MenuSelectOnDx9, "selectOnDx9Action", IdKind::MenuItem},
 };
 
 inline constexpr NamedId<RenameId> kRenameIds[] = {
@@ -207,6 +215,7 @@ inline constexpr NamedId<SettingsId> kSettingsIds[] = {
     {SettingsId::Channel, "settingsChannel"},
     {SettingsId::ConfirmSend, "settingsConfirmSend"},
     {SettingsId::WarnDx9Refusals, "settingsWarnDx9Refusals"},
+    {SettingsId::PrepareDx9, "settingsPrepareDx9"},
 };
 
 inline constexpr NamedId<AboutId> kAboutIds[] = {
@@ -223,9 +232,13 @@ inline constexpr NamedId<FindId> kFindIds[] = {
 };
 
 inline constexpr NamedId<ReceiveId> kReceiveIds[] = {
-    {ReceiveId::Cancel, "receiveCancel"}, {ReceiveId::Device, "receiveDevice"},
-    {ReceiveId::Steps, "receiveSteps"},   {ReceiveId::Progress, "receiveProgress"},
-    {ReceiveId::Bytes, "receiveBytes"},   {ReceiveId::Status, "receiveStatus"},
+    {ReceiveId::Cancel, "receiveCancel"},
+    {ReceiveId::Device, "receiveDevice"},
+    {ReceiveId::Steps, "receiveSteps"},
+    {ReceiveId::Progress, "receiveProgress"},
+    {ReceiveId::Bytes, "receiveBytes"},
+    {ReceiveId::Status, "receiveStatus"},
+    {ReceiveId::StartFromKorvane, "receiveStartFromKorvane"},
 };
 
 inline constexpr NamedId<ChoiceId> kChoiceIds[] = {

@@ -46,6 +46,18 @@ ReceiveState ReceiveSession::Start(std::size_t position, DumpReceiver::Notify no
                             LibraryVoices(lib_));
 }
 
+ReceiveState ReceiveSession::StartFromKorvane(std::size_t position, DumpReceiver::Notify notify) {
+    if (!CanStartDump() || position >= devices_.size())
+        return State();
+    // The DX9's answers are read on the input before the dump's wait takes it.
+    if (receiver_)
+        receiver_->Cancel();
+    receiver_.reset();
+    starter_(devices_[position].deviceNumber,
+             [&] { return Start(position, std::move(notify)) == ReceiveState::Waiting; });
+    return State();
+}
+
 ReceiveState ReceiveSession::Poll() {
     return receiver_ ? receiver_->Poll() : ReceiveState::Idle;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,15 @@ class ReceiveSession {
     // input's thread when bytes arrive; the dialog answers it by calling Poll on its own
     // thread. Gives Waiting, or Failed (reported) when the device could not be opened.
     ReceiveState Start(std::size_t position, DumpReceiver::Notify notify);
+
+    // "Start the dump from Korvane": given the input device's number and a function that
+    // starts the wait (true when it is waiting), prepares the DX9 and starts its dump.
+    using DumpStarter = std::function<void(int inputDevice, const std::function<bool()>& wait)>;
+    void SetDumpStarter(DumpStarter starter) { starter_ = std::move(starter); }
+    bool CanStartDump() const { return static_cast<bool>(starter_) && !devices_.empty(); }
+    // Stops a wait, has the starter prepare the DX9, wait on Devices()[position] and start
+    // the dump. Gives the state of the wait (Idle when it never started).
+    ReceiveState StartFromKorvane(std::size_t position, DumpReceiver::Notify notify);
     ReceiveState Poll();
     void Cancel();
 
@@ -58,6 +68,7 @@ class ReceiveSession {
     std::vector<DeviceEntry> devices_;
     std::string deviceName_;
     std::unique_ptr<DumpReceiver> receiver_;
+    DumpStarter starter_;
 };
 
 }  // namespace korvane

@@ -75,6 +75,10 @@
 #define IDM_UNDO 32830
 #define IDM_REDO 32831
 #define IDM_REVERT_TO_ORIGINAL 32832
+// The DX9 menu: Korvane presses the DX9's buttons through MIDI.
+#define IDM_PREPARE_DX9 32900
+#define IDM_STORE_ON_DX9 32901
+#define IDM_SELECT_ON_DX9 32902
 
 // "Rename Patch" (IDD_RENAME). Its OK and Cancel are buttons of its own; Esc gives IDCANCEL.
 #define IDC_RENAME_ESCAPE 2
@@ -92,6 +96,7 @@
 #define IDC_SETTINGS_CHANNEL 1031
 #define IDC_SETTINGS_CONFIRM_SEND 1034
 #define IDC_SETTINGS_WARN_DX9_REFUSALS 1035
+#define IDC_SETTINGS_PREPARE_DX9 1036
 
 // The About box (IDD_ABOUT). OK is the system's IDOK; Esc gives IDCANCEL, which ends the box
 // as OK does.
@@ -114,6 +119,7 @@
 #define IDC_RECEIVE_PROGRESS 1044
 #define IDC_RECEIVE_BYTES 1045
 #define IDC_RECEIVE_STATUS 1046
+#define IDC_RECEIVE_START 1047
 
 // The question with two named answers and Cancel (IDD_CHOICE). The first answer is the
 // system's IDOK, which Enter gives; Cancel is IDCANCEL, which Esc and the close box give.

@@ -29,6 +29,7 @@ constexpr std::string_view kAutoSelectLoaded = "AutoSelectLoaded";
 constexpr std::string_view kSendMidiChannel = "SendMIDIChannel";
 constexpr std::string_view kWarnDx9Refusals = "WarnDX9Refusals";
 constexpr std::string_view kReceiveMidiDevice = "ReceiveMIDIDevice";
+constexpr std::string_view kPressDx9Buttons = "PressDX9Buttons";
 constexpr std::string_view kYes = "Yes";
 constexpr std::string_view kNo = "No";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -239,6 +240,11 @@ Settings LoadSettings(const fs::path& settingsPath, bool* notRegular) {
     settings.sendMidiChannel = ReadChannel(ini);
     settings.warnDx9Refusals = ReadFlag(ini, kWarnDx9Refusals, defaults.warnDx9Refusals);
     settings.receiveMidiDevice = ini.Get(kSection, kReceiveMidiDevice).value_or(std::string());
+    if (ini.Get(kSection, kPressDx9Buttons)) {
+        settings.pressDx9Buttons = ReadFlag(ini, kPressDx9Buttons, false)
+                                       ? PressDx9Buttons::Allowed
+                                       : PressDx9Buttons::Refused;
+    }
     return settings;
 }
 
@@ -276,6 +282,11 @@ bool SaveSettings(const fs::path& settingsPath, const Settings& settings,
     // Only once an input has been chosen, so files of those who never receive stay as they were.
     if (!settings.receiveMidiDevice.empty())
         ini.Set(kSection, kReceiveMidiDevice, settings.receiveMidiDevice);
+    // Only once asked, for the same reason.
+    if (settings.pressDx9Buttons != PressDx9Buttons::NotAsked) {
+        ini.Set(kSection, kPressDx9Buttons,
+                flag(settings.pressDx9Buttons == PressDx9Buttons::Allowed));
+    }
     // The new file takes the permissions of the one it replaces (CreateTemporaryBeside).
     const std::string text = ini.Text();
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());

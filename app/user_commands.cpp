@@ -26,6 +26,14 @@ EditOutcome WithConsent(DialogHost& dialogs, std::string_view text, std::string_
     return operation(Consent::Given);
 }
 
+constexpr std::string_view kMultipleSendQuestion =
+    "Send Patches to DX9 (will replace all current sounds) ?";
+constexpr std::string_view kMultipleSendTitle = "Multiple Patches Selected";
+constexpr std::string_view kPrepareDx9Explained =
+    "\r\n\r\n\"Prepare DX9\" first presses the DX9's buttons for SYS INFO AVAIL and MEMORY "
+    "PROTECT off (read from its firmware, not tried on an instrument), then sends.";
+constexpr std::string_view kSendAnswer = "Send";
+constexpr std::string_view kPrepareDx9Answer = "Prepare DX9";
 constexpr std::string_view kRemoveQuestion = "Remove Selected Item(s) from List ?";
 constexpr std::string_view kRemoveTitle = "Remove Items";
 constexpr std::string_view kClearQuestion = "Clear the list ?";
@@ -120,7 +128,7 @@ void ShowSendRefusal(DialogHost& dialogs, SendResult result) {
 }
 
 bool SendSelection(MidiOutput& midi, PatchStore& store, const Settings& settings,
-                   DialogHost& dialogs) {
+                   DialogHost& dialogs, const std::function<bool()>& prepareDx9) {
     SelectionSendOutcome outcome = midi.SendSelection(store, settings, Consent::NotAsked);
     if (outcome.result == SelectionSend::TooManySelected) {
         dialogs.ShowMessageBox(BoxOwner::MainWindow, kTooManyPatchesText, kTooManyPatchesTitle,
@@ -128,8 +136,15 @@ bool SendSelection(MidiOutput& midi, PatchStore& store, const Settings& settings
         return false;
     }
     if (outcome.result == SelectionSend::NeedsConfirmation) {
-        if (!Confirmed(dialogs, "Send Patches to DX9 (will replace all current sounds) ?",
-                       "Multiple Patches Selected")) {
+        if (prepareDx9) {
+            const ChoiceAnswer answer = dialogs.AskChoice(
+                std::string(kMultipleSendQuestion) + std::string(kPrepareDx9Explained),
+                kMultipleSendTitle, kSendAnswer, kPrepareDx9Answer);
+            if (answer == ChoiceAnswer::Cancel ||
+                (answer == ChoiceAnswer::Second && !prepareDx9())) {
+                return false;
+            }
+        } else if (!Confirmed(dialogs, kMultipleSendQuestion, kMultipleSendTitle)) {
             return false;
         }
         outcome = midi.SendSelection(store, settings, Consent::Given);

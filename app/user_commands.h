@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,10 +68,11 @@ bool SavePatchFile(PatchLibrary& lib, DialogHost& dialogs, SaveMode mode,
 std::optional<std::filesystem::path> ChoosePatchFile(PatchLibrary& lib, DialogHost& dialogs);
 
 // The Send buttons: too many voices get the "Too Many Patches" box, several the question
-// "Send Patches to DX9 (will replace all current sounds) ?" while ConfirmSend is set. True when
-// a dump was handed to the MIDI output.
+// "Send Patches to DX9 (will replace all current sounds) ?" while ConfirmSend is set. Given
+// `prepareDx9`, that question's answers are "Send", "Prepare DX9" (which runs it first and
+// sends only when it gives true) and Cancel. True when a dump was handed to the MIDI output.
 bool SendSelection(MidiOutput& midi, PatchStore& store, const Settings& settings,
-                   DialogHost& dialogs);
+                   DialogHost& dialogs, const std::function<bool()>& prepareDx9 = {});
 
 // Play Note.
 void PlayNote(MidiOutput& midi, const Settings& settings, DialogHost& dialogs);

@@ -5,9 +5,10 @@
 namespace korvane::cli {
 
 std::span<const CommandSpec* const> Commands() {
-    static constexpr std::array<const CommandSpec*, 9> kCommands{
-        &kImportCommand, &kSaveCommand, &kDevicesCommand, &kSendCommand,   &kPlayNoteCommand,
-        &kCheckCommand,  &kFitCommand,  &kReceiveCommand, &kRenderCommand,
+    static constexpr std::array<const CommandSpec*, 12> kCommands{
+        &kImportCommand,   &kSaveCommand,    &kDevicesCommand, &kSendCommand,
+        &kPlayNoteCommand, &kCheckCommand,   &kFitCommand,     &kReceiveCommand,
+        &kRenderCommand,   &kPrepareCommand, &kStoreCommand,   &kSelectCommand,
     };
     return kCommands;
 }

@@ -40,6 +40,9 @@ extern const CommandSpec kCheckCommand;
 extern const CommandSpec kReceiveCommand;
 extern const CommandSpec kRenderCommand;
 extern const CommandSpec kFitCommand;
+extern const CommandSpec kPrepareCommand;
+extern const CommandSpec kStoreCommand;
+extern const CommandSpec kSelectCommand;
 
 // Every subcommand, in the order the program's usage lists them. A new command defines its
 // CommandSpec beside its code and takes one line in this table (commands.cpp).
@@ -58,6 +61,9 @@ int RunSend(const Args& args, std::ostream& out, std::ostream& err);
 int RunPlayNote(const Args& args, std::ostream& out, std::ostream& err);
 int RunCheck(const Args& args, std::ostream& out, std::ostream& err);
 int RunReceive(const Args& args, std::ostream& out, std::ostream& err);
+int RunPrepare(const Args& args, std::ostream& out, std::ostream& err);
+int RunStore(const Args& args, std::ostream& out, std::ostream& err);
+int RunSelect(const Args& args, std::ostream& out, std::ostream& err);
 int RunRender(const Args& args, std::ostream& out, std::ostream& err);
 int RunFit(const Args& args, std::ostream& out, std::ostream& err);
 

@@ -1,7 +1,10 @@
 // korvane-cli receive --device N -o OUT [--timeout SECONDS] [--match FILE...] [--json]
-// Waits on an input device for one voice dump, writes it to OUT (never over a file), gives
-// its voices the names of the same voices in the --match files, and imports OUT as
-// korvane-cli import does, printing the same report and labels (or JSON).
+//                     [--start OUT-DEVICE [--channel C]]
+// With --start, first prepares the DX9 through OUT-DEVICE and starts its bulk dump by its
+// buttons (checked by its answers on the input device). Waits on an input device for one voice
+// dump, writes it to OUT (never over a file), gives its voices the names of the same voices in the
+// --match files, and imports OUT as korvane-cli import does, printing the same report and labels
+// (or JSON).
 #include "cli/receive_command.h"
 
 #include <condition_variable>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "cli/cli_common.h"
+#include "cli/remote_session.h"
 #include "files/file_system.h"
 #include "library/entry_label.h"
 #include "library/patch_file.h"
@@ -36,6 +40,7 @@ struct ReceiveOptions {
     int timeoutSeconds = kDefaultTimeoutSeconds;
     std::vector<std::string> matchFiles;
     bool json = false;
+    std::optional<RemoteTarget> start;  // --start: the DX9 is driven through this output
 };
 
 // The options checked, or the reason they cannot be used. Every plain argument is a match
@@ -69,6 +74,21 @@ CheckedReceive CheckReceiveOptions(const ParsedArgs& args) {
     }
     options.matchFiles = args.files;
     options.json = args.Has("--json");
+    if (const std::optional<std::string> start = OptionValue(args, "--start")) {
+        ParsedArgs remote;
+        remote.values["--device"] = *start;
+        if (const auto channel = OptionValue(args, "--channel"))
+            remote.values["--channel"] = *channel;
+        RemoteTarget target = ParseRemoteTarget(remote);
+        if (!target.error.empty())
+            return {std::nullopt,
+                    "--start needs an output device number from 0 and --channel "
+                    "a channel from 1 to 16"};
+        target.input = options.device;
+        options.start = target;
+    } else if (OptionValue(args, "--channel")) {
+        return {std::nullopt, "--channel goes with --start"};
+    }
     return {std::move(options), {}};
 }
 
@@ -113,8 +133,10 @@ std::optional<std::string> OutputProblem(const fs::path& out) {
 const CommandSpec kReceiveCommand{
     "receive",
     "usage: korvane-cli receive --device N -o OUT [--timeout SECONDS] [--match FILE...] "
-    "[--json]\n",
-    {{"--json", "--match"}, {"--device", "-o", "--timeout"}},
+    "[--json] [--start OUT-DEVICE [--channel C]]\n"
+    "  --start: Korvane prepares the DX9 through OUT-DEVICE (its receive channel C, default 1)\n"
+    "  and starts its bulk dump by its buttons\n",
+    {{"--json", "--match"}, {"--device", "-o", "--timeout", "--start", "--channel"}},
     RunReceive};
 
 int RunReceiveWith(const Args& args, std::ostream& out, std::ostream& err, MidiInputBackend& input,
@@ -144,11 +166,27 @@ int RunReceiveWith(const Args& args, std::ostream& out, std::ostream& err, MidiI
     ImportFiles(matchLibrary.Library(), options.matchFiles);
 
     CliLibrary cli;
+    std::optional<RemoteSession> remote;
+    if (options.start) {
+        remote.emplace(*options.start, cli.Library().out, &input);
+        const RemoteResult prepared =
+            remote->Opened() ? remote->Remote().PrepareForTransmit() : RemoteResult::SendFailed;
+        remote->CloseInput();
+        if (!RemoteDone(prepared)) {
+            out << cli.Transcript();
+            err << "korvane-cli receive: the DX9's dump could not be started (see the report)\n";
+            return 1;
+        }
+    }
     DumpReceiver receiver(
         cli.Library(), input, [&wait] { wait.Notify(); }, services);
     ReceiveState state =
         receiver.Start(options.device, device->name, {options.out.parent_path(), options.out},
                        LibraryVoices(matchLibrary.Library()));
+    if (remote && state == ReceiveState::Waiting && !RemoteDone(remote->Remote().Transmit())) {
+        receiver.Cancel();
+        state = receiver.State();
+    }
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
     bool timedOut = false;

@@ -7,6 +7,10 @@
 
 namespace korvane {
 
+// Whether Korvane may press the DX9's buttons through MIDI (prepare, backup, store, select):
+// asked once, before the first time.
+enum class PressDx9Buttons { NotAsked, Allowed, Refused };
+
 struct Settings {
     bool confirmListClear = true;
     bool confirmRemove = true;
@@ -16,6 +20,7 @@ struct Settings {
     // Ask before sending a selection that holds voices the DX9 cannot load.
     bool warnDx9Refusals = true;
     std::string receiveMidiDevice;  // the input last received from, by name; empty for none
+    PressDx9Buttons pressDx9Buttons = PressDx9Buttons::NotAsked;
 };
 
 }  // namespace korvane

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "library/store_dump.h"
+#include "midi/keep_alive.h"
 #include "report/output_sink.h"
 #include "report/text.h"
 
@@ -214,7 +215,13 @@ SendResult MidiOutput::PlayNote(const Settings& settings) {
     const std::uint8_t channelBits = settings.sendMidiChannel.StatusBits();
     const std::uint8_t note = nextTestNote_;
 
-    const std::uint8_t noteOn[] = {static_cast<std::uint8_t>(kNoteOn | channelBits), note,
+    // The DX9 cuts every note about 0.64 s after the last F0 43 it received: a lone F0 43
+    // just before the note on re-arms its timer for longer than the note lasts.
+    const std::uint8_t noteOn[] = {KeepAlive::kMessage[0],
+                                   KeepAlive::kMessage[1],
+                                   KeepAlive::kMessage[2],
+                                   static_cast<std::uint8_t>(kNoteOn | channelBits),
+                                   note,
                                    kTestVelocity};
     const SendResult on = SendMidiData(noteOn);
     if (on != SendResult::Queued)

@@ -107,7 +107,8 @@ class MidiOutput {
     SelectionSendOutcome SendSelection(PatchStore& store, const Settings& settings,
                                        Consent consent);
 
-    // Note on for NextTestNote() with velocity 100, a 300 ms pause, then note off; the next
+    // A lone F0 43 (so that the DX9 does not cut the note early) and note on for
+    // NextTestNote() with velocity 100, a 300 ms pause, then note off; the next
     // note goes up an octave (36, 48, 60, 72, then 36 again). A note on that cannot be sent
     // ends the call and keeps the note. Gives the first send that was not queued, if any.
     SendResult PlayNote(const Settings& settings);

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "app/dx9_remote_actions.h"
 #include "app/ids.h"
 #include "app/settings_file.h"
 #include "app_parts.h"
@@ -673,6 +674,37 @@ TEST_F(ApplicationTest, DestroyFinishesASendInFlight) {
     EXPECT_EQ(midi.playedOut.size(), 1u);
 }
 
+// The bulk-send question's "Prepare DX9": the DX9's buttons first (after the one question
+// whose answer the settings keep), then the dump; refused, nothing at all.
+TEST_F(ApplicationTest, TheBulkSendQuestionCanPrepareTheDx9First) {
+    FillSet(2);
+    App().DeviceChosen(2);
+    App().Command(MainWindowId::SetSelectAll);
+    for (const BoxAnswer consent : {BoxAnswer::No, BoxAnswer::Yes}) {
+        SCOPED_TRACE(consent == BoxAnswer::Yes ? "allowed" : "refused");
+        Lib().settings.pressDx9Buttons = PressDx9Buttons::NotAsked;
+        midi.sent.clear();
+        platform.dialogs.choiceAnswers.push_back(ChoiceAnswer::Second);
+        platform.dialogs.answers.push_back(consent);
+        App().Command(MainWindowId::SetSend);
+        const auto& question = platform.dialogs.choices.back();
+        EXPECT_EQ(question.title, "Multiple Patches Selected");
+        EXPECT_EQ(question.first, "Send");
+        EXPECT_EQ(question.second, "Prepare DX9");
+        EXPECT_EQ(platform.dialogs.boxes.back().title, kPressButtonsTitle);
+        if (consent == BoxAnswer::No) {
+            EXPECT_TRUE(midi.sent.empty());
+            continue;
+        }
+        ASSERT_GT(midi.sent.size(), 16u) << "16 presses, then the dump";
+        EXPECT_EQ(midi.sent.front(),
+                  dx9remote::PressMessage(MidiChannel(), dx9remote::kStoreReleased));
+        EXPECT_EQ(midi.sent.back().size(), 4104u) << "the dump goes last";
+        midi.FireCompletion();
+        App().SendDone();
+    }
+}
+
 TEST_F(ApplicationTest, ChoosingADeviceEnablesPlayNoteAndSendsGoThere) {
     FillSet(2);
     AddAvailable({"SOLO"});
@@ -696,16 +728,16 @@ TEST_F(ApplicationTest, ChoosingADeviceEnablesPlayNoteAndSendsGoThere) {
     EXPECT_FALSE(midi.IsOpen());
 
     App().Command(MainWindowId::SetSelectAll);
-    platform.dialogs.answers.push_back(BoxAnswer::Yes);
+    platform.dialogs.choiceAnswers.push_back(ChoiceAnswer::First);  // "Send"
     App().Command(MainWindowId::SetSend);
     ASSERT_EQ(midi.sent.size(), 2u);
     EXPECT_EQ(midi.sent[1].size(), 4104u);
-    EXPECT_EQ(platform.dialogs.boxes.back().title, "Multiple Patches Selected");
+    EXPECT_EQ(platform.dialogs.choices.back().title, "Multiple Patches Selected");
 
     midi.FireCompletion();
     App().Command(MainWindowId::PlayNote);
     ASSERT_EQ(midi.sent.size(), 4u);
-    EXPECT_EQ(midi.sent[2], (std::vector<std::uint8_t>{0x90, 36, 100}));
+    EXPECT_EQ(midi.sent[2], (std::vector<std::uint8_t>{0xF0, 0x43, 0xF7, 0x90, 36, 100}));
     EXPECT_EQ(midi.sent[3], (std::vector<std::uint8_t>{0x80, 36, 0}));
     EXPECT_EQ(waits.front(), std::chrono::milliseconds(300));
 
@@ -793,9 +825,10 @@ struct SendQuestionCase {
     bool warn;
     std::string kinds;
     std::vector<int> selected;
-    std::vector<ChoiceAnswer> choices;  // answers to "DX9 Cannot Load"; empty: never asked
-    std::vector<BoxAnswer> answers;     // to the boxes after it
-    std::vector<std::string> boxTitles;
+    // Answers to "DX9 Cannot Load" and then to "Multiple Patches Selected"; empty: never asked.
+    std::vector<ChoiceAnswer> choices;
+    std::vector<BoxAnswer> answers;      // to the boxes after it
+    std::vector<std::string> boxTitles;  // the boxes', then the other questions' titles
     bool sent;
     bool fitted;  // entry 1, refused, was fitted in place before the send
     friend void PrintTo(const SendQuestionCase& c, std::ostream* os) { *os << c.name; }
@@ -819,15 +852,18 @@ TEST_P(SendQuestion, AsksBeforeRefusedVoices) {
     FinishFit();
 
     ASSERT_EQ(platform.dialogs.choices.size(), c.choices.size());
+    std::vector<std::string> titles;
+    for (const auto& box : platform.dialogs.boxes)
+        titles.push_back(box.title);
     for (const auto& choice : platform.dialogs.choices) {
-        EXPECT_EQ(choice.title, "DX9 Cannot Load");
+        if (choice.title != "DX9 Cannot Load") {
+            titles.push_back(choice.title);
+            continue;
+        }
         EXPECT_EQ(choice.first, "Fit");
         EXPECT_EQ(choice.second, "Send As Is");
         EXPECT_NE(choice.text.find("will ignore"), std::string::npos) << choice.text;
     }
-    std::vector<std::string> titles;
-    for (const auto& box : platform.dialogs.boxes)
-        titles.push_back(box.title);
     EXPECT_EQ(titles, c.boxTitles);
     EXPECT_EQ(midi.sent.size(), c.sent ? 1u : 0u);
     EXPECT_EQ(JudgeForDx9(Lib().AvailableStore().Record(1)).loads, c.fitted);
@@ -848,8 +884,8 @@ INSTANTIATE_TEST_SUITE_P(
                          true,
                          "LR",
                          {0, 1},
-                         {ChoiceAnswer::First},
-                         {BoxAnswer::Yes},
+                         {ChoiceAnswer::First, ChoiceAnswer::First},
+                         {},
                          {"Multiple Patches Selected"},
                          true,
                          true},

@@ -595,7 +595,7 @@ void MainWindowTest::findSelectsInTheFocusedList() {
     QStringList menus;
     for (const QAction* menu : Window().menuBar()->actions())
         menus << menu->text();
-    QCOMPARE(menus, (QStringList{"&File", "&Edit", "&Help"}));
+    QCOMPARE(menus, (QStringList{"&File", "&Edit", "&DX9", "&Help"}));
 
     const auto find = [&](QWidget* focus, const QString& typed) {
         AnswerNextModal([typed](QWidget* modal) {
@@ -1102,6 +1102,8 @@ void MainWindowTest::settingsDialog() {
         QCOMPARE(channel->itemText(15), QStringLiteral("16"));
         QCOMPARE(channel->currentIndex(), before.sendMidiChannel.Number() - 1);
         channel->setCurrentIndex(15);
+        QCOMPARE(Find<QPushButton>(dialog, "settingsPrepareDx9")->text(),
+                 QStringLiteral("Prepare DX9"));
 
         if (ending == QStringLiteral("ok"))
             Find<QPushButton>(dialog, "settingsOkButton")->click();
@@ -1601,7 +1603,7 @@ void MainWindowTest::editMenuSelectsInTheFocusedList() {
     for (const QAction* action : Window().menuBar()->actions())
         menus << action->text();
     QCOMPARE(menus, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"),
-                                 QStringLiteral("&Help")}));
+                                 QStringLiteral("&DX9"), QStringLiteral("&Help")}));
     QCOMPARE(Find<QAction>(&Window(), "selectDx9ReadyAction")->text(),
              QStringLiteral("Select DX9-Ready"));
     QCOMPARE(Find<QAction>(&Window(), "selectDuplicatesAction")->text(),
@@ -1791,6 +1793,9 @@ void MainWindowTest::receiveDialogBringsTheDumpInWithNamesGivenBack() {
                     .contains(QStringLiteral("\"MIDI TRANSMIT ?\"")));
         QVERIFY(input_->IsOpen());
         QCOMPARE(input_->opened, std::vector<int>{1});
+        auto* start = modal->findChild<QPushButton*>(QStringLiteral("receiveStartFromKorvane"));
+        QCOMPARE(start->text(), QStringLiteral("Start the dump from Korvane"));
+        QVERIFY(start->isEnabled());
 
         const auto half = std::span<const std::uint8_t>(sent).first(2000);
         QVERIFY(input_->DeliverFromThread(half, 100));
@@ -1823,6 +1828,8 @@ void MainWindowTest::receiveDialogWithoutInputSaysSo() {
                     ->text()
                     .startsWith(QStringLiteral("There is no MIDI input device")));
         QVERIFY(input_->opened.empty());
+        QVERIFY(!modal->findChild<QPushButton*>(QStringLiteral("receiveStartFromKorvane"))
+                     ->isEnabled());
         modal->findChild<QPushButton*>(QStringLiteral("receiveCancel"))->click();
     });
     Find<QAction>(&Window(), "receiveAction")->trigger();

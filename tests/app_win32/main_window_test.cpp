@@ -392,10 +392,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MainWindowTest, TheEditMenuSelectsInTheListThatHadTheFocusLast) {
     HMENU menu = GetMenu(window->Handle());
-    ASSERT_EQ(GetMenuItemCount(menu), 3);
+    ASSERT_EQ(GetMenuItemCount(menu), 4);
     wchar_t text[64] = {};
     GetMenuStringW(menu, 1, text, 64, MF_BYPOSITION);
     EXPECT_STREQ(text, L"&Edit");
+    GetMenuStringW(menu, 2, text, 64, MF_BYPOSITION);
+    EXPECT_STREQ(text, L"&DX9");
     for (const auto& [id, expected] :
          {std::pair{MainWindowId::MenuSelectDx9Ready, L"Select DX9-Ready"},
           std::pair{MainWindowId::MenuSelectDuplicates, L"Select Duplicates"},
@@ -820,6 +822,21 @@ TEST_P(SettingsDialogTest, GivesWhatTheUserChose) {
     EXPECT_EQ(chosen->sendMidiChannel.Number(), GetParam().expected->sendMidiChannel.Number());
 }
 
+// "Prepare DX9" in the MIDI part acts on the channel the dialog shows, and leaves it open.
+TEST(SettingsDialogPrepare, PreparesOnTheShownChannelAndKeepsTheDialogOpen) {
+    Settings start;
+    std::vector<int> prepared;
+    DialogScript script(L"Korvane Settings", {{Step::Choose, ToInt(SettingsId::Channel), L"", 4},
+                                              {Step::Click, ToInt(SettingsId::PrepareDx9)},
+                                              {Step::Click, ToInt(SettingsId::Cancel)}});
+    const std::optional<Settings> chosen = RunSettingsDialog(
+        GetModuleHandleW(nullptr), nullptr, start,
+        [&prepared](MidiChannel channel) { prepared.push_back(channel.Number()); });
+    EXPECT_TRUE(script.Finished());
+    EXPECT_FALSE(chosen.has_value());
+    EXPECT_EQ(prepared, std::vector<int>{5});
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsDialogTest,
     ::testing::Values(SettingsCase{"OkKeepsChannel16",
@@ -1023,28 +1040,31 @@ TEST_F(MainWindowTest, ReceiveFromDx9BringsTheDumpInAndEndsByItself) {
         ASSERT_TRUE(input.DeliverFromThread(bytes, 100));
         SendMessageW(dialog, WM_TIMER, 1, 0);
     };
-    DialogScript script(L"Receive from DX9",
-                        {{.kind = Step::Run,
-                          .run =
-                              [&](HWND dialog) {
-                                  EXPECT_EQ(Text(GetDlgItem(dialog, ToInt(ReceiveId::Device))),
-                                            L"DX9 In");
-                                  EXPECT_NE(Text(GetDlgItem(dialog, ToInt(ReceiveId::Steps)))
-                                                .find(L"\"MIDI TRANSMIT ?\""),
-                                            std::wstring::npos);
-                                  EXPECT_EQ(Text(GetDlgItem(dialog, ToInt(ReceiveId::Status))),
-                                            L"Waiting for the DX9...");
-                                  EXPECT_EQ(input.opened, std::vector<int>{1});
-                                  deliver(dialog, std::span<const std::uint8_t>(sent).first(2000));
-                                  HWND bar = GetDlgItem(dialog, ToInt(ReceiveId::Progress));
-                                  EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 2000);
-                                  EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 4104);
-                                  EXPECT_EQ(Text(GetDlgItem(dialog, ToInt(ReceiveId::Bytes))),
-                                            L"2000 of 4104 bytes");
-                              }},
-                         {.kind = Step::Run, .run = [&](HWND dialog) {
-                              deliver(dialog, std::span<const std::uint8_t>(sent).subspan(2000));
-                          }}});
+    DialogScript script(
+        L"Receive from DX9",
+        {{.kind = Step::Run,
+          .run =
+              [&](HWND dialog) {
+                  EXPECT_EQ(Text(GetDlgItem(dialog, ToInt(ReceiveId::Device))), L"DX9 In");
+                  EXPECT_NE(Text(GetDlgItem(dialog, ToInt(ReceiveId::Steps)))
+                                .find(L"\"MIDI TRANSMIT ?\""),
+                            std::wstring::npos);
+                  EXPECT_EQ(Text(GetDlgItem(dialog, ToInt(ReceiveId::Status))),
+                            L"Waiting for the DX9...");
+                  EXPECT_EQ(input.opened, std::vector<int>{1});
+                  HWND start = GetDlgItem(dialog, ToInt(ReceiveId::StartFromKorvane));
+                  EXPECT_EQ(Text(start), L"Start the dump from Korvane");
+                  EXPECT_TRUE(IsWindowEnabled(start));
+                  deliver(dialog, std::span<const std::uint8_t>(sent).first(2000));
+                  HWND bar = GetDlgItem(dialog, ToInt(ReceiveId::Progress));
+                  EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 2000);
+                  EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 4104);
+                  EXPECT_EQ(Text(GetDlgItem(dialog, ToInt(ReceiveId::Bytes))),
+                            L"2000 of 4104 bytes");
+              }},
+         {.kind = Step::Run, .run = [&](HWND dialog) {
+              deliver(dialog, std::span<const std::uint8_t>(sent).subspan(2000));
+          }}});
     Command(MainWindowId::MenuReceive);  // Ctrl+R
     EXPECT_TRUE(script.Finished());
     EXPECT_FALSE(input.IsOpen());
@@ -1058,6 +1078,7 @@ TEST_F(MainWindowTest, ReceiveFromDx9WithoutInputSaysSo) {
     application->SetMidiInput(&input);
     const auto saysSo = [](HWND dialog) {
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, ToInt(ReceiveId::Device))));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, ToInt(ReceiveId::StartFromKorvane))));
         EXPECT_EQ(
             Text(GetDlgItem(dialog, ToInt(ReceiveId::Status))).rfind(L"There is no MIDI input", 0),
             0u);

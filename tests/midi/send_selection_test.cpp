@@ -7,6 +7,7 @@
 #include "library/entry_label.h"
 #include "library/patch_list.h"
 #include "library/store_dump.h"
+#include "midi/backends/scripted/scripted_dx9.h"
 #include "midi_harness.h"
 #include "support/store_entries.h"
 #include "voice/dump.h"
@@ -211,7 +212,7 @@ TEST(PlayNote, CyclesThroughFourOctavesWithMatchingNoteOffs) {
             EXPECT_EQ(h.midi->NextTestNote(), note);
             h.midi->PlayNote(WithConfirmSend(true, c.channel));
             PlayOut(h);
-            expected.push_back({c.on, note, 100});
+            expected.push_back({0xF0, 0x43, 0xF7, c.on, note, 100});
             expected.push_back({c.off, note, 0});
         }
         EXPECT_EQ(h.backend.sent, expected);
@@ -231,14 +232,34 @@ TEST(PlayNote, AFailedNoteOnStopsAndKeepsTheNote) {
 
     h.duringWait = [&h] { h.backend.FireCompletion(); };
     h.midi->PlayNote(Settings{});
-    EXPECT_EQ(h.backend.sent, (std::vector<Bytes>{{0x90, 36, 100}, {0x80, 36, 0}}));
+    EXPECT_EQ(h.backend.sent,
+              (std::vector<Bytes>{{0xF0, 0x43, 0xF7, 0x90, 36, 100}, {0x80, 36, 0}}));
     EXPECT_EQ(h.midi->NextTestNote(), 48);
+}
+
+// A note played half a second after the last SysEx: the DX9's timer would cut it 140 ms in.
+TEST(PlayNote, TheDx9DoesNotCutTheNoteBeforeItsNoteOff) {
+    MidiHarness h;
+    h.duringWait = [&h] { h.backend.FireCompletion(); };
+    ScriptedDx9 dx9;
+    dx9.Receive(Bytes{0xF0, 0x43, 0xF7});
+    dx9.Advance(milliseconds(500));
+    h.midi->PlayNote(Settings{});
+    PlayOut(h);
+    ASSERT_EQ(h.backend.sent.size(), 2u);
+    dx9.Receive(h.backend.sent[0]);
+    dx9.Advance(milliseconds(300));
+    EXPECT_EQ(dx9.HeldNotes().size(), 1u);
+    EXPECT_EQ(dx9.NotesCut(), 0);
+    dx9.Receive(h.backend.sent[1]);
+    dx9.Advance(milliseconds(10));
+    EXPECT_TRUE(dx9.HeldNotes().empty());
 }
 
 TEST(PlayNote, ANoteOnStillPlayingAfterThePauseRefusesTheNoteOff) {
     MidiHarness h;
     h.midi->PlayNote(Settings{});
-    EXPECT_EQ(h.backend.sent, (std::vector<Bytes>{{0x90, 36, 100}}));
+    EXPECT_EQ(h.backend.sent, (std::vector<Bytes>{{0xF0, 0x43, 0xF7, 0x90, 36, 100}}));
     EXPECT_EQ(h.Output(), "The specified resource is already allocated.\r\n");
     EXPECT_EQ(h.midi->NextTestNote(), 48);
     PlayOut(h);

@@ -103,7 +103,9 @@ vm_boot() {
     VM_CONSOLE=$VM_WORK/console.log
     rm -f "$VM_PIPE.in" "$VM_PIPE.out"
     mkfifo "$VM_PIPE.in" "$VM_PIPE.out" || return 1
-    "$VM_HOST_TOOL" tap "$VM_PIPE.out" "$VM_WORK/midi.bin" "$VM_WORK/midi.times" &
+    # VM_TAP (default: "$VM_HOST_TOOL" tap) reads the cable; a DX9 in software also answers.
+    ${VM_TAP:-"$VM_HOST_TOOL" tap} "$VM_PIPE.out" "$VM_WORK/midi.bin" "$VM_WORK/midi.times" \
+        ${VM_TAP_ARGS:-} &
     VM_TAP_PID=$!
     version=$(cat "$VM_CACHE/root/.complete")
     timeout "${VM_TIME_LIMIT:-170}" qemu-system-x86_64 -m 1024 -no-reboot -nographic -net none \

@@ -40,8 +40,8 @@ dump 1 5 single
 dump 16 2-21 bulk16
 dump 1 2 single2
 dump 16 3 single3-16
-printf '\220\044\144\200\044\000' >"$expected/note"
-printf '\237\044\144\217\044\000' >"$expected/note16"
+printf '\360\103\367\220\044\144\200\044\000' >"$expected/note"
+printf '\360\103\367\237\044\144\217\044\000' >"$expected/note16"
 cat "$expected/bulk" "$expected/single" "$expected/bulk16" "$expected/single2" \
     "$expected/single3-16" "$expected/note" "$expected/note16" "$expected/bulk" \
     >"$expected/stream"

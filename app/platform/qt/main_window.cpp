@@ -132,6 +132,13 @@ constexpr MenuEntry kEditMenu[] = {
     {MainWindowId::MenuRevertToOriginal, "Revert to Original", kNoKey},
 };
 
+// Korvane presses the DX9's buttons: on the set's one selected entry, its position is the voice.
+constexpr MenuEntry kDx9Menu[] = {
+    {MainWindowId::MenuPrepareDx9, "Prepare DX9", kNoKey},
+    {MainWindowId::MenuStoreOnDx9, "Store on the DX9 as Its Voice", kNoKey},
+    {MainWindowId::MenuSelectOnDx9, "Select on the DX9", kNoKey},
+};
+
 bool IsAccelerator(const QKeyEvent& key) {
     const QKeyCombination pressed(key.modifiers() & ~Qt::KeypadModifier,
                                   static_cast<Qt::Key>(key.key()));
@@ -447,6 +454,7 @@ void MainWindow::BuildMenu() {
     };
     addItems(menuBar()->addMenu(QStringLiteral("&File")), kFileMenu);
     addItems(menuBar()->addMenu(QStringLiteral("&Edit")), kEditMenu);
+    addItems(menuBar()->addMenu(QStringLiteral("&DX9")), kDx9Menu);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     menuItems_[MainWindowId::MenuAbout] = help->addAction(QStringLiteral("&About ..."));
 
@@ -539,7 +547,10 @@ std::vector<std::filesystem::path> MainWindow::RunOpenDialog() {
 }
 
 bool MainWindow::RunSettingsDialog(Settings& settings) {
-    SettingsDialog dialog(this, settings);
+    SettingsDialog dialog(this, settings, [this](MidiChannel channel) {
+        if (application_)
+            application_->PrepareDx9On(channel);
+    });
     if (dialog.exec() != QDialog::Accepted)
         return false;
     settings = dialog.Result();

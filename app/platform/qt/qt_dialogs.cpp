@@ -227,7 +227,8 @@ void RenameDialog::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-SettingsDialog::SettingsDialog(QWidget* owner, const Settings& settings)
+SettingsDialog::SettingsDialog(QWidget* owner, const Settings& settings,
+                               std::function<void(MidiChannel)> prepareDx9)
     : QDialog(owner), initial_(settings) {
     setWindowTitle(QStringLiteral("Korvane Settings"));
     const DialogUnits units(font());
@@ -257,6 +258,13 @@ SettingsDialog::SettingsDialog(QWidget* owner, const Settings& settings)
     channel_->setGeometry(units.X(70), units.Y(107), units.X(29), channel_->sizeHint().height());
     channel_->setCurrentIndex(settings.sendMidiChannel.Number() - 1);
     AddLabel(this, units, "Send MIDI Channel", 106, 109, 68, 11);
+    QPushButton* prepare =
+        AddButton(this, units, "Prepare DX9", 176, 107, 50, 14, SettingsId::PrepareDx9);
+    prepare->setAutoDefault(false);
+    connect(prepare, &QPushButton::clicked, this, [this, prepareDx9 = std::move(prepareDx9)] {
+        if (prepareDx9)
+            prepareDx9(Result().sendMidiChannel);
+    });
 
     QPushButton* ok = AddButton(this, units, "OK", 119, 140, 50, 14, SettingsId::Ok);
     QPushButton* cancel = AddButton(this, units, "Cancel", 181, 140, 50, 14, SettingsId::Cancel);

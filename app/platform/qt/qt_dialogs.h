@@ -44,7 +44,9 @@ class RenameDialog final : public QDialog {
 class SettingsDialog final : public QDialog {
     Q_OBJECT
   public:
-    SettingsDialog(QWidget* owner, const Settings& settings);
+    // "Prepare DX9" calls `prepareDx9` with the channel the dialog shows.
+    SettingsDialog(QWidget* owner, const Settings& settings,
+                   std::function<void(MidiChannel)> prepareDx9 = {});
     // The settings as the dialog shows them now; a channel with no entry chosen keeps the
     // value the dialog was opened with.
     Settings Result() const;

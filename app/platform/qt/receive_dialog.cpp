@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPointer>
@@ -42,6 +43,15 @@ ReceiveDialog::ReceiveDialog(QWidget* owner, ReceiveSession& session,
     cancel_->setAutoDefault(false);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
+    startFromKorvane_ = new QPushButton(QStringLiteral("Start the dump from Korvane"), this);
+    startFromKorvane_->setObjectName(QStringLiteral("receiveStartFromKorvane"));
+    startFromKorvane_->setAutoDefault(false);
+    startFromKorvane_->setEnabled(session_.CanStartDump());
+    connect(startFromKorvane_, &QPushButton::clicked, this, [this] {
+        status_->setText(QStringLiteral("Pressing the DX9's buttons..."));
+        StartOn(devices_->currentIndex(), Starting::FromKorvane);
+    });
+
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("MIDI In Device"), devices_);
     auto* layout = new QVBoxLayout(this);
@@ -49,7 +59,11 @@ ReceiveDialog::ReceiveDialog(QWidget* owner, ReceiveSession& session,
     layout->addWidget(steps);
     layout->addWidget(progress_);
     layout->addWidget(status_);
-    layout->addWidget(cancel_, 0, Qt::AlignRight);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(startFromKorvane_);
+    buttons->addStretch();
+    buttons->addWidget(cancel_);
+    layout->addLayout(buttons);
 
     if (session_.Devices().empty()) {
         devices_->setEnabled(false);
@@ -72,13 +86,13 @@ void ReceiveDialog::showEvent(QShowEvent* event) {
     }
 }
 
-void ReceiveDialog::StartOn(int position) {
+void ReceiveDialog::StartOn(int position, Starting starting) {
     if (position < 0)
         return;
     // The input's thread only asks for a call on the dialog's; one still queued when the
     // dialog has gone is dropped.
     QPointer<ReceiveDialog> self(this);
-    const ReceiveState state = session_.Start(static_cast<std::size_t>(position), [self] {
+    auto notify = [self] {
         QMetaObject::invokeMethod(
             self.data(),
             [self] {
@@ -86,9 +100,15 @@ void ReceiveDialog::StartOn(int position) {
                     self->Poll();
             },
             Qt::QueuedConnection);
-    });
-    status_->setText(state == ReceiveState::Waiting
-                         ? QStringLiteral("Waiting for the DX9...")
+    };
+    const auto at = static_cast<std::size_t>(position);
+    const ReceiveState state = starting == Starting::FromKorvane
+                                   ? session_.StartFromKorvane(at, notify)
+                                   : session_.Start(at, notify);
+    status_->setText(state == ReceiveState::Waiting ? QStringLiteral("Waiting for the DX9...")
+                     : starting == Starting::FromKorvane
+                         ? QStringLiteral("The dump could not be started (see the output); "
+                                          "choose another device or Cancel.")
                          : QStringLiteral("This device cannot be opened (see the output); "
                                           "choose another or Cancel."));
     ShowProgress();

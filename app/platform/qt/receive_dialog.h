@@ -1,7 +1,7 @@
 // "Receive from DX9": the MIDI input to listen on, the DX9's panel steps, the progress in
-// bytes, and Cancel. The wait starts as the dialog opens (and again on each other input
-// chosen); the dialog closes by itself once the dump is in. Input notifications arrive on the
-// input's thread and come to the dialog as queued calls.
+// bytes, "Start the dump from Korvane" and Cancel. The wait starts as the dialog opens (and again
+// on each other input chosen); the dialog closes by itself once the dump is in. Input notifications
+// arrive on the input's thread and come to the dialog as queued calls.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +27,8 @@ class ReceiveDialog final : public QDialog {
     void showEvent(QShowEvent* event) override;
 
   private:
-    void StartOn(int position);
+    enum class Starting { Wait, FromKorvane };  // FromKorvane: Korvane starts the DX9's dump
+    void StartOn(int position, Starting starting = Starting::Wait);
     void Poll();
     void ShowProgress();
 
@@ -36,6 +37,7 @@ class ReceiveDialog final : public QDialog {
     QLabel* status_;
     QProgressBar* progress_;
     QPushButton* cancel_;
+    QPushButton* startFromKorvane_;
     bool started_ = false;
 };
 

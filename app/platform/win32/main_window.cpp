@@ -358,7 +358,11 @@ std::vector<std::filesystem::path> MainWindow::RunOpenDialog() {
 }
 
 bool MainWindow::RunSettingsDialog(Settings& settings) {
-    std::optional<Settings> chosen = win32::RunSettingsDialog(instance_, window_, settings);
+    std::optional<Settings> chosen =
+        win32::RunSettingsDialog(instance_, window_, settings, [this](MidiChannel channel) {
+            if (application_)
+                application_->PrepareDx9On(channel);
+        });
     if (!chosen)
         return false;
     settings = *chosen;

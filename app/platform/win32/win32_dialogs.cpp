@@ -156,7 +156,17 @@ INT_PTR CALLBACK RenameProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 struct SettingsData {
     Settings settings;  // shown at the start, then what OK took
     bool accepted = false;
+    const std::function<void(MidiChannel)>& prepareDx9;
 };
+
+// The channel the dialog's box shows, or the one it was opened with when none is chosen.
+MidiChannel ShownChannel(HWND dialog, MidiChannel opened) {
+    const LRESULT index =
+        SendDlgItemMessageW(dialog, ToInt(SettingsId::Channel), CB_GETCURSEL, 0, 0);
+    if (index == CB_ERR)
+        return opened;
+    return MidiChannel::FromNumber(static_cast<int>(index) + 1).value_or(opened);
+}
 
 struct CheckBox {
     SettingsId id;
@@ -196,21 +206,19 @@ INT_PTR CALLBACK SettingsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
                     for (const CheckBox& box : kCheckBoxes)
                         data->settings.*box.value =
                             IsDlgButtonChecked(dialog, ToInt(box.id)) == BST_CHECKED;
-                    const LRESULT index =
-                        SendDlgItemMessageW(dialog, ToInt(SettingsId::Channel), CB_GETCURSEL, 0, 0);
                     // A box with no entry chosen keeps the channel the dialog started with.
-                    if (index != CB_ERR) {
-                        if (const auto chosen =
-                                MidiChannel::FromNumber(static_cast<int>(index) + 1)) {
-                            data->settings.sendMidiChannel = *chosen;
-                        }
-                    }
+                    data->settings.sendMidiChannel =
+                        ShownChannel(dialog, data->settings.sendMidiChannel);
                     data->accepted = true;
                     EndDialog(dialog, ToInt(SettingsId::Ok));
                     return TRUE;
                 }
                 case SettingsId::Cancel:
                     EndDialog(dialog, ToInt(SettingsId::Cancel));
+                    return TRUE;
+                case SettingsId::PrepareDx9:
+                    if (HIWORD(wParam) == BN_CLICKED && data->prepareDx9)
+                        data->prepareDx9(ShownChannel(dialog, data->settings.sendMidiChannel));
                     return TRUE;
                 default:
                     return FALSE;
@@ -316,6 +324,23 @@ void ShowReceiveProgress(HWND dialog, const ReceiveSession& session) {
     SetDlgItemTextW(dialog, ToInt(ReceiveId::Bytes), bytes.c_str());
 }
 
+// "Start the dump from Korvane": Korvane presses the DX9's buttons, then waits as Start does.
+void StartDumpFromKorvane(HWND dialog, ReceiveSession& session) {
+    const LRESULT position =
+        SendDlgItemMessageW(dialog, ToInt(ReceiveId::Device), CB_GETCURSEL, 0, 0);
+    if (position == CB_ERR)
+        return;
+    SetDlgItemTextW(dialog, ToInt(ReceiveId::Status), L"Pressing the DX9's buttons...");
+    UpdateWindow(dialog);
+    const ReceiveState state = session.StartFromKorvane(static_cast<std::size_t>(position), {});
+    SetDlgItemTextW(dialog, ToInt(ReceiveId::Status),
+                    state == ReceiveState::Waiting
+                        ? L"Waiting for the DX9..."
+                        : L"The dump could not be started (see the output); choose another "
+                          L"device or Cancel.");
+    ShowReceiveProgress(dialog, session);
+}
+
 void StartReceiving(HWND dialog, ReceiveSession& session) {
     const LRESULT position =
         SendDlgItemMessageW(dialog, ToInt(ReceiveId::Device), CB_GETCURSEL, 0, 0);
@@ -344,6 +369,8 @@ INT_PTR CALLBACK ReceiveProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
             SendMessageW(devices, CB_SETCURSEL,
                          chosen < session.Devices().size() ? static_cast<WPARAM>(chosen) : 0, 0);
             SetDlgItemTextW(dialog, ToInt(ReceiveId::Steps), ToWide(kDx9SendSteps).c_str());
+            EnableWindow(GetDlgItem(dialog, ToInt(ReceiveId::StartFromKorvane)),
+                         session.CanStartDump() ? TRUE : FALSE);
             if (session.Devices().empty()) {
                 EnableWindow(devices, FALSE);
                 EnableWindow(GetDlgItem(dialog, ToInt(ReceiveId::Progress)), FALSE);
@@ -380,6 +407,10 @@ INT_PTR CALLBACK ReceiveProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
                 case ReceiveId::Device:
                     if (HIWORD(wParam) == CBN_SELCHANGE)
                         StartReceiving(dialog, data->session);
+                    return TRUE;
+                case ReceiveId::StartFromKorvane:
+                    if (HIWORD(wParam) == BN_CLICKED)
+                        StartDumpFromKorvane(dialog, data->session);
                     return TRUE;
                 case ReceiveId::Cancel:  // Cancel, Esc and the close box
                     KillTimer(dialog, kReceivePollTimer);
@@ -461,9 +492,9 @@ std::optional<std::string> RunFindDialog(HINSTANCE instance, HWND owner, bool in
     return ToUtf8(data.chosen);
 }
 
-std::optional<Settings> RunSettingsDialog(HINSTANCE instance, HWND owner,
-                                          const Settings& settings) {
-    SettingsData data{settings, false};
+std::optional<Settings> RunSettingsDialog(HINSTANCE instance, HWND owner, const Settings& settings,
+                                          const std::function<void(MidiChannel)>& prepareDx9) {
+    SettingsData data{settings, false, prepareDx9};
     DialogBoxParamW(instance, MAKEINTRESOURCEW(kSettingsTemplate), owner, SettingsProc,
                     reinterpret_cast<LPARAM>(&data));
     if (!data.accepted)

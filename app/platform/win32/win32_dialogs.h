@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,8 +47,9 @@ static_assert(IDC_MAIN_ESCAPE == IDCANCEL && IDC_RENAME_ESCAPE == IDCANCEL &&
 std::optional<std::string> RunRenameDialog(HINSTANCE instance, HWND owner, std::string_view name);
 
 // "Korvane Settings" (138): the settings as OK left them, nothing for Cancel, Esc or the
-// close box.
-std::optional<Settings> RunSettingsDialog(HINSTANCE instance, HWND owner, const Settings& settings);
+// close box. Its "Prepare DX9" calls `prepareDx9` with the channel the dialog shows.
+std::optional<Settings> RunSettingsDialog(HINSTANCE instance, HWND owner, const Settings& settings,
+                                          const std::function<void(MidiChannel)>& prepareDx9 = {});
 
 // "Find" (140) over the available list or, with `inSet`, the set: the text to look for
 // (at most 10 characters) for OK or Enter; nothing for an empty text, Cancel, Esc or the
