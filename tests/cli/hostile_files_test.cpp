@@ -181,6 +181,9 @@ TEST_F(HostileFiles, OnlyARegularFileTheUserMayWriteIsReplaced) {
         {"render", RunRender, {"--select", "1", "-o", "OUT", "BANK"}, "korvane-cli render: "},
     };
     const fs::path bank = WriteBank();
+#ifndef _WIN32
+    const fs::perms deviceMode = fs::status("/dev/null").permissions();
+#endif
     for (const TargetCase& c : cases) {
         for (const Writer& w : writers) {
             if (std::string(c.name) == "folder as the name file" && w.command == RunRender)
@@ -188,7 +191,10 @@ TEST_F(HostileFiles, OnlyARegularFileTheUserMayWriteIsReplaced) {
             SCOPED_TRACE(std::string(w.name) + " to a " + c.name);
             for (const char* name : {"out.syx", "out.txt"}) {
                 std::error_code error;
-                fs::permissions(folder_ / name, fs::perms::owner_all, error);
+                // permissions() follows a link: the link to a device must not make the
+                // device itself the owner's alone.
+                if (fs::symlink_status(folder_ / name, error).type() != fs::file_type::symlink)
+                    fs::permissions(folder_ / name, fs::perms::owner_all, error);
                 fs::remove_all(folder_ / name, error);
             }
             if (!c.make(folder_))
@@ -205,6 +211,9 @@ TEST_F(HostileFiles, OnlyARegularFileTheUserMayWriteIsReplaced) {
             EXPECT_EQ(Temporaries(folder_), std::vector<std::string>{});
         }
     }
+#ifndef _WIN32
+    EXPECT_EQ(fs::status("/dev/null").permissions(), deviceMode) << "the device is left alone";
+#endif
 }
 
 #ifndef _WIN32

@@ -32,7 +32,8 @@ struct TempFolder {
         std::filesystem::permissions(path, std::filesystem::perms::owner_all, error);
         for (auto it = std::filesystem::recursive_directory_iterator(path, error);
              it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-            if (it->is_directory(error)) {
+            // A link is removed, not followed: what it points to is not the test's.
+            if (it->symlink_status(error).type() == std::filesystem::file_type::directory) {
                 std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, error);
             }
         }
