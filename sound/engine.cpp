@@ -35,14 +35,16 @@ constexpr std::int64_t kChipRate = 49096;
 constexpr std::int64_t kTickMillihertz = 372300;
 // The envelopes and the operators' levels move once per block of this many samples.
 constexpr int kControlBlock = 32;
-// The output's high-pass: 2 pi times its corner (5 Hz) times 65536, over the sample rate.
-constexpr std::int64_t kCouplingCorner = 2058874;
-// The output is the sum of the carriers times this over 65536 (0.16): an operator at output
-// level 99 peaks at 16384 in that sum, at 30152 struck at velocity 127 with full sensitivity,
-// and six of those in phase still fit, with room for the coupling's overshoot on the first
-// cycles of a low note (up to 8 %).
-constexpr std::int64_t kOutputGain = 10486;
-static_assert((16384 * kOutputGain) >> 16 == kFullLevelPeak);
+// The output's high-passes, moved once a control block: 2 pi times their corner (5 Hz) times
+// 65536 times the block, over the sample rate.
+constexpr std::int64_t kCouplingCorner = 2058874 * kControlBlock;
+// The output is the sum of the carriers times 5/32: an operator at output level 99 peaks at
+// 16384 in that sum, at 30152 struck at velocity 127 with full sensitivity, and six of those
+// in phase still fit, with room for the coupling's overshoot on the first cycles of a low
+// note (up to 8 %).
+constexpr int kOutputGain = 5;
+constexpr int kOutputShift = 5;
+static_assert((16384 * kOutputGain) >> kOutputShift == kFullLevelPeak);
 
 // log2 frequencies with 16 fraction bits (65536 to the octave). The firmware's pitch words
 // have 4096 to the octave and its pitch modulation 16384.
@@ -405,22 +407,10 @@ struct NoteRenderer::State {
 
     std::int64_t samplesPlayed = 0;
 
-    // The output's coupling: each high-pass's last input and output, and their step (of
-    // 65536 a sample).
-    struct Coupling {
-        std::int64_t input = 0;
-        std::int64_t output = 0;
-    };
-    std::array<Coupling, 2> coupling{};
-    std::int64_t couplingStep = 47;
-
-    // One sample through a high-pass. Divisions, not shifts: they round towards 0, so
-    // silence settles at 0.
-    std::int64_t Couple(Coupling& c, std::int64_t in) const {
-        c.output = in - c.input + c.output * (65536 - couplingStep) / 65536;
-        c.input = in;
-        return c.output;
-    }
+    // The output's coupling: two high-passes in turn, each the input less its low-pass; the
+    // low-passes (with 8 fraction bits) follow the mean of each block, by this step of 65536.
+    std::array<std::int64_t, 2> lowPassed{};
+    std::int64_t couplingStep = 1494;
 
     // The LFO and the modulation as the firmware computes them once a tick.
     std::int64_t ticks = 0;  // ticks run so far
@@ -442,6 +432,7 @@ struct NoteRenderer::State {
     // Firmware words of the operators' pitch that do not change during the note.
     std::int32_t keyWord = 0;
 
+    // Key-off sends the pitch envelope to its fourth stage (step 4).
     void StartPitchStage(int next) { pitchStep = next; }
 
     // One update of the pitch envelope: a stage is done once the next step would reach or
@@ -696,16 +687,28 @@ struct NoteRenderer::State {
         if (!mixed)
             mix.fill(0);
         // The output stage: AC-coupled as the instrument's output is (two one-pole
-        // high-passes in turn, their states with 16 fraction bits), then scaled so that six
-        // carriers at full level in phase stay within range.
+        // high-passes in turn, their low-passes moved once a block by the block's mean and
+        // glided across it), then scaled so that six carriers at full level in phase stay
+        // within range. Divisions, not shifts, move the low-passes: they round towards 0, so
+        // silence settles at 0.
+        std::int64_t sum = 0;
+        for (int n = 0; n < kControlBlock; ++n)
+            sum += mix[static_cast<std::size_t>(n)];
+        const std::int64_t mean = sum * 256 / kControlBlock;
+        const std::int64_t before = lowPassed[0] + lowPassed[1];
+        lowPassed[0] += (mean - lowPassed[0]) * couplingStep / 65536;
+        lowPassed[1] += (mean - lowPassed[0] - lowPassed[1]) * couplingStep / 65536;
+        const std::int64_t after = lowPassed[0] + lowPassed[1];
+        auto offset = static_cast<std::int32_t>(before);
+        const auto glide = static_cast<std::int32_t>((after - before) / kControlBlock);
         for (int n = 0; n < kControlBlock; ++n) {
-            const std::int64_t in = std::int64_t{mix[static_cast<std::size_t>(n)]} * 65536;
-            const std::int64_t first = Couple(coupling[0], in);
+            offset += glide;
             // Rounded to the nearest step, so that quiet notes keep their level.
-            const std::int64_t out =
-                (Couple(coupling[1], first) * kOutputGain + (std::int64_t{1} << 31)) >> 32;
+            const std::int32_t coupled = mix[static_cast<std::size_t>(n)] * 256 - offset;
+            const std::int32_t out =
+                (coupled * kOutputGain + (1 << (kOutputShift + 7))) >> (kOutputShift + 8);
             block[static_cast<std::size_t>(n)] =
-                static_cast<std::int16_t>(std::clamp<std::int64_t>(out, -32768, 32767));
+                static_cast<std::int16_t>(std::clamp(out, -32768, 32767));
         }
         blockUsed = 0;
     }
@@ -833,7 +836,7 @@ void NoteRenderer::Render(std::int16_t* out, std::size_t count) {
 void NoteRenderer::ReleaseKey() {
     for (Operator& op : state_->ops)
         op.StartStage(3);
-    state_->StartPitchStage(3);
+    state_->StartPitchStage(4);
 }
 
 int NoteRenderer::sampleRate() const {

@@ -493,7 +493,7 @@ TEST(FitDeterminism, EverySystemFitsToTheSameBytes) {
         mix(std::bit_cast<std::uint64_t>(result.report.lossBefore));
         mix(std::bit_cast<std::uint64_t>(result.report.lossAfter));
     }
-    EXPECT_EQ(Dx9FingerprintText(hash), "4191335dca7c23da");
+    EXPECT_EQ(Dx9FingerprintText(hash), "3579717dbfb85452");
 }
 
 }  // namespace

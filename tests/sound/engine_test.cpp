@@ -150,9 +150,21 @@ TEST(Engine, OutputLevelZeroIsSilentAndTheLevelTableStepsBy0_75Db) {
         EXPECT_NEAR(Db(Rms(a, 4410, a.size()) / Rms(b, 4410, b.size())), step.db, 0.05)
             << step.high << " against " << step.low;
     }
-    // Full level peaks at 0.16 of full scale, so that six carriers at full level struck
+    // Full level peaks at 5/64 of full scale, so that six carriers at full level struck
     // hard still fit.
-    EXPECT_NEAR(Db(Rms(Render(Carrier()), 4410, 44100) * std::sqrt(2.0) / 32768), -21.9, 0.2);
+    EXPECT_NEAR(Db(Rms(Render(Carrier()), 4410, 44100) * std::sqrt(2.0) / 32768), -22.1, 0.2);
+}
+
+TEST(Engine, PitchEnvelopeHoldsAtLevel3AndReleasesToLevel4) {
+    // Levels 1-3 at 74 (9 semitones up), level 4 at 50 (the key's pitch); the carrier's own
+    // envelope holds through the release.
+    PackedVoice voice = Carrier();
+    Op(voice, 1)[packed::kEgLevel1 + 3] = 99;
+    for (int i = 0; i < 3; ++i)
+        voice[packed::kPitchEgLevel1 + i] = 74;
+    const auto s = Render(voice, 69, 500, 500);
+    EXPECT_NEAR(1200 * std::log2(Frequency(s, 11025, 22050, kRate) / kA4), 900.0, 2.0);
+    EXPECT_NEAR(1200 * std::log2(Frequency(s, 33075, 44100, kRate) / kA4), 0.0, 2.0);
 }
 
 TEST(Engine, ReleaseSettlesAtLevel4) {
@@ -367,7 +379,7 @@ TEST(Engine, RendersTheSameSamplesOnEverySystem) {
         }
     }
     EXPECT_GT(audible, 32);
-    EXPECT_EQ(hash, 0x07600439846e89bfULL) << std::hex << hash;
+    EXPECT_EQ(hash, 0x8631bd86ec85fefdULL) << std::hex << hash;
 }
 
 TEST(Engine, AsTheDx9PlaysItDropsOperatorsOneAndTwo) {
