@@ -423,9 +423,9 @@ struct NoteRenderer::State {
     std::uint32_t delayStep = 4864;  // a tick
     int fadeStep = 19;               // the fade's step each tick once the delay is over
     int fade = 255;                  // how far the LFO has faded in, of 255
-    int pitchModDepth = 0;           // 0-255
+    int pitchModDepth = 0;           // 0-99
     int pitchModSensitivity = 0;     // of 256
-    int ampModDepth = 0;             // 0-255
+    int ampModDepth = 0;             // 0-99
     std::int32_t pitchMod = 0;       // this tick's pitch modulation, 16384 to the octave
     int ampModRegister = 0;          // this tick's amplitude modulation register
 
@@ -512,13 +512,13 @@ struct NoteRenderer::State {
         }
         // Amplitude: never a boost; the attenuation follows the LFO linearly in amplitude,
         // none at its top, the most at its bottom.
-        const int ampDepth = (ampModDepth * fade) >> 8;
+        const int ampDepth = (Scale99(ampModDepth) * fade) >> 8;
         const int m = std::min(255, (ampDepth * (127 - lfoValue)) >> 8);
         ampModRegister = tables::kAmpModRegister[static_cast<std::size_t>(255 - m)];
         if (pitchTick)
             AdvancePitch();
         pitchTick = !pitchTick;
-        const int pitchDepth = (pitchModDepth * fade) >> 8;
+        const int pitchDepth = (Scale99(pitchModDepth) * fade) >> 8;
         const int magnitude = ((lfoValue < 0 ? -lfoValue : lfoValue) * pitchModSensitivity) >> 8;
         pitchMod = ((lfoValue < 0 ? -magnitude : magnitude) * pitchDepth) >> 1;
     }
@@ -793,8 +793,8 @@ NoteRenderer::NoteRenderer(const PackedVoice& voice, int note, int velocity, int
 
     const int speed = Field(voice[packed::kLfoSpeed], 0x7F, 99);
     const int delay = Field(voice[packed::kLfoDelay], 0x7F, 99);
-    s.pitchModDepth = Scale99(Field(voice[packed::kLfoPitchDepth], 0x7F, 99));
-    s.ampModDepth = Scale99(Field(voice[packed::kLfoAmpDepth], 0x7F, 99));
+    s.pitchModDepth = Field(voice[packed::kLfoPitchDepth], 0x7F, 99);
+    s.ampModDepth = Field(voice[packed::kLfoAmpDepth], 0x7F, 99);
     const std::uint8_t lfoByte = voice[packed::kLfoSyncWavePms];
     s.wave = static_cast<LfoWave>(Field(static_cast<std::uint8_t>(lfoByte >> 1), 0x07, 5));
     s.pitchModSensitivity = kPitchModSensitivity[static_cast<std::size_t>((lfoByte >> 4) & 0x07)];
