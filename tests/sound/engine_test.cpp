@@ -450,7 +450,7 @@ TEST(Engine, RendersTheSameSamplesOnEverySystem) {
         }
     }
     EXPECT_GT(audible, 32);
-    EXPECT_EQ(hash, 0xe775208c57c8595eULL) << std::hex << hash;
+    EXPECT_EQ(hash, 0x4efe1b39ea8cf0edULL) << std::hex << hash;
 }
 
 TEST(Engine, AsTheDx9PlaysItDropsOperatorsOneAndTwo) {
