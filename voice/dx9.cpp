@@ -153,6 +153,15 @@ PackedVoice Dx9RoundTrip(const PackedVoice& voice, int memory) {
     return back;
 }
 
+PackedVoice Dx9KeptVoice(const PackedVoice& voice) {
+    PackedVoice kept = Dx9RoundTrip(voice, 1);
+    for (std::size_t i = 0; i < kNameLength; ++i) {
+        const Parameter& character = ParameterAt(unpacked::kName + i);
+        WriteParameter(kept, character, ReadParameter(voice, character));
+    }
+    return kept;
+}
+
 std::uint64_t Dx9Fingerprint(const PackedVoice& voice) {
     const PackedVoice back = Dx9RoundTrip(voice, 1);
     return Fnv1a64(std::span(back).first(packed::kName));

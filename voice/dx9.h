@@ -88,6 +88,10 @@ std::vector<Dx9Change> Dx9Changes(const PackedVoice& voice);
 // gives it back unchanged.
 PackedVoice Dx9RoundTrip(const PackedVoice& voice, int memory);
 
+// The voice as the DX9 keeps it, under its own name: the round trip with the record's name
+// (seven bits a character) in place of the DX9's. What an editor writes back.
+PackedVoice Dx9KeptVoice(const PackedVoice& voice);
+
 // A 64-bit FNV-1a hash of the round trip without its name: equal for two voices exactly
 // when they are the same voice on a DX9 (short of a hash collision).
 std::uint64_t Dx9Fingerprint(const PackedVoice& voice);

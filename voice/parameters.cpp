@@ -445,7 +445,7 @@ std::optional<std::string> AssignParameter(PackedVoice& voice, std::string_view 
     }
     const Parameter* p = FindParameter(name);
     if (p == nullptr || p->kind == K::NameCharacter)
-        return "unknown parameter \"" + std::string(name) + "\"";
+        return "unknown parameter \"" + std::string(name) + "\" (show lists the names)";
     if (!Dx9Edits(*p))
         return std::string(name) + " is not kept by the DX9";
     const std::optional<int> value = ParseParameter(*p, text);
