@@ -22,6 +22,7 @@ namespace korvane {
 inline constexpr int kDx9OperatorCount = 4;
 
 // Asked before a voice the DX9 refuses is opened: "Fit" fits it first, "Cancel" opens nothing.
+inline constexpr std::string_view kEditVoiceTitle = "Edit Voice";
 inline constexpr std::string_view kEditFitAnswer = "Fit";
 inline constexpr std::string_view kEditCancelAnswer = "Cancel";
 std::string EditRefusedQuestion(int dx7Algorithm);

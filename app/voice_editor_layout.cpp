@@ -211,6 +211,54 @@ void BottomRow(Builder& b) {
     button("Cancel", EditorAction::Cancel, kWidth - kMargin - 50, 50);
 }
 
+std::string ActionName(EditorAction action) {
+    switch (action) {
+        case EditorAction::None:
+            return {};
+        case EditorAction::OperatorOn:
+            return "on";
+        case EditorAction::CopyOperator:
+            return "copy";
+        case EditorAction::PasteOperator:
+            return "paste";
+        case EditorAction::PasteEnvelope:
+            return "pasteEnvelope";
+        case EditorAction::PlayNoteNumber:
+            return "note";
+        case EditorAction::PlayVelocity:
+            return "velocity";
+        case EditorAction::Play:
+            return "play";
+        case EditorAction::Compare:
+            return "compare";
+        case EditorAction::SendChanges:
+            return "sendChanges";
+        case EditorAction::Ok:
+            return "ok";
+        case EditorAction::Cancel:
+            return "cancel";
+    }
+    return {};
+}
+
+// Every control that does something is named after it.
+void NameControls(EditorLayout& layout) {
+    constexpr const char* kPictureNames[] = {"", "algorithmPicture", "envelopePicture",
+                                             "scalingPicture"};
+    for (EditorControl& c : layout.controls) {
+        if (c.parameter != nullptr)
+            c.name = std::string(c.parameter->name);
+        else if (c.picture != EditorPicture::None)
+            c.name = kPictureNames[static_cast<int>(c.picture)];
+        else if (c.kind == EditorControlKind::Text)
+            c.name = "name";
+        else
+            c.name = ActionName(c.action);
+        if (!c.name.empty() && c.parameter == nullptr && c.dx9Operator != 0)
+            c.name += "." + std::to_string(c.dx9Operator);
+    }
+}
+
 EditorLayout Build() {
     Builder b;
     b.layout.title = "Edit Voice";
@@ -221,6 +269,7 @@ EditorLayout Build() {
     for (int op = 1; op <= kDx9OperatorCount; ++op)
         OperatorGroup(b, op);
     BottomRow(b);
+    NameControls(b.layout);
     return std::move(b.layout);
 }
 

@@ -43,6 +43,9 @@ enum class EditorAction {
 struct EditorControl {
     EditorControlKind kind = EditorControlKind::Label;
     int id = 0;  // unique within the dialog, from kFirstEditorControlId
+    // What tests and tools find it by: the parameter's name ("op1.level"), or the action's
+    // ("ok", "copy.2", "envelopePicture.3"); empty for groups and labels.
+    std::string name;
     std::string text;
     int x = 0;
     int y = 0;
