@@ -194,7 +194,7 @@ Picture ScalingPicture(const PackedVoice& voice, int dx9Operator) {
     const auto level = [&](const PackedVoice& v, int key) {
         // The transpose moves the keys the scaling sees; the picture is over the keys played.
         const std::vector<std::int16_t> samples = sound::RenderNote(
-            OperatorProbe(v, dx9Operator), {key, 127, 40, 0, kEnvelopeSampleRate});
+            OperatorProbe(v, dx9Operator), {key, 127, 16, 0, kEnvelopeSampleRate});
         return Peak(samples, samples.size() / 2, samples.size());
     };
     Picture picture;

@@ -71,8 +71,13 @@ TEST(VoiceEditorLayout, PlacesEveryControlInTheDialogWithoutOverlapOnce) {
     whole.height = layout.height;
     std::vector<const EditorControl*> groups;
     std::set<int> ids;
+    std::set<std::string> names;
     for (const EditorControl& c : layout.controls) {
         EXPECT_TRUE(Inside(c, whole)) << c.id << " " << c.text;
+        EXPECT_TRUE(c.name.empty() || names.insert(c.name).second) << c.name << " twice";
+        EXPECT_EQ(c.name.empty(),
+                  c.kind == EditorControlKind::Group || c.kind == EditorControlKind::Label)
+            << c.id << " " << c.text;
         EXPECT_TRUE(ids.insert(c.id).second);
         EXPECT_EQ(ControlById(layout, c.id), &c);
         if (c.kind == EditorControlKind::Group)

@@ -80,6 +80,7 @@ VoiceEditorDialog::VoiceEditorDialog(QWidget* owner, VoiceEditorSession& session
     setWindowTitle(Text(layout.title));
     const DialogUnits units(font());
     MakeFixedDialog(this, units.Size(layout.width, layout.height));
+    refreshing_ = true;  // the controls' own signals while they are made are no user's changes
     // Groups first, so that the controls inside them lie above their frames.
     for (const EditorControl& control : layout.controls) {
         if (control.kind == EditorControlKind::Group)
@@ -89,6 +90,7 @@ VoiceEditorDialog::VoiceEditorDialog(QWidget* owner, VoiceEditorSession& session
         if (control.kind != EditorControlKind::Group)
             Create(control, start);
     }
+    refreshing_ = false;
     Refresh();
 }
 
@@ -229,6 +231,10 @@ void VoiceEditorDialog::Refresh() {
     const EditorControlStates states = session_.States(false);
     const PackedVoice heard = session_.HeardVoice();
     const EnvelopeNote note = PlayedNote();
+    const bool redraw = !drawnVoice_ || *drawnVoice_ != heard || drawnNote_.note != note.note ||
+                        drawnNote_.velocity != note.velocity;
+    drawnVoice_ = heard;
+    drawnNote_ = note;
     for (const EditorControl& control : VoiceEditorLayout().controls) {
         QWidget* widget = widgets_.at(control.id);
         if (control.parameter != nullptr) {
@@ -251,7 +257,7 @@ void VoiceEditorDialog::Refresh() {
             if (edit->text().trimmed() != name)
                 edit->setText(name);
             edit->setEnabled(states.valuesEnabled);
-        } else if (control.picture != EditorPicture::None) {
+        } else if (control.picture != EditorPicture::None && redraw) {
             auto* picture = static_cast<PictureWidget*>(widget);
             switch (control.picture) {
                 case EditorPicture::Algorithm:

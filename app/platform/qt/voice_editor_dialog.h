@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include <QDialog>
@@ -42,6 +43,9 @@ class VoiceEditorDialog final : public QDialog {
 
     VoiceEditorSession& session_;
     std::map<int, QWidget*> widgets_;  // by control id
+    // What the pictures were last drawn from: they are measured again only when it changes.
+    std::optional<PackedVoice> drawnVoice_;
+    EnvelopeNote drawnNote_;
     bool refreshing_ = false;
 };
 

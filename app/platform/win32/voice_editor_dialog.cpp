@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct EditorData {
     VoiceEditorSession& session;
     const EditorStart& start;
     std::map<int, Picture> pictures;  // by control id
+    // What the pictures were last drawn from: they are measured again only when it changes.
+    std::optional<PackedVoice> drawnVoice;
+    EnvelopeNote drawnNote;
     bool refreshing = false;
     bool accepted = false;
 };
@@ -80,13 +84,21 @@ void Create(HWND dialog, const EditorControl& c, EditorData& data) {
             control = Make(dialog, c, L"STATIC", SS_LEFT, c.height);
             break;
         case EditorControlKind::Number: {
+            // The field and, in its last units, narrow arrows beside it: the arrows' own width
+            // would leave a two-digit field too little room to type in.
+            constexpr int kArrowsUnits = 6;
             control =
-                Make(dialog, c, L"EDIT", WS_TABSTOP | ES_NUMBER | ES_RIGHT | WS_BORDER, c.height);
+                Make(dialog, c, L"EDIT",
+                     WS_TABSTOP | ES_NUMBER | ES_RIGHT | ES_AUTOHSCROLL | WS_BORDER, c.height);
+            RECT field = Place(dialog, c, c.height);
+            RECT arrowsWidth{0, 0, kArrowsUnits, 0};
+            MapDialogRect(dialog, &arrowsWidth);
+            const int arrowsLeft = field.right - arrowsWidth.right;
+            SetWindowPos(control, nullptr, 0, 0, arrowsLeft - field.left, field.bottom - field.top,
+                         SWP_NOMOVE | SWP_NOZORDER);
             HWND arrows = CreateWindowExW(
-                0, UPDOWN_CLASSW, L"",
-                WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS |
-                    UDS_NOTHOUSANDS,
-                0, 0, 0, 0, dialog,
+                0, UPDOWN_CLASSW, L"", WS_CHILD | WS_VISIBLE | UDS_ARROWKEYS | UDS_NOTHOUSANDS,
+                arrowsLeft, field.top, arrowsWidth.right, field.bottom - field.top, dialog,
                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id + kArrowsIdOffset)),
                 GetModuleHandleW(nullptr), nullptr);
             SendMessageW(arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(control), 0);
@@ -95,6 +107,8 @@ void Create(HWND dialog, const EditorControl& c, EditorData& data) {
             const int initial = c.action == EditorAction::PlayNoteNumber ? kPlayNoteDefault
                                 : c.action == EditorAction::PlayVelocity ? kPlayVelocityDefault
                                                                          : c.lowest;
+            // The arrows step the field's own value (UDN_DELTAPOS below): they keep none of
+            // their own, which Wine's would write over what is being typed.
             SetDlgItemInt(dialog, c.id, static_cast<UINT>(initial), FALSE);
             break;
         }
@@ -151,14 +165,21 @@ void Refresh(HWND dialog, EditorData& data) {
     const EditorControlStates states = session.States(false);
     const PackedVoice heard = session.HeardVoice();
     const EnvelopeNote note = PlayedNote(dialog);
+    const bool redraw = !data.drawnVoice || *data.drawnVoice != heard ||
+                        data.drawnNote.note != note.note ||
+                        data.drawnNote.velocity != note.velocity;
+    data.drawnVoice = heard;
+    data.drawnNote = note;
     for (const EditorControl& c : VoiceEditorLayout().controls) {
         HWND control = GetDlgItem(dialog, c.id);
         if (c.parameter != nullptr) {
             const int value = session.Value(*c.parameter);
             if (c.kind == EditorControlKind::Number) {
+                HWND arrows = GetDlgItem(dialog, c.id + kArrowsIdOffset);
                 if (static_cast<int>(GetDlgItemInt(dialog, c.id, nullptr, FALSE)) != value)
                     SetDlgItemInt(dialog, c.id, static_cast<UINT>(value), FALSE);
-                EnableWindow(GetDlgItem(dialog, c.id + kArrowsIdOffset), states.valuesEnabled);
+                if ((IsWindowEnabled(arrows) != FALSE) != states.valuesEnabled)
+                    EnableWindow(arrows, states.valuesEnabled);
             } else if (c.kind == EditorControlKind::Choice) {
                 const auto found = std::find(c.choiceValues.begin(), c.choiceValues.end(), value);
                 SendMessageW(control, CB_SETCURSEL,
@@ -180,7 +201,7 @@ void Refresh(HWND dialog, EditorData& data) {
             if (current != name)
                 SetWindowTextW(control, ToWide(name).c_str());
             EnableWindow(control, states.valuesEnabled);
-        } else if (c.picture != EditorPicture::None) {
+        } else if (c.picture != EditorPicture::None && redraw) {
             Picture& picture = data.pictures[c.id];
             if (c.picture == EditorPicture::Algorithm)
                 picture = AlgorithmPicture(session.Value(ParameterAt(unpacked::kAlgorithm)));
@@ -202,46 +223,66 @@ void Refresh(HWND dialog, EditorData& data) {
     data.refreshing = false;
 }
 
-// What a control's notification does; true when the dialog ended.
-bool Act(HWND dialog, EditorData& data, const EditorControl& c, WORD code) {
+// The numbers and the name as typed, each given to the session: OK keeps what the fields
+// show even where an edit sent no change notification.
+void CommitTyped(HWND dialog, EditorData& data) {
+    for (const EditorControl& c : VoiceEditorLayout().controls) {
+        if (c.kind == EditorControlKind::Number && c.parameter != nullptr) {
+            BOOL read = FALSE;
+            const UINT value = GetDlgItemInt(dialog, c.id, &read, FALSE);
+            if (read)
+                data.session.SetValue(*c.parameter, static_cast<int>(value));
+        } else if (c.kind == EditorControlKind::Text) {
+            wchar_t typed[16]{};
+            GetDlgItemTextW(dialog, c.id, typed, 16);
+            data.session.SetName(ToUtf8(typed));
+        }
+    }
+}
+
+// What a control's notification did.
+enum class Acted { Nothing, Changed, Ended };
+
+Acted Act(HWND dialog, EditorData& data, const EditorControl& c, WORD code) {
     VoiceEditorSession& session = data.session;
     if (c.parameter != nullptr) {
         int value = 0;
         if (c.kind == EditorControlKind::Number) {
             if (code != EN_CHANGE)
-                return false;
+                return Acted::Nothing;
             BOOL read = FALSE;
             value = static_cast<int>(GetDlgItemInt(dialog, c.id, &read, FALSE));
             if (!read)
-                return false;
+                return Acted::Nothing;
         } else if (c.kind == EditorControlKind::Choice) {
             if (code != CBN_SELCHANGE)
-                return false;
+                return Acted::Nothing;
             const LRESULT index = SendDlgItemMessageW(dialog, c.id, CB_GETCURSEL, 0, 0);
             if (index < 0 || static_cast<std::size_t>(index) >= c.choiceValues.size())
-                return false;
+                return Acted::Nothing;
             value = c.choiceValues[static_cast<std::size_t>(index)];
         } else {
             if (code != BN_CLICKED)
-                return false;
+                return Acted::Nothing;
             value = IsDlgButtonChecked(dialog, c.id) == BST_CHECKED ? 1 : 0;
         }
         session.SetValue(*c.parameter, value);
-        return false;
+        return Acted::Changed;
     }
     if (c.kind == EditorControlKind::Text) {
         if (code == EN_CHANGE) {
             wchar_t typed[16]{};
             GetDlgItemTextW(dialog, c.id, typed, 16);
             session.SetName(ToUtf8(typed));
+            return Acted::Changed;
         }
-        return false;
+        return Acted::Nothing;
     }
     if (c.kind == EditorControlKind::Number && code != EN_CHANGE)
-        return false;
+        return Acted::Nothing;
     if ((c.kind == EditorControlKind::Button || c.kind == EditorControlKind::Check) &&
         code != BN_CLICKED)
-        return false;
+        return Acted::Nothing;
     switch (c.action) {
         case EditorAction::OperatorOn:
             session.SetOperatorOn(c.dx9Operator, IsDlgButtonChecked(dialog, c.id) == BST_CHECKED);
@@ -259,16 +300,17 @@ bool Act(HWND dialog, EditorData& data, const EditorControl& c, WORD code) {
             session.SetCompare(IsDlgButtonChecked(dialog, c.id) == BST_CHECKED);
             break;
         case EditorAction::Ok:
+            CommitTyped(dialog, data);
             data.accepted = true;
             EndDialog(dialog, IDOK);
-            return true;
+            return Acted::Ended;
         case EditorAction::Cancel:
             EndDialog(dialog, IDCANCEL);
-            return true;
+            return Acted::Ended;
         default:
-            break;
+            return Acted::Nothing;
     }
-    return false;
+    return Acted::Changed;
 }
 
 void Paint(const DRAWITEMSTRUCT& item, const Picture& picture) {
@@ -321,6 +363,8 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     switch (message) {
         case WM_INITDIALOG: {
             const EditorLayout& layout = VoiceEditorLayout();
+            // The controls' own notifications while they are made are no user's changes.
+            data->refreshing = true;
             for (const EditorControl& c : layout.controls) {
                 if (c.kind == EditorControlKind::Group)
                     Create(dialog, c, *data);
@@ -337,6 +381,7 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
                 if (label != nullptr && label->kind == EditorControlKind::Label)
                     SetDlgItemTextW(dialog, label->id, ToWide(label->text + " *").c_str());
             }
+            data->refreshing = false;
             Refresh(dialog, *data);
             return TRUE;
         }
@@ -348,6 +393,7 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
                 return TRUE;
             }
             if (LOWORD(wParam) == IDOK) {
+                CommitTyped(dialog, *data);
                 data->accepted = true;
                 EndDialog(dialog, IDOK);
                 return TRUE;
@@ -355,8 +401,26 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
             const EditorControl* c = ControlById(VoiceEditorLayout(), LOWORD(wParam));
             if (c == nullptr)
                 return FALSE;
-            if (!Act(dialog, *data, *c, HIWORD(wParam)))
+            // Only a change is shown again: refreshing on every notification would overwrite a
+            // field while it is being typed in.
+            if (Act(dialog, *data, *c, HIWORD(wParam)) == Acted::Changed)
                 Refresh(dialog, *data);
+            return TRUE;
+        }
+        case WM_NOTIFY: {
+            // An arrow clicked: the field's value one step on, held to its range, as if typed.
+            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            if (data == nullptr || header == nullptr || header->code != UDN_DELTAPOS)
+                return FALSE;
+            const EditorControl* c = ControlById(
+                VoiceEditorLayout(), static_cast<int>(header->idFrom) - kArrowsIdOffset);
+            if (c == nullptr || c->kind != EditorControlKind::Number)
+                return FALSE;
+            const auto* step = reinterpret_cast<const NMUPDOWN*>(lParam);
+            const int now = static_cast<int>(GetDlgItemInt(dialog, c->id, nullptr, FALSE));
+            const int value = std::clamp(now + step->iDelta, c->lowest, c->highest);
+            SetDlgItemInt(dialog, c->id, static_cast<UINT>(value), FALSE);
+            SetWindowLongPtrW(dialog, DWLP_MSGRESULT, TRUE);  // the arrows keep no value
             return TRUE;
         }
         case WM_DRAWITEM: {
@@ -379,7 +443,7 @@ INT_PTR CALLBACK EditorProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 bool RunVoiceEditorDialog(HINSTANCE instance, HWND owner, VoiceEditorSession& session,
                           const EditorStart& start) {
     EnsureCommonControls();
-    EditorData data{session, start, {}, false, false};
+    EditorData data{session, start, {}, std::nullopt, {}, false, false};
     const std::vector<DWORD> frame = DialogTemplate(VoiceEditorLayout());
     DialogBoxIndirectParamW(instance, reinterpret_cast<LPCDLGTEMPLATEW>(frame.data()), owner,
                             EditorProc, reinterpret_cast<LPARAM>(&data));

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include "app/voice_editor.h"
+#include "app/voice_editor_layout.h"
 
 namespace korvane::win32 {
 
