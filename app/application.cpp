@@ -160,6 +160,10 @@ void Application::Command(MainWindowId id, Notification notification) {
             StopFit();
             Preview(sound::Playback::Original);
             break;
+        case MainWindowId::MenuEditVoice:
+            StopFit();
+            EditVoice();
+            break;
         case MainWindowId::MenuFitToDx9: {
             StopFit();
             const MainWindowId list = platform_.FocusedListId();
@@ -472,6 +476,33 @@ void Application::SelectInFocusedList(Selecting which) {
 
 void Application::Preview(sound::Playback playback) {
     PreviewSelectedEntry(audio_, FocusedStore(), playback, output_);
+}
+
+void Application::EditVoice() {
+    const MainWindowId list = platform_.FocusedListId();
+    const StoreRef store = StoreOf(list);
+    const std::vector<int> selected = store.list.SelectedPositions();
+    if (selected.size() != 1 || static_cast<std::size_t>(selected.front()) >= store.records.size())
+        return;
+    const int position = selected.front();
+    const EditorStart start =
+        StartEditing(store.records[static_cast<std::size_t>(position)], [this](std::string_view q) {
+            const BoxAnswer answer = platform_.ShowMessageBox(
+                BoxOwner::MainWindow, q, kEditVoiceTitle, BoxIcon::Question, BoxButtons::YesNo);
+            return std::string(answer == BoxAnswer::Yes ? kEditFitAnswer : kEditCancelAnswer);
+        });
+    if (!start.voice)
+        return;
+    VoiceEditorSession session(*start.voice);
+    if (!platform_.RunVoiceEditor(session, start))
+        return;
+    if (ReplaceEntryVoice(store, position, session.Result())) {
+        output_.AppendOutput(store.list.Label(position) + " : edited\r\n");
+        if (list == MainWindowId::SetList)
+            library_->setModified = true;
+    }
+    platform_.ShowSetModified(library_->setModified);
+    ShowDx9Marks();
 }
 
 void Application::ShowDx9Marks() {

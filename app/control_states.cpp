@@ -47,6 +47,7 @@ ControlStates ComputeControlStates(const ControlInputs& in) {
         {MainWindowId::MenuPreviewAsDx9, focusedOnePicked},
         {MainWindowId::MenuPreviewOriginal, focusedOnePicked},
         {MainWindowId::MenuFitToDx9, focusedPicked && fitIdle},
+        {MainWindowId::MenuEditVoice, focusedOnePicked && fitIdle},
     }};
 }
 

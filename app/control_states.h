@@ -30,7 +30,7 @@ struct ControlState {
     bool enabled;
 };
 
-inline constexpr int kGovernedControlCount = 21;
+inline constexpr int kGovernedControlCount = 22;
 using ControlStates = std::array<ControlState, kGovernedControlCount>;
 
 // Every governed control with its state; the result depends on the inputs alone.

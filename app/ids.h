@@ -64,6 +64,7 @@ enum class MainWindowId : int {
     MenuPreviewAsDx9 = IDM_PREVIEW_AS_DX9,       // Edit > Preview as DX9 (Ctrl+P)
     MenuPreviewOriginal = IDM_PREVIEW_ORIGINAL,  // Edit > Preview Original (Ctrl+Shift+P)
     MenuFitToDx9 = IDM_FIT_TO_DX9,               // Edit > Fit to DX9 (Ctrl+T)
+    MenuEditVoice = IDM_EDIT_VOICE,              // Edit > Edit Voice... (Ctrl+E)
 };
 
 // "Rename Patch" (136).
@@ -183,6 +184,7 @@ inline constexpr NamedId<MainWindowId> kMainWindowIds[] = {
     {MainWindowId::MenuPreviewAsDx9, "previewAsDx9Action", IdKind::MenuItem},
     {MainWindowId::MenuPreviewOriginal, "previewOriginalAction", IdKind::MenuItem},
     {MainWindowId::MenuFitToDx9, "fitToDx9Action", IdKind::MenuItem},
+    {MainWindowId::MenuEditVoice, "editVoiceAction", IdKind::MenuItem},
 };
 
 inline constexpr NamedId<RenameId> kRenameIds[] = {

@@ -72,6 +72,7 @@
 #define IDM_PREVIEW_AS_DX9 32811
 #define IDM_PREVIEW_ORIGINAL 32812
 #define IDM_FIT_TO_DX9 32813
+#define IDM_EDIT_VOICE 32814
 
 // "Rename Patch" (IDD_RENAME). Its OK and Cancel are buttons of its own; Esc gives IDCANCEL.
 #define IDC_RENAME_ESCAPE 2

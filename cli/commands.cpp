@@ -5,9 +5,10 @@
 namespace korvane::cli {
 
 std::span<const CommandSpec* const> Commands() {
-    static constexpr std::array<const CommandSpec*, 9> kCommands{
-        &kImportCommand, &kSaveCommand, &kDevicesCommand, &kSendCommand,   &kPlayNoteCommand,
-        &kCheckCommand,  &kFitCommand,  &kReceiveCommand, &kRenderCommand,
+    static constexpr std::array<const CommandSpec*, 11> kCommands{
+        &kImportCommand,   &kSaveCommand,  &kDevicesCommand, &kSendCommand,
+        &kPlayNoteCommand, &kCheckCommand, &kFitCommand,     &kReceiveCommand,
+        &kRenderCommand,   &kShowCommand,  &kSetCommand,
     };
     return kCommands;
 }

@@ -40,6 +40,8 @@ extern const CommandSpec kCheckCommand;
 extern const CommandSpec kReceiveCommand;
 extern const CommandSpec kRenderCommand;
 extern const CommandSpec kFitCommand;
+extern const CommandSpec kShowCommand;
+extern const CommandSpec kSetCommand;
 
 // Every subcommand, in the order the program's usage lists them. A new command defines its
 // CommandSpec beside its code and takes one line in this table (commands.cpp).
@@ -60,5 +62,7 @@ int RunCheck(const Args& args, std::ostream& out, std::ostream& err);
 int RunReceive(const Args& args, std::ostream& out, std::ostream& err);
 int RunRender(const Args& args, std::ostream& out, std::ostream& err);
 int RunFit(const Args& args, std::ostream& out, std::ostream& err);
+int RunShow(const Args& args, std::ostream& out, std::ostream& err);
+int RunSet(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace korvane::cli

@@ -6,6 +6,7 @@
 #include "sound/algorithms.h"
 #include "sound/tables.h"
 #include "voice/dx9.h"
+#include "voice/parameters.h"
 
 namespace korvane::sound {
 
@@ -161,12 +162,6 @@ const OutputTables& Output() {
     return tables;
 }
 
-// A field of the record as the instrument reads it: masked to its bits, then held to its
-// range.
-int Field(std::uint8_t byte, int mask, int highest) {
-    return std::min(byte & mask, highest);
-}
-
 struct OperatorSettings {
     std::array<int, 4> rates{};
     std::array<int, 4> levels{};
@@ -185,28 +180,29 @@ struct OperatorSettings {
     int detune = 7;
 };
 
-// Operator n (1-6) of a packed record.
+// Operator n (1-6) of a packed record, each field as the parameter table reads it.
 OperatorSettings ReadOperator(const PackedVoice& voice, int n) {
-    const std::uint8_t* op =
-        voice.data() + static_cast<std::size_t>(kOperatorCount - n) * packed::kOperatorBlockSize;
+    const auto read = [&](std::size_t field) {
+        return ReadParameter(voice, OperatorParameter(n, field));
+    };
     OperatorSettings s;
     for (std::size_t i = 0; i < 4; ++i) {
-        s.rates[i] = Field(op[packed::kEgRate1 + i], 0x7F, 99);
-        s.levels[i] = Field(op[packed::kEgLevel1 + i], 0x7F, 99);
+        s.rates[i] = read(unpacked::kEgRate1 + i);
+        s.levels[i] = read(unpacked::kEgLevel1 + i);
     }
-    s.breakPoint = Field(op[packed::kBreakPoint], 0x7F, 99);
-    s.leftDepth = Field(op[packed::kLeftDepth], 0x7F, 99);
-    s.rightDepth = Field(op[packed::kRightDepth], 0x7F, 99);
-    s.leftCurve = op[packed::kCurves] & 0x03;
-    s.rightCurve = (op[packed::kCurves] >> 2) & 0x03;
-    s.rateScaling = op[packed::kRateScalingDetune] & 0x07;
-    s.detune = Field(static_cast<std::uint8_t>(op[packed::kRateScalingDetune] >> 3), 0x0F, 14);
-    s.ampModSensitivity = op[packed::kAmsVelocity] & 0x03;
-    s.velocitySensitivity = (op[packed::kAmsVelocity] >> 2) & 0x07;
-    s.outputLevel = Field(op[packed::kOutputLevel], 0x7F, 99);
-    s.fixedFrequency = (op[packed::kModeCoarse] & 0x01) != 0;
-    s.coarse = (op[packed::kModeCoarse] >> 1) & 0x1F;
-    s.fine = Field(op[packed::kFine], 0x7F, 99);
+    s.breakPoint = read(unpacked::kBreakPoint);
+    s.leftDepth = read(unpacked::kLeftDepth);
+    s.rightDepth = read(unpacked::kRightDepth);
+    s.leftCurve = read(unpacked::kLeftCurve);
+    s.rightCurve = read(unpacked::kRightCurve);
+    s.rateScaling = read(unpacked::kRateScaling);
+    s.detune = read(unpacked::kDetune);
+    s.ampModSensitivity = read(unpacked::kAmpModSensitivity);
+    s.velocitySensitivity = read(unpacked::kVelocitySensitivity);
+    s.outputLevel = read(unpacked::kOutputLevel);
+    s.fixedFrequency = read(unpacked::kOscillatorMode) != 0;
+    s.coarse = read(unpacked::kCoarse);
+    s.fine = read(unpacked::kFine);
     return s;
 }
 
@@ -733,13 +729,13 @@ NoteRenderer::NoteRenderer(const PackedVoice& voice, int note, int velocity, int
     s.couplingStep = (kCouplingCorner + s.sampleRate / 2) / s.sampleRate;
     const int key = std::clamp(note, 0, 127);
     const int strength = std::clamp(velocity, 1, 127);
-    const int transpose = Field(voice[packed::kTranspose], 0x7F, 48);
+    const int transpose = ReadParameter(voice, unpacked::kTranspose);
     s.note = key + transpose - 24;
 
-    s.algorithm = kAlgorithms[static_cast<std::size_t>(voice[packed::kAlgorithm] & 0x1F)];
+    s.algorithm = kAlgorithms[static_cast<std::size_t>(ReadParameter(voice, unpacked::kAlgorithm))];
     s.feedbackInto = s.algorithm.feedbackInto - 1;
     s.feedbackFrom = s.algorithm.feedbackFrom - 1;
-    s.feedback = voice[packed::kFeedbackKeySync] & 0x07;
+    s.feedback = ReadParameter(voice, unpacked::kFeedback);
     for (std::size_t i = 0; i < kOperatorCount; ++i) {
         for (std::size_t j = 0; j < kOperatorCount; ++j) {
             if (s.algorithm.modulators[i] & (1u << j))
@@ -782,8 +778,8 @@ NoteRenderer::NoteRenderer(const PackedVoice& voice, int note, int velocity, int
     }
 
     for (std::size_t stage = 0; stage < 4; ++stage) {
-        const int level = Field(voice[packed::kPitchEgLevel1 + stage], 0x7F, 99);
-        const int rate = Field(voice[packed::kPitchEgRate1 + stage], 0x7F, 99);
+        const int level = ReadParameter(voice, unpacked::kPitchEgLevel1 + stage);
+        const int rate = ReadParameter(voice, unpacked::kPitchEgRate1 + stage);
         s.pitchTargets[stage] = kPitchEgLevel[static_cast<std::size_t>(level)] * 128;
         s.pitchRates[stage] = kPitchEgRate[static_cast<std::size_t>(rate)];
     }
@@ -791,19 +787,19 @@ NoteRenderer::NoteRenderer(const PackedVoice& voice, int note, int velocity, int
     s.pitchStep = 0;
     s.keyWord = KeyWord(s.note);
 
-    const int speed = Field(voice[packed::kLfoSpeed], 0x7F, 99);
-    const int delay = Field(voice[packed::kLfoDelay], 0x7F, 99);
-    s.pitchModDepth = Field(voice[packed::kLfoPitchDepth], 0x7F, 99);
-    s.ampModDepth = Field(voice[packed::kLfoAmpDepth], 0x7F, 99);
-    const std::uint8_t lfoByte = voice[packed::kLfoSyncWavePms];
-    s.wave = static_cast<LfoWave>(Field(static_cast<std::uint8_t>(lfoByte >> 1), 0x07, 5));
-    s.pitchModSensitivity = kPitchModSensitivity[static_cast<std::size_t>((lfoByte >> 4) & 0x07)];
+    const int speed = ReadParameter(voice, unpacked::kLfoSpeed);
+    const int delay = ReadParameter(voice, unpacked::kLfoDelay);
+    s.pitchModDepth = ReadParameter(voice, unpacked::kLfoPitchDepth);
+    s.ampModDepth = ReadParameter(voice, unpacked::kLfoAmpDepth);
+    s.wave = static_cast<LfoWave>(ReadParameter(voice, unpacked::kLfoWave));
+    s.pitchModSensitivity = kPitchModSensitivity[static_cast<std::size_t>(
+        ReadParameter(voice, unpacked::kPitchModSensitivity))];
     // The LFO's step a tick: 11 a step of the scaled speed, more steeply from 160.
     const int a = std::max(1, Scale99(speed));
     s.lfoStep = static_cast<std::uint16_t>(a < 160 ? 11 * a : a * (11 + ((a - 160) >> 2)));
     // Key sync starts the LFO just before the middle of its cycle; a free-running LFO is
     // wherever it is, here at the start.
-    s.lfoPhase = (lfoByte & 0x01) ? 0x7FFF : 0;
+    s.lfoPhase = ReadParameter(voice, unpacked::kLfoKeySync) != 0 ? 0x7FFF : 0;
     // The delay: the count's step a tick, and the fade's step once it is over. A delay of 0
     // leaves the LFO faded in.
     const int untilFade = 99 - delay;

@@ -379,7 +379,7 @@ TEST(Engine, RendersTheSameSamplesOnEverySystem) {
         }
     }
     EXPECT_GT(audible, 32);
-    EXPECT_EQ(hash, 0x8631bd86ec85fefdULL) << std::hex << hash;
+    EXPECT_EQ(hash, 0x49130fbf5555af34ULL) << std::hex << hash;
 }
 
 TEST(Engine, AsTheDx9PlaysItDropsOperatorsOneAndTwo) {

@@ -34,6 +34,7 @@
 #include "app/ids.h"
 #include "app/platform/qt/qt_dialogs.h"
 #include "app/platform/qt/receive_dialog.h"
+#include "app/platform/qt/voice_editor_dialog.h"
 
 namespace korvane::qt {
 
@@ -127,6 +128,7 @@ constexpr MenuEntry kEditMenu[] = {
     {MainWindowId::MenuPreviewAsDx9, "Preview as DX9", Qt::CTRL | Qt::Key_P},
     {MainWindowId::MenuPreviewOriginal, "Preview Original", Qt::CTRL | Qt::SHIFT | Qt::Key_P},
     {MainWindowId::MenuFitToDx9, "Fit to DX9", Qt::CTRL | Qt::Key_T},
+    {MainWindowId::MenuEditVoice, "Edit Voice...", Qt::CTRL | Qt::Key_E},
 };
 
 bool IsAccelerator(const QKeyEvent& key) {
@@ -546,6 +548,11 @@ bool MainWindow::RunSettingsDialog(Settings& settings) {
 void MainWindow::ShowAboutBox() {
     AboutDialog dialog(this);
     dialog.exec();
+}
+
+bool MainWindow::RunVoiceEditor(VoiceEditorSession& session, const EditorStart& start) {
+    VoiceEditorDialog dialog(this, session, start);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void MainWindow::RunReceiveDialog(ReceiveSession& session, std::optional<std::size_t> chosen) {
