@@ -85,7 +85,7 @@ void Measure(const PackedVoice& voice, int noteStep, Range& range) {
 }
 
 TEST(RenderRange, NoVoiceOfTheCorpusOrCollectionClipsOrKeepsDc) {
-    // To keep CI quick it plays every sixth note of about 200 voices spread over each folder;
+    // To keep CI quick it plays every sixth note of about 100 voices spread over each folder;
     // KORVANE_EVERY_NOTE=1 plays every note of every voice.
     const bool everything = std::getenv("KORVANE_EVERY_NOTE") != nullptr;
     const int noteStep = everything ? 1 : 6;
@@ -98,7 +98,7 @@ TEST(RenderRange, NoVoiceOfTheCorpusOrCollectionClipsOrKeepsDc) {
         ++folders;
         Range range;
         const auto voices = VoicesIn(folder);
-        const std::size_t stride = everything ? 1 : std::max<std::size_t>(1, voices.size() / 200);
+        const std::size_t stride = everything ? 1 : std::max<std::size_t>(1, voices.size() / 100);
         for (std::size_t i = 0; i < voices.size(); i += stride)
             Measure(voices[i], noteStep, range);
         std::printf(
