@@ -254,6 +254,10 @@ void Application::Command(MainWindowId id, Notification notification) {
             StopFit();
             Preview(sound::Playback::Original);
             break;
+        case MainWindowId::MenuEditVoice:
+            StopFit();
+            EditVoice();
+            break;
         case MainWindowId::MenuFitToDx9: {
             StopFit();
             const MainWindowId list = platform_.FocusedListId();
@@ -627,6 +631,37 @@ void Application::SelectInFocusedList(Selecting which) {
 
 void Application::Preview(sound::Playback playback) {
     PreviewSelectedEntry(audio_, FocusedStore(), playback, output_);
+}
+
+void Application::EditVoice() {
+    const MainWindowId list = platform_.FocusedListId();
+    const PatchStore& store = StoreOf(list);
+    const std::vector<int> selected = store.list.SelectedPositions();
+    if (selected.size() != 1 || selected.front() >= store.Count())
+        return;
+    const Entry entry = store[selected.front()];
+    const EditorStart start = StartEditing(entry.record, [this](std::string_view q) {
+        const BoxAnswer answer = platform_.ShowMessageBox(BoxOwner::MainWindow, q, kEditVoiceTitle,
+                                                          BoxIcon::Question, BoxButtons::YesNo);
+        return std::string(answer == BoxAnswer::Yes ? kEditFitAnswer : kEditCancelAnswer);
+    });
+    if (!start.voice)
+        return;
+    VoiceEditorSession session(*start.voice);
+    if (!platform_.RunVoiceEditor(session, start))
+        return;
+    // The entry keeps the name its list shows unless the editor's name field was changed.
+    const std::string openedName = VoiceEditorSession(*start.voice).Name();
+    const std::string name = session.Name() == openedName ? entry.name : session.Name();
+    const PackedVoice result = session.Result();
+    if (result == entry.record && name == entry.name)
+        return;
+    if (ApplyEdit(list, entry.id, result, name)) {
+        const std::optional<int> position = StoreOf(list).PositionOf(entry.id);
+        if (position)
+            output_.AppendOutput(EntryLabel(StoreOf(list)[*position]) + " : edited\r\n");
+    }
+    platform_.ShowSetModified(library_->setModified);
 }
 
 void Application::ShowDx9Marks() {

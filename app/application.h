@@ -163,6 +163,9 @@ class Application {
     PatchStore& FocusedStore();
     void SelectInFocusedList(Selecting which);
     void Preview(sound::Playback playback);
+    // Edit > Edit Voice...: the one selected entry of the focused list in the editor; OK puts
+    // the edited voice in the entry under its label.
+    void EditVoice();
     void ShowDx9Marks();
     void ResetToUntitled();
     void SetWindowTitle();

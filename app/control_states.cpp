@@ -53,6 +53,7 @@ ControlStates ComputeControlStates(const ControlInputs& in) {
         {MainWindowId::MenuUndo, in.canUndo},
         {MainWindowId::MenuRedo, in.canRedo},
         {MainWindowId::MenuRevertToOriginal, focusedRevertible},
+        {MainWindowId::MenuEditVoice, focusedOnePicked && fitIdle},
     }};
 }
 

@@ -70,6 +70,7 @@ enum class MainWindowId : int {
     MenuPrepareDx9 = IDM_PREPARE_DX9,               // DX9 > Prepare DX9
     MenuStoreOnDx9 = IDM_STORE_ON_DX9,              // DX9 > Store on the DX9 (the set's entry)
     MenuSelectOnDx9 = IDM_SELECT_ON_DX9,            // DX9 > Select on the DX9
+    MenuEditVoice = IDM_EDIT_VOICE,                 // Edit > Edit Voice... (Ctrl+E)
 };
 
 // "Rename Patch" (136).
@@ -197,6 +198,7 @@ inline constexpr NamedId<MainWindowId> kMainWindowIds[] = {
     {MainWindowId::MenuPrepareDx9, "prepareDx9Action", IdKind::MenuItem},
     {MainWindowId::MenuStoreOnDx9, "storeOnDx9Action", IdKind::MenuItem},
     {MainWindowId::MenuSelectOnDx9, "selectOnDx9Action", IdKind::MenuItem},
+    {MainWindowId::MenuEditVoice, "editVoiceAction", IdKind::MenuItem},
 };
 
 inline constexpr NamedId<RenameId> kRenameIds[] = {

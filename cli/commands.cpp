@@ -5,10 +5,11 @@
 namespace korvane::cli {
 
 std::span<const CommandSpec* const> Commands() {
-    static constexpr std::array<const CommandSpec*, 12> kCommands{
+    static constexpr std::array<const CommandSpec*, 14> kCommands{
         &kImportCommand,   &kSaveCommand,    &kDevicesCommand, &kSendCommand,
         &kPlayNoteCommand, &kCheckCommand,   &kFitCommand,     &kReceiveCommand,
-        &kRenderCommand,   &kPrepareCommand, &kStoreCommand,   &kSelectCommand,
+        &kRenderCommand,   &kShowCommand,    &kSetCommand,     &kPrepareCommand,
+        &kStoreCommand,    &kSelectCommand,
     };
     return kCommands;
 }

@@ -43,6 +43,8 @@ extern const CommandSpec kFitCommand;
 extern const CommandSpec kPrepareCommand;
 extern const CommandSpec kStoreCommand;
 extern const CommandSpec kSelectCommand;
+extern const CommandSpec kShowCommand;
+extern const CommandSpec kSetCommand;
 
 // Every subcommand, in the order the program's usage lists them. A new command defines its
 // CommandSpec beside its code and takes one line in this table (commands.cpp).
@@ -66,5 +68,7 @@ int RunStore(const Args& args, std::ostream& out, std::ostream& err);
 int RunSelect(const Args& args, std::ostream& out, std::ostream& err);
 int RunRender(const Args& args, std::ostream& out, std::ostream& err);
 int RunFit(const Args& args, std::ostream& out, std::ostream& err);
+int RunShow(const Args& args, std::ostream& out, std::ostream& err);
+int RunSet(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace korvane::cli

@@ -10,6 +10,7 @@
 #include "sound/algorithms.h"
 #include "sound/engine.h"
 #include "voice/dx9.h"
+#include "voice/parameters.h"
 
 namespace korvane {
 
@@ -39,63 +40,9 @@ constexpr std::uint8_t kAmsBits = 0x03;
 constexpr std::uint8_t kLfoKeySyncBit = 0x01;
 constexpr std::uint8_t kFeedbackBits = 0x07;
 
-// A field: the byte, the bits it occupies, the highest value it may hold.
-struct Field {
-    std::size_t offset;
-    int shift;
-    int bits;
-    int max;
-};
-
-constexpr Field kOperatorFields[] = {
-    {packed::kEgRate1, 0, 7, 99},
-    {packed::kEgRate1 + 1, 0, 7, 99},
-    {packed::kEgRate1 + 2, 0, 7, 99},
-    {packed::kEgRate1 + 3, 0, 7, 99},
-    {packed::kEgLevel1, 0, 7, 99},
-    {packed::kEgLevel1 + 1, 0, 7, 99},
-    {packed::kEgLevel1 + 2, 0, 7, 99},
-    {packed::kEgLevel1 + 3, 0, 7, 99},
-    {packed::kBreakPoint, 0, 7, 99},
-    {packed::kLeftDepth, 0, 7, 99},
-    {packed::kRightDepth, 0, 7, 99},
-    {packed::kCurves, 0, 2, 3},
-    {packed::kCurves, 2, 2, 3},
-    {packed::kRateScalingDetune, 0, 3, 7},
-    {packed::kRateScalingDetune, 3, 4, 14},
-    {packed::kAmsVelocity, 0, 2, 3},
-    {packed::kAmsVelocity, 2, 3, 7},
-    {packed::kOutputLevel, 0, 7, 99},
-    {packed::kModeCoarse, 0, 1, 1},
-    {packed::kModeCoarse, 1, 5, 31},
-    {packed::kFine, 0, 7, 99},
-};
-
-constexpr Field kVoiceFields[] = {
-    {packed::kPitchEgRate1, 0, 7, 99},      {packed::kPitchEgRate1 + 1, 0, 7, 99},
-    {packed::kPitchEgRate1 + 2, 0, 7, 99},  {packed::kPitchEgRate1 + 3, 0, 7, 99},
-    {packed::kPitchEgLevel1, 0, 7, 99},     {packed::kPitchEgLevel1 + 1, 0, 7, 99},
-    {packed::kPitchEgLevel1 + 2, 0, 7, 99}, {packed::kPitchEgLevel1 + 3, 0, 7, 99},
-    {packed::kAlgorithm, 0, 5, 31},         {packed::kFeedbackKeySync, 0, 3, 7},
-    {packed::kFeedbackKeySync, 3, 1, 1},    {packed::kLfoSpeed, 0, 7, 99},
-    {packed::kLfoDelay, 0, 7, 99},          {packed::kLfoPitchDepth, 0, 7, 99},
-    {packed::kLfoAmpDepth, 0, 7, 99},       {packed::kLfoSyncWavePms, 0, 1, 1},
-    {packed::kLfoSyncWavePms, 1, 3, 5},     {packed::kLfoSyncWavePms, 4, 3, 7},
-    {packed::kTranspose, 0, 6, 48},
-};
-
-int Get(const PackedVoice& v, std::size_t offset, int shift, int bits) {
-    return (v[offset] >> shift) & ((1 << bits) - 1);
-}
-
 void Set(PackedVoice& v, std::size_t offset, int shift, int bits, int value) {
     const int mask = ((1 << bits) - 1) << shift;
     v[offset] = static_cast<std::uint8_t>((v[offset] & ~mask) | ((value << shift) & mask));
-}
-
-void ReadField(const PackedVoice& in, PackedVoice& out, const Field& field, std::size_t base) {
-    const int value = std::min(Get(in, base + field.offset, field.shift, field.bits), field.max);
-    Set(out, base + field.offset, field.shift, field.bits, value);
 }
 
 std::size_t BlockOf(int dx7Operator) {
@@ -114,10 +61,10 @@ bool IsFixed(const PackedVoice& v, int op) {
     return (v[BlockOf(op) + packed::kModeCoarse] & kOscillatorModeBit) != 0;
 }
 int Coarse(const PackedVoice& v, int op) {
-    return Get(v, BlockOf(op) + packed::kModeCoarse, 1, 5);
+    return ReadParameter(v, OperatorParameter(op, unpacked::kCoarse));
 }
 void SetCoarse(PackedVoice& v, int op, int coarse) {
-    Set(v, BlockOf(op) + packed::kModeCoarse, 1, 5, coarse);
+    WriteParameter(v, OperatorParameter(op, unpacked::kCoarse), coarse);
 }
 int Fine(const PackedVoice& v, int op) {
     return v[BlockOf(op) + packed::kFine];
@@ -940,15 +887,7 @@ void TuneLevels(PackedVoice& voice, double& loss, const sound::Algorithm& target
 }  // namespace
 
 PackedVoice ReadAsDx9Would(const PackedVoice& voice, std::vector<FitOutOfRangeByte>* outOfRange) {
-    PackedVoice read{};
-    for (int op = 1; op <= 6; ++op) {
-        for (const Field& field : kOperatorFields)
-            ReadField(voice, read, field, BlockOf(op));
-    }
-    for (const Field& field : kVoiceFields)
-        ReadField(voice, read, field, 0);
-    for (std::size_t i = packed::kName; i < packed::kName + kNameLength; ++i)
-        read[i] = voice[i] & 0x7F;
+    const PackedVoice read = ReadVoice(voice);
     if (outOfRange != nullptr) {
         for (std::size_t i = 0; i < voice.size(); ++i) {
             if (read[i] != voice[i])

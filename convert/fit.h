@@ -127,8 +127,9 @@ struct FitOptions {
 
 FitResult FitToDx9(const PackedVoice& voice, const FitOptions& options = {});
 
-// The record as the DX9 reads it: every field masked to its bits and clamped to its range,
-// unused bits cleared. Each byte that changed is listed in `outOfRange` when given.
+// The record as the DX9 reads it (ReadVoice: every field through the parameter table, seven
+// bits held to its range, unused bits cleared). Each byte that changed is listed in `outOfRange`
+// when given.
 PackedVoice ReadAsDx9Would(const PackedVoice& voice,
                            std::vector<FitOutOfRangeByte>* outOfRange = nullptr);
 

@@ -25,7 +25,7 @@ esac
 build=${KORVANE_FUZZ_BUILD_DIR:-$root/build-fuzz}
 jobs=${KORVANE_FUZZ_JOBS:-2}
 corpus=${KORVANE_CORPUS_DIR:-$root/../shared/corpus}
-targets="import second_gen settings sysex_assembler render fit"
+targets="import second_gen settings sysex_assembler render fit parameters"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKORVANE_BUILD_FUZZ=ON -DKORVANE_BUILD_GUI=OFF -DKORVANE_BUILD_TESTS=OFF >/dev/null
@@ -75,6 +75,7 @@ seeds_for() {
     sysex_assembler) echo "$root/fuzz/seeds/sysex_assembler" ;;
     render) echo "$root/fuzz/seeds/render" ;;
     fit) echo "$root/fuzz/seeds/fit" ;;
+    parameters) echo "$root/fuzz/seeds/parameters" ;;
     esac
 }
 corpus_seeds=""

@@ -6,17 +6,11 @@
 
 #include "report/text.h"
 #include "voice/fnv1a.h"
+#include "voice/parameters.h"
 
 namespace korvane {
 
 namespace {
-
-constexpr std::size_t kPitchEgRates = 4;
-constexpr std::size_t kPitchEgLevels = 4;
-constexpr std::uint8_t kLfoKeySyncBit = 0x01;
-constexpr std::uint8_t kOscillatorModeBit = 0x01;
-constexpr std::uint8_t kVelocityBits = 0x1C;
-constexpr std::uint8_t kCurveBits = 0x0F;
 
 struct ChangeText {
     Dx9Change change;
@@ -39,28 +33,28 @@ constexpr ChangeText kChangeTexts[] = {
      "at +1 octave or more the DX9 replaces the LFO wave and pitch modulation sensitivity"},
 };
 
-const std::uint8_t* Block(const PackedVoice& voice, std::size_t block) {
-    return voice.data() + block * packed::kOperatorBlockSize;
-}
-
-// A dropped operator as the DX9 sends it back: everything 0 but detune 7.
-bool IsDx9DroppedOperator(const PackedVoice& voice, std::size_t block) {
-    const std::uint8_t* op = Block(voice, block);
-    for (std::size_t i = 0; i < packed::kOperatorBlockSize; ++i) {
-        const std::uint8_t expected =
-            i == packed::kRateScalingDetune ? dx9::kDroppedOperatorDetune : std::uint8_t{0};
-        if (op[i] != expected)
-            return false;
+// The change the DX9 makes when it drops a field of operators 3-6 or of the voice.
+std::optional<Dx9Change> DroppedFieldChange(ParameterKind kind) {
+    switch (kind) {
+        case ParameterKind::OscillatorMode:
+            return Dx9Change::FixedFrequencyBecomesRatio;
+        case ParameterKind::BreakPoint:
+            return Dx9Change::BreakPointDropped;
+        case ParameterKind::LeftDepth:
+            return Dx9Change::LeftDepthDropped;
+        case ParameterKind::LeftCurve:
+        case ParameterKind::RightCurve:
+            return Dx9Change::CurvesDropped;
+        case ParameterKind::VelocitySensitivity:
+            return Dx9Change::VelocitySensitivityDropped;
+        case ParameterKind::PitchEgRate:
+        case ParameterKind::PitchEgLevel:
+            return Dx9Change::PitchEnvelopeIgnored;
+        case ParameterKind::LfoKeySync:
+            return Dx9Change::LfoKeySyncDropped;
+        default:
+            return std::nullopt;
     }
-    return true;
-}
-
-bool AnyKeptOperator(const PackedVoice& voice, bool (*differs)(const std::uint8_t* op)) {
-    for (std::size_t block = 0; block < dx9::kKeptOperators; ++block) {
-        if (differs(Block(voice, block)))
-            return true;
-    }
-    return false;
 }
 
 void WriteName(PackedVoice& voice, int memory) {
@@ -76,7 +70,8 @@ void WriteName(PackedVoice& voice, int memory) {
 }  // namespace
 
 Dx9Verdict JudgeForDx9(const PackedVoice& voice) {
-    const std::uint8_t algorithm = voice[packed::kAlgorithm];
+    // The whole byte, as it reaches the DX9 (seven bits), must be one of its eight.
+    const int algorithm = ParameterBits(voice, ParameterAt(unpacked::kAlgorithm)) & 0x7F;
     Dx9Verdict verdict;
     verdict.algorithm = algorithm + 1;
     const auto found =
@@ -97,84 +92,74 @@ std::string_view Dx9ChangeText(Dx9Change change) {
 }
 
 std::vector<Dx9Change> Dx9Changes(const PackedVoice& voice) {
-    std::vector<Dx9Change> changes;
-    const bool operator2Lost = !IsDx9DroppedOperator(voice, dx9::kOperator2Block);
-    const bool operator1Lost = !IsDx9DroppedOperator(voice, dx9::kOperator1Block);
-    if (operator1Lost && operator2Lost)
-        changes.push_back(Dx9Change::OperatorsOneAndTwoDropped);
-    else if (operator1Lost)
-        changes.push_back(Dx9Change::OperatorOneDropped);
-    else if (operator2Lost)
-        changes.push_back(Dx9Change::OperatorTwoDropped);
-
-    if (AnyKeptOperator(voice, [](const std::uint8_t* op) {
-            return (op[packed::kModeCoarse] & kOscillatorModeBit) != 0;
-        }))
-        changes.push_back(Dx9Change::FixedFrequencyBecomesRatio);
-    if (AnyKeptOperator(voice, [](const std::uint8_t* op) {
-            return op[packed::kBreakPoint] != dx9::kBreakPoint;
-        }))
-        changes.push_back(Dx9Change::BreakPointDropped);
-    if (AnyKeptOperator(voice, [](const std::uint8_t* op) {
-            return op[packed::kLeftDepth] != dx9::kLeftDepth;
-        }))
-        changes.push_back(Dx9Change::LeftDepthDropped);
-    if (AnyKeptOperator(voice, [](const std::uint8_t* op) {
-            return (op[packed::kCurves] & kCurveBits) != dx9::kCurves;
-        }))
-        changes.push_back(Dx9Change::CurvesDropped);
-    if (AnyKeptOperator(voice, [](const std::uint8_t* op) {
-            return (op[packed::kAmsVelocity] & kVelocityBits) != 0;
-        }))
-        changes.push_back(Dx9Change::VelocitySensitivityDropped);
-
-    const auto rates = voice.begin() + packed::kPitchEgRate1;
-    const auto levels = voice.begin() + packed::kPitchEgLevel1;
-    if (!std::all_of(rates, rates + kPitchEgRates,
-                     [](std::uint8_t rate) { return rate == dx9::kPitchEgRate; }) ||
-        !std::all_of(levels, levels + kPitchEgLevels,
-                     [](std::uint8_t level) { return level == dx9::kPitchEgLevel; })) {
-        changes.push_back(Dx9Change::PitchEnvelopeIgnored);
+    constexpr std::size_t kChanges =
+        static_cast<std::size_t>(Dx9Change::LfoReplacedByTranspose) + 1;
+    std::array<bool, kChanges> found{};
+    bool operator1Lost = false;
+    bool operator2Lost = false;
+    for (const Parameter& p : Parameters()) {
+        if (p.dx9 != Dx9Treatment::Dropped || p.kind == ParameterKind::NameCharacter ||
+            ReadParameter(voice, p) == p.dx9Value)
+            continue;
+        if (p.dx7Operator == 1)
+            operator1Lost = true;
+        else if (p.dx7Operator == 2)
+            operator2Lost = true;
+        else if (const std::optional<Dx9Change> change = DroppedFieldChange(p.kind))
+            found[static_cast<std::size_t>(*change)] = true;
     }
+    if (operator1Lost && operator2Lost)
+        found[static_cast<std::size_t>(Dx9Change::OperatorsOneAndTwoDropped)] = true;
+    else if (operator1Lost)
+        found[static_cast<std::size_t>(Dx9Change::OperatorOneDropped)] = true;
+    else if (operator2Lost)
+        found[static_cast<std::size_t>(Dx9Change::OperatorTwoDropped)] = true;
 
-    const std::uint8_t lfo = voice[packed::kLfoSyncWavePms];
-    const std::uint8_t transpose = voice[packed::kTranspose];
-    if ((lfo & kLfoKeySyncBit) != 0)
-        changes.push_back(Dx9Change::LfoKeySyncDropped);
+    const int transpose = ReadParameter(voice, unpacked::kTranspose);
     if (transpose < dx9::kLowestTranspose)
-        changes.push_back(Dx9Change::TransposeRaised);
+        found[static_cast<std::size_t>(Dx9Change::TransposeRaised)] = true;
     if (transpose >= dx9::kFirstTransposeReplacingLfo &&
-        (lfo & dx9::kKeptLfoBits) != dx9::kLfoAfterHighTranspose) {
-        changes.push_back(Dx9Change::LfoReplacedByTranspose);
+        (ReadParameter(voice, unpacked::kLfoWave) != dx9::kWaveAfterHighTranspose ||
+         ReadParameter(voice, unpacked::kPitchModSensitivity) != dx9::kPmsAfterHighTranspose))
+        found[static_cast<std::size_t>(Dx9Change::LfoReplacedByTranspose)] = true;
+
+    std::vector<Dx9Change> changes;
+    for (std::size_t i = 0; i < kChanges; ++i) {
+        if (found[i])
+            changes.push_back(static_cast<Dx9Change>(i));
     }
     return changes;
 }
 
 PackedVoice Dx9RoundTrip(const PackedVoice& voice, int memory) {
-    PackedVoice back = voice;
-    for (std::size_t block = 0; block < dx9::kKeptOperators; ++block) {
-        std::uint8_t* op = back.data() + block * packed::kOperatorBlockSize;
-        op[packed::kBreakPoint] = dx9::kBreakPoint;
-        op[packed::kLeftDepth] = dx9::kLeftDepth;
-        op[packed::kCurves] = dx9::kCurves;
-        op[packed::kAmsVelocity] &= dx9::kKeptAmsVelocityBits;
-        op[packed::kModeCoarse] &= dx9::kKeptModeCoarseBits;
+    PackedVoice back{};
+    for (const Parameter& p : Parameters()) {
+        WriteParameter(back, p,
+                       p.dx9 == Dx9Treatment::Dropped ? p.dx9Value : ReadParameter(voice, p));
     }
-    for (const std::size_t block : {dx9::kOperator2Block, dx9::kOperator1Block}) {
-        std::uint8_t* op = back.data() + block * packed::kOperatorBlockSize;
-        std::fill(op, op + packed::kOperatorBlockSize, std::uint8_t{0});
-        op[packed::kRateScalingDetune] = dx9::kDroppedOperatorDetune;
+    // The DX9 sends the algorithm byte back as it came: a voice it refuses keeps its own byte,
+    // and so its own fingerprint.
+    const Parameter& algorithm = ParameterAt(unpacked::kAlgorithm);
+    WriteParameter(back, algorithm, ParameterBits(voice, algorithm) & 0x7F);
+    const int transpose = ReadParameter(voice, unpacked::kTranspose);
+    WriteParameter(back, ParameterAt(unpacked::kTranspose),
+                   std::max<int>(transpose, dx9::kLowestTranspose));
+    if (transpose >= dx9::kFirstTransposeReplacingLfo) {
+        WriteParameter(back, ParameterAt(unpacked::kLfoWave), dx9::kWaveAfterHighTranspose);
+        WriteParameter(back, ParameterAt(unpacked::kPitchModSensitivity),
+                       dx9::kPmsAfterHighTranspose);
     }
-    std::fill_n(back.begin() + packed::kPitchEgRate1, kPitchEgRates, dx9::kPitchEgRate);
-    std::fill_n(back.begin() + packed::kPitchEgLevel1, kPitchEgLevels, dx9::kPitchEgLevel);
-
-    const std::uint8_t transpose = voice[packed::kTranspose];
-    back[packed::kLfoSyncWavePms] = transpose >= dx9::kFirstTransposeReplacingLfo
-                                        ? dx9::kLfoAfterHighTranspose
-                                        : voice[packed::kLfoSyncWavePms] & dx9::kKeptLfoBits;
-    back[packed::kTranspose] = std::max(transpose, dx9::kLowestTranspose);
     WriteName(back, memory);
     return back;
+}
+
+PackedVoice Dx9KeptVoice(const PackedVoice& voice) {
+    PackedVoice kept = Dx9RoundTrip(voice, 1);
+    for (std::size_t i = 0; i < kNameLength; ++i) {
+        const Parameter& character = ParameterAt(unpacked::kName + i);
+        WriteParameter(kept, character, ReadParameter(voice, character));
+    }
+    return kept;
 }
 
 std::uint64_t Dx9Fingerprint(const PackedVoice& voice) {

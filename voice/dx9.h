@@ -1,8 +1,8 @@
 // What the DX9 makes of a DX7-format voice record: whether it loads it at all, what it keeps,
 // drops or changes, and the record it sends back. The DX9 plays DX7 operators 6-3 as its own
 // four operators and replaces every other field with a value of its own, so a record is
-// judged by comparing it with that round trip. Only the packed record is judged; the offsets
-// are those of voice.h, the DX9's own values are named here.
+// judged by comparing it with that round trip. Only the packed record is judged; its fields
+// are read through the parameter table (parameters.h), the DX9's own values are named here.
 #pragma once
 
 #include <array>
@@ -44,6 +44,8 @@ inline constexpr std::uint8_t kKeptLfoBits = 0x7E;  // wave and PMS kept, LFO ke
 inline constexpr std::uint8_t kLowestTranspose = 12;
 inline constexpr std::uint8_t kFirstTransposeReplacingLfo = 36;
 inline constexpr std::uint8_t kLfoAfterHighTranspose = 0x30;
+inline constexpr int kWaveAfterHighTranspose = 0;  // triangle
+inline constexpr int kPmsAfterHighTranspose = 3;
 
 // The name the DX9 sends: "DX9." and the memory number in two columns, then four blanks.
 inline constexpr std::string_view kNamePrefix = "DX9.";
@@ -85,6 +87,10 @@ std::vector<Dx9Change> Dx9Changes(const PackedVoice& voice);
 // sent had it loaded it, so that every voice has a fingerprint. Sending the result again
 // gives it back unchanged.
 PackedVoice Dx9RoundTrip(const PackedVoice& voice, int memory);
+
+// The voice as the DX9 keeps it, under its own name: the round trip with the record's name
+// (seven bits a character) in place of the DX9's. What an editor writes back.
+PackedVoice Dx9KeptVoice(const PackedVoice& voice);
 
 // A 64-bit FNV-1a hash of the round trip without its name: equal for two voices exactly
 // when they are the same voice on a DX9 (short of a hash collision).

@@ -1,6 +1,7 @@
 // DX7/DX9 voice records: the 128-byte packed form held by the stores and carried in bulk
 // dumps, the 155-byte unpacked form carried in single-voice dumps, and the conversion
-// between them. Every offset is named here, next to the layout, and nowhere else.
+// between them. The byte offsets are named here; each field's bits, range and meaning are in
+// the parameter table (parameters.h), through which the conversions go.
 #pragma once
 
 #include <array>
@@ -81,7 +82,8 @@ inline constexpr std::size_t kTranspose = 144;
 inline constexpr std::size_t kName = 145;  // 145..154
 }  // namespace unpacked
 
-// Bit-exact conversions; neither checks nor clamps a value. Unused packed bits are written 0.
+// Bit-exact conversions of every field's bits; neither checks nor clamps a value. Unused
+// packed bits are written 0.
 PackedVoice PackVoice(const UnpackedVoice& voice);
 UnpackedVoice UnpackVoice(const PackedVoice& voice);
 

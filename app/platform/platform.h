@@ -13,6 +13,7 @@
 #include "app/dx9_marks.h"
 #include "app/ids.h"
 #include "app/platform/dialogs.h"
+#include "app/voice_editor.h"
 #include "library/settings.h"
 #include "midi/midi_output.h"
 
@@ -39,6 +40,11 @@ class Platform : public DialogHost {
     // device it says so instead of waiting.
     virtual void RunReceiveDialog(ReceiveSession& session, std::optional<std::size_t> chosen) = 0;
     virtual void SetWindowTitle(std::string_view title) = 0;
+
+    // The modal "Edit Voice" dialog over the session, its controls built from
+    // VoiceEditorLayout(), the parameters in `start.marked` marked as read otherwise from the
+    // record. True when OK ended it; Cancel, Esc and the close box give false.
+    virtual bool RunVoiceEditor(VoiceEditorSession& session, const EditorStart& start) = 0;
 
     // Enables or disables a button, or greys a menu item (MenuSave, MenuSaveAs).
     virtual void SetControlEnabled(MainWindowId id, bool enabled) = 0;

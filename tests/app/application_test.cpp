@@ -19,6 +19,7 @@
 #include "app/dx9_remote_actions.h"
 #include "app/ids.h"
 #include "app/settings_file.h"
+#include "app/voice_editor.h"
 #include "app_parts.h"
 #include "audio/backends/scripted/scripted_audio_output.h"
 #include "library/entry_label.h"
@@ -29,6 +30,7 @@
 #include "support/temp_folder.h"
 #include "voice/dump_builder.h"
 #include "voice/dx9.h"
+#include "voice/parameters.h"
 #include "voice/voice.h"
 
 namespace korvane {
@@ -147,7 +149,8 @@ TEST_F(ApplicationTest, StartsUntitledWithSaveGreyedTheLogOpenAndTheDevicesListe
                                             {MainWindowId::MenuFitToDx9, false},
                                             {MainWindowId::MenuUndo, false},
                                             {MainWindowId::MenuRedo, false},
-                                            {MainWindowId::MenuRevertToOriginal, false}}))
+                                            {MainWindowId::MenuRevertToOriginal, false},
+                                            {MainWindowId::MenuEditVoice, false}}))
         << "the buttons keep the window's initial states";
     EXPECT_FALSE(Lib().currentPatchFile.known);
     EXPECT_EQ(Lib().currentPatchFile.displayName, "Untitled");
@@ -963,6 +966,64 @@ TEST_F(ApplicationTest, FitToDx9ReplacesTheFocusedListsSelectedEntriesInPlaceASt
     App().Destroy();
     EXPECT_NE(ReadText(folder.path / "Korvane.log").find(lines[1]), std::string::npos)
         << "the log has the line too";
+}
+
+TEST_F(ApplicationTest, EditVoiceOkReplacesTheEntryUndoablyAndCancelLeavesIt) {
+    AddDx9Entries(Lib(), "LR");
+    App().Command(MainWindowId::AvailableSelectAll);
+    App().Command(MainWindowId::Transfer);
+    const std::vector<std::string> labels = Labels(set);
+    const PackedVoice loaded = Lib().SetStore().Record(0);
+    Lib().setModified = false;
+    platform.focusedList = MainWindowId::SetList;
+    set.Select(0);
+    App().RefreshControlStates();
+    EXPECT_EQ(platform.Enabled(MainWindowId::MenuEditVoice), true);
+
+    const Parameter& level = *FindParameter("op2.level");
+    platform.voiceEditorAnswer = [&](VoiceEditorSession& session) {
+        session.SetValue(level, 42);
+        return false;  // Cancel
+    };
+    App().Command(MainWindowId::MenuEditVoice);
+    ASSERT_EQ(platform.voiceEditorStarts.size(), 1u);
+    EXPECT_EQ(*platform.voiceEditorStarts[0].voice, Dx9KeptVoice(loaded));
+    EXPECT_EQ(Lib().SetStore().Record(0), loaded);
+    EXPECT_FALSE(Lib().setModified);
+
+    platform.voiceEditorAnswer = [&](VoiceEditorSession& session) {
+        session.SetValue(level, 42);
+        return true;  // OK
+    };
+    const std::size_t before = pane.Text().size();
+    App().Command(MainWindowId::MenuEditVoice);
+    EXPECT_EQ(ReadParameter(Lib().SetStore().Record(0), level), 42);
+    EXPECT_EQ(Lib().SetStore().Record(0), Dx9KeptVoice(Lib().SetStore().Record(0)));
+    EXPECT_EQ(Labels(set), labels) << "the label stays";
+    EXPECT_TRUE(platform.modifiedMark) << "an edited set entry changes the set";
+    EXPECT_EQ(LinesAfter(pane.Text(), before), std::vector<std::string>{labels[0] + " : edited"});
+    ASSERT_TRUE(Lib().SetStore()[0].original) << "the original is kept beside the edit";
+    EXPECT_EQ(Lib().SetStore()[0].original->record, loaded);
+    App().Command(MainWindowId::MenuUndo);
+    EXPECT_EQ(Lib().SetStore().Record(0), loaded) << "an edit is one step of Undo";
+    App().Command(MainWindowId::MenuRedo);
+    EXPECT_EQ(ReadParameter(Lib().SetStore().Record(0), level), 42);
+
+    // A voice the DX9 refuses: the question first; No (the default) opens nothing.
+    set.SetAllSelected(false);
+    set.Select(1);
+    const std::size_t boxes = platform.dialogs.boxes.size();
+    App().Command(MainWindowId::MenuEditVoice);
+    ASSERT_EQ(platform.dialogs.boxes.size(), boxes + 1);
+    EXPECT_EQ(platform.dialogs.boxes.back().title, "Edit Voice");
+    EXPECT_NE(platform.dialogs.boxes.back().text.find("Fit it to the DX9 first?"),
+              std::string::npos);
+    EXPECT_EQ(platform.voiceEditorStarts.size(), 2u);
+    platform.dialogs.answers.push_back(BoxAnswer::Yes);
+    App().Command(MainWindowId::MenuEditVoice);
+    ASSERT_EQ(platform.voiceEditorStarts.size(), 3u);
+    EXPECT_TRUE(platform.voiceEditorStarts.back().fitted);
+    EXPECT_TRUE(JudgeForDx9(Lib().SetStore().Record(1)).loads) << "OK kept the fitted voice";
 }
 
 TEST_F(ApplicationTest, ANewCommandOrClosingStopsAFitBetweenTwoEntries) {

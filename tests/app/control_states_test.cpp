@@ -27,9 +27,10 @@ constexpr int kNone = -1;
 
 const std::set<MainWindowId> kSetFilled = {MenuSave, MenuSaveAs, SetClearList};
 const std::set<MainWindowId> kPreview = {Preview, MenuPreviewAsDx9, MenuPreviewOriginal};
-// Fit to DX9 acts on every selected entry of the focused list; Preview on exactly one.
+// Fit to DX9 acts on every selected entry of the focused list; Preview and Edit Voice on
+// exactly one.
 const std::set<MainWindowId> kPreviewAndFit = {Preview, MenuPreviewAsDx9, MenuPreviewOriginal,
-                                               MenuFitToDx9};
+                                               MenuFitToDx9, MenuEditVoice};
 
 std::set<MainWindowId> Join(std::set<MainWindowId> a, const std::set<MainWindowId>& b) {
     a.insert(b.begin(), b.end());
@@ -99,7 +100,7 @@ const ControlRow kRows[] = {
      {5, 1, 3, 0, kNone, 0, SetList},
      Join(kSetFilled, {PlayNote, AvailableClearList, AvailableSelectAll, AvailableSelectNone,
                        AvailableRemove, AvailableSend, Transfer, SetSelectAll})},
-    {"a fit under way greys Fit to DX9 and Revert to Original and nothing else",
+    {"a fit under way greys Fit to DX9, Revert to Original and Edit Voice and nothing else",
      {5, 1, 0, 0, kNone, kNoDevice, AvailableList, true, true, false, true},
      Join(kPreview, {AvailableClearList, AvailableSelectAll, AvailableSelectNone, AvailableRemove,
                      Transfer, MenuUndo})},
@@ -140,7 +141,8 @@ const std::set<MainWindowId> kGoverned = {PlayNote,
                                           MenuFitToDx9,
                                           MenuUndo,
                                           MenuRedo,
-                                          MenuRevertToOriginal};
+                                          MenuRevertToOriginal,
+                                          MenuEditVoice};
 
 TEST(ControlStates, TableOfCases) {
     for (const ControlRow& row : kRows) {

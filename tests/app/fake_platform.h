@@ -59,6 +59,15 @@ class FakePlatform : public Platform {
     }
 
     void ShowAboutBox() override { ++aboutCount; }
+
+    // `voiceEditorAnswer` plays the user's part on the session and says whether OK ended it;
+    // without one the editor is cancelled. Each start the editor opened on is kept.
+    bool RunVoiceEditor(VoiceEditorSession& session, const EditorStart& start) override {
+        voiceEditorStarts.push_back(start);
+        return voiceEditorAnswer && voiceEditorAnswer(session);
+    }
+    std::function<bool(VoiceEditorSession&)> voiceEditorAnswer;
+    std::vector<EditorStart> voiceEditorStarts;
     // Runs the queued answer on the session, as the user would through the dialog.
     void RunReceiveDialog(ReceiveSession& session, std::optional<std::size_t> chosen) override {
         receiveChoices.push_back(chosen);

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -47,6 +48,7 @@
 #include "app/platform/qt/program.h"
 #include "app/platform/qt/qt_dialogs.h"
 #include "app/platform/qt/qt_output_pane.h"
+#include "app/platform/qt/voice_editor_dialog.h"
 #include "audio/backends/scripted/scripted_audio_output.h"
 #include "korvane_version.h"
 #include "library/entry_label.h"
@@ -59,6 +61,7 @@
 #include "voice/dump.h"
 #include "voice/dump_builder.h"
 #include "voice/dx9.h"
+#include "voice/parameters.h"
 #include "voice/voice.h"
 
 using namespace korvane;
@@ -192,6 +195,8 @@ class MainWindowTest : public QObject {
     void previewCommands();
     void receiveDialogBringsTheDumpInWithNamesGivenBack();
     void receiveDialogWithoutInputSaysSo();
+    void voiceEditorFromItsKeyEditsAndOkReplacesTheEntry();
+    void voiceEditorCancelAndTheRefusedVoicesQuestion();
 
   private:
     qt::MainWindow& Window() { return program_->Window(); }
@@ -1835,6 +1840,95 @@ void MainWindowTest::receiveDialogWithoutInputSaysSo() {
     Find<QAction>(&Window(), "receiveAction")->trigger();
     QVERIFY(Answered());
     QCOMPARE(Window().AvailableList().Count(), 0);
+}
+
+void MainWindowTest::voiceEditorFromItsKeyEditsAndOkReplacesTheEntry() {
+    QAction* edit = Find<QAction>(&Window(), "editVoiceAction");
+    QCOMPARE(edit->text(), QStringLiteral("Edit Voice..."));
+    QCOMPARE(edit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+    ImportDx9Bank("LL");
+    AvailableWidget()->setFocus();
+    Window().AvailableList().SetAllSelected(true);
+    App().RefreshControlStates();
+    QVERIFY2(!edit->isEnabled(), "two entries selected");
+    Window().AvailableList().SetAllSelected(false);
+    Window().AvailableList().Select(1);
+    App().RefreshControlStates();
+    QVERIFY(edit->isEnabled());
+
+    bool opened = false;
+    AnswerNextModal([&opened](QWidget* modal) {
+        QCOMPARE(modal->objectName(), QStringLiteral("voiceEditor"));
+        QCOMPARE(modal->windowTitle(), QStringLiteral("Edit Voice"));
+        auto* level = Find<QSpinBox>(modal, "op2.level");
+        auto* envelope = Find<qt::PictureWidget>(modal, "envelopePicture.2");
+        auto* algorithm = Find<qt::PictureWidget>(modal, "algorithmPicture");
+        QVERIFY(level != nullptr && envelope != nullptr && algorithm != nullptr);
+        QCOMPARE(level->maximum(), 99);
+        const auto height = [envelope] {
+            double top = 1;
+            for (const auto& point : envelope->Shown().lines.front())
+                top = std::min(top, point.y);
+            return 1 - top;
+        };
+        // The bank's voices have rates of 0: give operator 2 a fast envelope held at full.
+        for (const char* field : {"op2.eg.rate1", "op2.eg.rate2", "op2.eg.rate3", "op2.eg.level1",
+                                  "op2.eg.level2", "op2.eg.level3"})
+            Find<QSpinBox>(modal, field)->setValue(99);
+        level->setValue(99);
+        const double full = height();
+        level->setValue(20);
+        QVERIFY2(full > 0.5 && height() < full / 4, "the picture follows the output level");
+        auto* chosen = Find<QComboBox>(modal, "algorithm");
+        chosen->setCurrentIndex(7);  // the DX9's algorithm 8: four carriers
+        int carriers = 0;
+        for (const auto& box : algorithm->Shown().boxes)
+            carriers += box.carrier;
+        QCOMPARE(carriers, 4);
+        QVERIFY(!Find<QPushButton>(modal, "paste.3")->isEnabled());
+        Find<QPushButton>(modal, "copy.2")->click();
+        QVERIFY(Find<QPushButton>(modal, "paste.3")->isEnabled());
+        Find<QPushButton>(modal, "compare")->click();
+        QVERIFY2(!level->isEnabled(), "comparing shows the voice as opened");
+        QVERIFY(level->value() != 20);
+        Find<QPushButton>(modal, "compare")->click();
+        QCOMPARE(level->value(), 20);
+        opened = true;
+        Find<QPushButton>(modal, "ok")->click();
+    });
+    QTest::keyClick(AvailableWidget(), Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(opened);
+    const PackedVoice record = App().library().AvailableStore().Record(1);
+    QCOMPARE(ReadParameter(record, *FindParameter("op2.level")), 20);
+    QCOMPARE(int{record[packed::kAlgorithm]}, 31);
+    const QString pane = Find<QPlainTextEdit>(&Window(), "outputPane")->toPlainText();
+    QVERIFY2(pane.contains(QStringLiteral("[002] LVOICE 2   : edited")), qPrintable(pane));
+}
+
+void MainWindowTest::voiceEditorCancelAndTheRefusedVoicesQuestion() {
+    ImportDx9Bank("LR");
+    const PackedVoice loaded = App().library().AvailableStore().Record(0);
+    AvailableWidget()->setFocus();
+    Window().AvailableList().Select(0);
+    App().RefreshControlStates();
+    AnswerNextModal([](QWidget* modal) {
+        Find<QSpinBox>(modal, "op1.eg.rate1")->setValue(3);
+        Find<QPushButton>(modal, "cancel")->click();
+    });
+    App().Command(MainWindowId::MenuEditVoice);
+    QVERIFY(App().library().AvailableStore().Record(0) == loaded);
+
+    Window().AvailableList().SetAllSelected(false);
+    Window().AvailableList().Select(1);
+    App().RefreshControlStates();
+    QString question;
+    AnswerNextModal([&question](QWidget* modal) {
+        question = qobject_cast<QMessageBox*>(modal)->text();
+        qobject_cast<QMessageBox*>(modal)->button(QMessageBox::No)->click();
+    });
+    App().Command(MainWindowId::MenuEditVoice);
+    QVERIFY2(question.contains(QStringLiteral("DX7 algorithm 18")), qPrintable(question));
+    QVERIFY(!JudgeForDx9(App().library().AvailableStore().Record(1)).loads);
 }
 
 QTEST_MAIN(MainWindowTest)

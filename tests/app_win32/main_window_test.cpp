@@ -25,6 +25,7 @@
 #include "app/ids.h"
 #include "app/platform/win32/edit_output_pane.h"
 #include "app/platform/win32/list_box_patch_list.h"
+#include "app/platform/win32/voice_editor_dialog.h"
 #include "app/platform/win32/wide_text.h"
 #include "app/platform/win32/win32_dialogs.h"
 #include "audio/backends/scripted/scripted_audio_output.h"
@@ -36,6 +37,7 @@
 #include "support/temp_folder.h"
 #include "voice/dump.h"
 #include "voice/dx9.h"
+#include "voice/parameters.h"
 #include "voice/voice.h"
 
 namespace korvane::win32 {
@@ -425,14 +427,16 @@ TEST_F(MainWindowTest, TheEditMenuSelectsInTheListThatHadTheFocusLast) {
     EXPECT_EQ(window->AvailableList().SelectedPositions(), (std::vector<int>{0, 2, 4}));
 }
 
-// Each key of the accelerator table gives one command, and the Preview and Fit items have theirs.
+// Each key of the accelerator table gives one command, and the Preview, Fit and Edit Voice items
+// have theirs.
 TEST_F(MainWindowTest, PreviewAndFitItemsHaveKeysNoOtherCommandUses) {
     HMENU menu = GetMenu(window->Handle());
     wchar_t text[64] = {};
     for (const auto& [id, expected] :
          {std::pair{MainWindowId::MenuPreviewAsDx9, L"Preview as DX9\t\t\tCtrl+P"},
           std::pair{MainWindowId::MenuPreviewOriginal, L"Preview Original\t\t\tCtrl+Shift+P"},
-          std::pair{MainWindowId::MenuFitToDx9, L"Fit to DX9\t\t\tCtrl+T"}}) {
+          std::pair{MainWindowId::MenuFitToDx9, L"Fit to DX9\t\t\tCtrl+T"},
+          std::pair{MainWindowId::MenuEditVoice, L"Edit Voice...\t\t\tCtrl+E"}}) {
         GetMenuStringW(menu, static_cast<UINT>(id), text, 64, MF_BYCOMMAND);
         EXPECT_STREQ(text, expected);
     }
@@ -458,6 +462,7 @@ TEST_F(MainWindowTest, PreviewAndFitItemsHaveKeysNoOtherCommandUses) {
     EXPECT_EQ(commandOf(FCONTROL, 'P'), ToInt(MainWindowId::MenuPreviewAsDx9));
     EXPECT_EQ(commandOf(FCONTROL | FSHIFT, 'P'), ToInt(MainWindowId::MenuPreviewOriginal));
     EXPECT_EQ(commandOf(FCONTROL, 'T'), ToInt(MainWindowId::MenuFitToDx9));
+    EXPECT_EQ(commandOf(FCONTROL, 'E'), ToInt(MainWindowId::MenuEditVoice));
 }
 
 // Undo and Redo after each command: the lists come back, the items name the step and keep
@@ -744,6 +749,64 @@ class DialogScript {
     std::size_t next_ = 0;
     UINT_PTR timer_ = 0;
 };
+
+// The id of the control that edits `name`, or that does `action`.
+int EditorId(const char* name) {
+    return ControlFor(VoiceEditorLayout(), *FindParameter(name))->id;
+}
+int EditorId(EditorAction action, int dx9Operator = 0) {
+    return ControlFor(VoiceEditorLayout(), action, dx9Operator)->id;
+}
+
+// A list's choice as the user makes it: the selection, then the notification it sends.
+Step ChooseAndNotify(int id, int index) {
+    return {Step::Run, id, L"", index, [id, index](HWND dialog) {
+                SendDlgItemMessageW(dialog, id, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+                SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE),
+                             reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+            }};
+}
+
+TEST(VoiceEditorDialog, BuildsItsControlsFromTheLayoutAndOkKeepsTheChanges) {
+    PackedVoice voice = Dx9RoundTrip(PackedVoice{}, 1);
+    VoiceEditorSession session(voice);
+    EditorStart start{voice, false, {FindParameter("transpose")}};
+    std::wstring transposeLabel;
+    bool pasteGreyedFirst = false;
+    DialogScript script(L"Edit Voice",
+                        {{Step::SetText, EditorId("op1.level"), L""},
+                         {Step::Type, EditorId("op1.level"), L"42"},
+                         ChooseAndNotify(EditorId("algorithm"), 7),
+                         {Step::Run, 0, L"", 0,
+                          [&](HWND dialog) {
+                              pasteGreyedFirst = !IsWindowEnabled(
+                                  GetDlgItem(dialog, EditorId(EditorAction::PasteOperator, 3)));
+                              wchar_t text[32] = {};
+                              GetDlgItemTextW(dialog, EditorId("transpose") - 1, text, 32);
+                              transposeLabel = text;
+                          }},
+                         {Step::Click, EditorId(EditorAction::CopyOperator, 1)},
+                         {Step::Click, EditorId(EditorAction::PasteOperator, 3)},
+                         {Step::Click, EditorId(EditorAction::Ok)}});
+    EXPECT_TRUE(RunVoiceEditorDialog(GetModuleHandleW(nullptr), nullptr, session, start));
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(session.Value(*FindParameter("op1.level")), 42);
+    EXPECT_EQ(session.Value(*FindParameter("op3.level")), 42) << "pasted from operator 1";
+    EXPECT_EQ(session.Value(*FindParameter("algorithm")), 31);
+    EXPECT_TRUE(pasteGreyedFirst);
+    EXPECT_EQ(transposeLabel, L"Transpose *") << "a marked value";
+}
+
+TEST(VoiceEditorDialog, CancelAndTheCloseBoxEndItWithoutOk) {
+    const PackedVoice voice = Dx9RoundTrip(PackedVoice{}, 1);
+    for (const Step& end : {Step{Step::Click, EditorId(EditorAction::Cancel)}, Step{Step::Close}}) {
+        VoiceEditorSession session(voice);
+        DialogScript script(L"Edit Voice", {{Step::SetText, EditorId("lfo.speed"), L"77"}, end});
+        EXPECT_FALSE(RunVoiceEditorDialog(GetModuleHandleW(nullptr), nullptr, session, {}));
+        EXPECT_TRUE(script.Finished());
+        EXPECT_EQ(session.Value(*FindParameter("lfo.speed")), 77) << "the session saw the change";
+    }
+}
 
 struct RenameCase {
     const char* name;

@@ -175,8 +175,8 @@ std::vector<VoiceCase> FittedCases() {
     Sound(outOfRange, 4, 70);
     Op(outOfRange, 3)[packed::kOutputLevel] = 120;
     Op(outOfRange, 4)[packed::kFine] = 0xFF;
-    outOfRange[packed::kAlgorithm] = 0x60;  // read as algorithm 1
-    outOfRange[packed::kTranspose] = 100;   // read as 36: six bits
+    outOfRange[packed::kAlgorithm] = 0x60;  // read as algorithm 32, held to the range
+    outOfRange[packed::kTranspose] = 100;   // read as 48, held to the range
 
     PackedVoice velocityAndPitch = Blank(8);
     Sound(velocityAndPitch, 3, 99);
@@ -248,8 +248,8 @@ TEST(FitOutOfRange, ReadsTheFieldsAsTheDx9WouldAndListsEachByte) {
     const std::vector<FitOutOfRangeByte> expected = {
         {packed::kOperatorBlockSize * 2 + packed::kFine, 0xFF, 99},
         {packed::kOperatorBlockSize * 3 + packed::kOutputLevel, 120, 99},
-        {packed::kAlgorithm, 0x60, 0},
-        {packed::kTranspose, 100, 36},
+        {packed::kAlgorithm, 0x60, 31},
+        {packed::kTranspose, 100, 48},
     };
     ASSERT_EQ(result.report.outOfRange.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -257,7 +257,7 @@ TEST(FitOutOfRange, ReadsTheFieldsAsTheDx9WouldAndListsEachByte) {
         EXPECT_EQ(result.report.outOfRange[i].value, expected[i].value) << i;
         EXPECT_EQ(result.report.outOfRange[i].readAs, expected[i].readAs) << i;
     }
-    EXPECT_EQ(result.report.dx7Algorithm, 1);
+    EXPECT_EQ(result.report.dx7Algorithm, 32);
 }
 
 // --- Levels: what the DX9 drops is folded into what it keeps ---
@@ -501,7 +501,7 @@ TEST(FitDeterminism, EverySystemFitsToTheSameBytes) {
         mix(std::bit_cast<std::uint64_t>(result.report.lossBefore));
         mix(std::bit_cast<std::uint64_t>(result.report.lossAfter));
     }
-    EXPECT_EQ(Dx9FingerprintText(hash), "30e5b02cfbcf3d28");
+    EXPECT_EQ(Dx9FingerprintText(hash), "833fab16f2bd7741");
 }
 
 }  // namespace

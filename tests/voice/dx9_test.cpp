@@ -112,22 +112,23 @@ INSTANTIATE_TEST_SUITE_P(
                       VerdictCase{"Dx7Algorithm32IsDx9Algorithm8", 31, true, 32, 8},
                       VerdictCase{"Dx7Algorithm2IsRefused", 1, false, 2, std::nullopt},
                       VerdictCase{"Dx7Algorithm18IsRefused", 17, false, 18, std::nullopt},
-                      // The DX9 compares the whole byte: high bits make an accepted number
-                      // a refused one.
+                      // The DX9 compares the whole byte it receives: high bits make an
+                      // accepted number a refused one, but the eighth bit never reaches it.
                       VerdictCase{"Byte0x20IsRefused", 0x20, false, 33, std::nullopt},
                       VerdictCase{"Byte0x7FIsRefused", 0x7F, false, 128, std::nullopt},
-                      VerdictCase{"Byte0x80IsRefused", 0x80, false, 129, std::nullopt},
-                      VerdictCase{"Byte0xFFIsRefused", 0xFF, false, 256, std::nullopt}),
+                      VerdictCase{"Byte0x80ArrivesAs0", 0x80, true, 1, 1},
+                      VerdictCase{"Byte0xFFArrivesAs0x7F", 0xFF, false, 128, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Dx9Verdicts, ExactlyEightByteValuesLoad) {
+// The eight, and the same eight with the top bit that no SysEx data byte carries.
+TEST(Dx9Verdicts, ExactlyEightSevenBitValuesLoad) {
     int loading = 0;
     for (int byte = 0; byte < 256; ++byte) {
         loading +=
             JudgeForDx9(With(Dx9Voice(), {{kAlgorithmByte, static_cast<std::uint8_t>(byte)}}))
                 .loads;
     }
-    EXPECT_EQ(loading, 8);
+    EXPECT_EQ(loading, 16);
 }
 
 // One rule a row: the edits made to the DX9 voice, what the DX9 is said to change, and how
@@ -209,7 +210,7 @@ const RuleCase kRules[] = {
     {"KeptFieldsComeBackAsTheyWere",
      {{0, 1},
       {kOp3 + 10, 77},
-      {kOp3 + 12, 0x7F},
+      {kOp3 + 12, 0x77},
       {kOp3 + 14, 0},
       {kOp3 + 16, 99},
       {111, 0x00},
@@ -218,13 +219,17 @@ const RuleCase kRules[] = {
      {},
      {{0, 1},
       {kOp3 + 10, 77},
-      {kOp3 + 12, 0x7F},
+      {kOp3 + 12, 0x77},
       {kOp3 + 14, 0},
       {kOp3 + 16, 99},
       {111, 0x00},
       {112, 99},
       {115, 0}}},
-    {"OutOfRangeLevelIsKept", {{4, 120}, {kOp3 + 14, 0xFF}}, {}, {{4, 120}, {kOp3 + 14, 0xFF}}},
+    // A value above its range comes back as the value played: the top of the range.
+    {"OutOfRangeValuesComeBackAsPlayed",
+     {{4, 120}, {kOp3 + 14, 0xFF}, {kOp3 + 12, 0x7F}, {kTransposeByte, 0x41}},
+     {"at +1 octave or more the DX9 replaces the LFO wave and pitch modulation sensitivity"},
+     {{4, 99}, {kOp3 + 14, 99}, {kOp3 + 12, 0x77}, {kTransposeByte, 48}, {kLfoByte, 0x30}}},
     {"UnusedBitsAreClearedWithoutAText", {{kOp3 + 13, 0xE1}, {kOp3 + 15, 0x88}}, {}, {}},
     {"RefusedVoiceStillHasItsRoundTrip",
      {{kAlgorithmByte, 0x7F}, {8, 0}},
@@ -246,7 +251,7 @@ const RuleCase kRules[] = {
       "keyboard scaling curves are reset", "key velocity sensitivity is dropped",
       "pitch envelope is ignored", "LFO key sync is dropped",
       "transpose below -1 octave comes back as -1 octave"},
-     {{15, 0x00}, {13, 0x03}, {kLfoByte, 0x7E}, {kTransposeByte, 12}}},
+     {{15, 0x00}, {13, 0x03}, {kLfoByte, 0x7A}, {kTransposeByte, 12}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Dx9Rules, ::testing::ValuesIn(kRules),

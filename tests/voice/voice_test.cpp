@@ -36,7 +36,7 @@ const FieldLayout kOperatorFields[] = {
     {"RightCurve", 12, 11, 2, 0x03},      {"RateScaling", 13, 12, 0, 0x07},
     {"AmpModSens", 14, 13, 0, 0x03},      {"VelocitySens", 15, 13, 2, 0x07},
     {"OutputLevel", 16, 14, 0, 0xFF},     {"OscillatorMode", 17, 15, 0, 0x01},
-    {"FrequencyCoarse", 18, 15, 1, 0x1F}, {"FrequencyFine", 19, 16, 0, 0xFF},
+    {"FrequencyCoarse", 18, 15, 1, 0x3F}, {"FrequencyFine", 19, 16, 0, 0xFF},
     {"Detune", 20, 12, 3, 0x0F},
 };
 
@@ -140,7 +140,7 @@ PackedVoice UnusedBitsCleared(PackedVoice voice) {
         voice[op * kPackedBlock + 11] &= 0x0F;
         voice[op * kPackedBlock + 12] &= 0x7F;
         voice[op * kPackedBlock + 13] &= 0x1F;
-        voice[op * kPackedBlock + 15] &= 0x3F;
+        voice[op * kPackedBlock + 15] &= 0x7F;
     }
     voice[111] &= 0x0F;
     voice[116] &= 0x7F;

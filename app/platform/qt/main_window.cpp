@@ -34,6 +34,7 @@
 #include "app/ids.h"
 #include "app/platform/qt/qt_dialogs.h"
 #include "app/platform/qt/receive_dialog.h"
+#include "app/platform/qt/voice_editor_dialog.h"
 
 namespace korvane::qt {
 
@@ -130,6 +131,7 @@ constexpr MenuEntry kEditMenu[] = {
     {MainWindowId::MenuPreviewOriginal, "Preview Original", Qt::CTRL | Qt::SHIFT | Qt::Key_P},
     {MainWindowId::MenuFitToDx9, "Fit to DX9", Qt::CTRL | Qt::Key_T},
     {MainWindowId::MenuRevertToOriginal, "Revert to Original", kNoKey},
+    {MainWindowId::MenuEditVoice, "Edit Voice...", Qt::CTRL | Qt::Key_E},
 };
 
 // Korvane presses the DX9's buttons: on the set's one selected entry, its position is the voice.
@@ -560,6 +562,11 @@ bool MainWindow::RunSettingsDialog(Settings& settings) {
 void MainWindow::ShowAboutBox() {
     AboutDialog dialog(this);
     dialog.exec();
+}
+
+bool MainWindow::RunVoiceEditor(VoiceEditorSession& session, const EditorStart& start) {
+    VoiceEditorDialog dialog(this, session, start);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void MainWindow::RunReceiveDialog(ReceiveSession& session, std::optional<std::size_t> chosen) {

@@ -63,6 +63,7 @@ class MainWindow final : public QMainWindow, public Platform {
     bool RunSettingsDialog(Settings& settings) override;
     void ShowAboutBox() override;
     void RunReceiveDialog(ReceiveSession& session, std::optional<std::size_t> chosen) override;
+    bool RunVoiceEditor(VoiceEditorSession& session, const EditorStart& start) override;
     void SetWindowTitle(std::string_view title) override;
     void SetControlEnabled(MainWindowId id, bool enabled) override;
     void SetMenuItemText(MainWindowId id, std::string_view text) override;

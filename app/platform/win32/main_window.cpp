@@ -10,6 +10,7 @@
 
 #include "app/ids.h"
 #include "app/platform/win32/common_controls.h"
+#include "app/platform/win32/voice_editor_dialog.h"
 #include "app/platform/win32/wide_text.h"
 #include "app/platform/win32/win32_dialogs.h"
 
@@ -371,6 +372,10 @@ bool MainWindow::RunSettingsDialog(Settings& settings) {
 
 void MainWindow::ShowAboutBox() {
     win32::ShowAboutBox(instance_, window_);
+}
+
+bool MainWindow::RunVoiceEditor(VoiceEditorSession& session, const EditorStart& start) {
+    return win32::RunVoiceEditorDialog(instance_, window_, session, start);
 }
 
 void MainWindow::RunReceiveDialog(ReceiveSession& session, std::optional<std::size_t> chosen) {
