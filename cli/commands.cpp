@@ -6,10 +6,9 @@ namespace korvane::cli {
 
 std::span<const CommandSpec* const> Commands() {
     static constexpr std::array<const CommandSpec*, 14> kCommands{
-        &kImportCommand,   &kSaveCommand,    &kDevicesCommand, &kSendCommand,
-        &kPlayNoteCommand, &kCheckCommand,   &kFitCommand,     &kReceiveCommand,
-        &kRenderCommand,   &kShowCommand,    &kSetCommand,     &kPrepareCommand,
-        &kStoreCommand,    &kSelectCommand,
+        &kImportCommand, &kSaveCommand,    &kDevicesCommand, &kSendCommand,   &kPlayNoteCommand,
+        &kCheckCommand,  &kFitCommand,     &kReceiveCommand, &kRenderCommand, &kShowCommand,
+        &kSetCommand,    &kPrepareCommand, &kStoreCommand,   &kSelectCommand,
     };
     return kCommands;
 }
