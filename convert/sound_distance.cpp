@@ -71,7 +71,10 @@ KORVANE_ALWAYS_INLINE void Butterflies(double* lowRe, double* lowIm, const doubl
 
 constexpr double kLn2 = 0.69314718055994530942;
 constexpr double kLog10Of2 = 0.30102999566398119521;
-constexpr double kFullScale = 32767.0;
+// Levels are heard against four carriers at full level, where the 16-bit range used to end:
+// the engine's output leaves room above that for six struck hard, and that room must not
+// move what the loss hears.
+constexpr double kFullScale = 4.0 * sound::kFullLevelPeak;
 
 struct Complex {
     double re;

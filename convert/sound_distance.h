@@ -44,7 +44,8 @@ inline constexpr SoundMeasure kCheckMeasure{16000, 1000, 500, 1024, 512, 40, 20.
 
 inline constexpr std::array<int, 3> kReferenceNotes = {48, 60, 72};
 inline constexpr int kReferenceVelocity = 100;
-// Band levels are in dB under a full-scale sine, and nothing counts below this.
+// Band levels are in dB under a sine four times as loud as one full-level carrier, and nothing
+// counts below this.
 inline constexpr double kFloorDb = -60.0;
 
 // One voice's three reference notes, rendered and analysed.

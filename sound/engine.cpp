@@ -27,16 +27,35 @@ constexpr int kLowestLevel = 16;
 // chip's 0-127 scale times 32.
 constexpr int kLevelOffset = 4256;
 
-// Envelope and LFO speeds are defined at this rate and scaled to the one rendered.
-constexpr int kReferenceRate = 44100;
-// Pitch (LFO, pitch envelope) is updated once per block of this many samples, as the chip
-// updates it at a control rate below the sample rate.
+// The envelope chip runs at this sample rate; its speeds are defined in its own samples.
+constexpr std::int64_t kChipRate = 49096;
+// The firmware's control tick (its timer interrupt, about 372.3 Hz), in millihertz: the LFO,
+// the modulation depths and the pitch words move once a tick, the pitch envelope every
+// second tick, whatever the sample rate.
+constexpr std::int64_t kTickMillihertz = 372300;
+// The envelopes and the operators' levels move once per block of this many samples.
 constexpr int kControlBlock = 32;
+// The output's high-passes, moved once a control block: 2 pi times their corner (5 Hz) times
+// 65536 times the block, over the sample rate.
+constexpr std::int64_t kCouplingCorner = 2058874 * kControlBlock;
+// The output is the sum of the carriers times 5/32: an operator at output level 99 peaks at
+// 16384 in that sum, at 30152 struck at velocity 127 with full sensitivity, and six of those
+// in phase still fit, with room for the coupling's overshoot on the first cycles of a low
+// note (up to 8 %).
+constexpr int kOutputGain = 5;
+constexpr int kOutputShift = 5;
+static_assert((16384 * kOutputGain) >> kOutputShift == kFullLevelPeak);
 
-// log2 frequencies with 16 fraction bits.
-constexpr std::int32_t kLog2Of440Hz = 575495;
-constexpr std::int32_t kLog2Of10 = 217706;
+// log2 frequencies with 16 fraction bits (65536 to the octave). The firmware's pitch words
+// have 4096 to the octave and its pitch modulation 16384.
 constexpr std::int32_t kOctave = 1 << 16;
+// The firmware's voice word is key + pitch envelope - this + master tune (centre 256).
+constexpr std::int32_t kKeyWordOffset = 0x1BA8;
+constexpr std::int32_t kMasterTuneCentre = 256;
+// A ratio operator's word is coarse + fine + this; the chip's frequency is
+// 2^((voice + operator words) / 4096 - this / 4096) Hz (0x16AC is a fixed 1 Hz).
+constexpr std::int32_t kRatioWordOffset = 0x232C;
+constexpr std::int32_t kOneHertzWord = 0x16AC;
 
 // Output level and envelope levels (0-99) on the chip's 0-127 scale of 0.75 dB steps.
 constexpr std::array<std::uint8_t, 20> kLowLevels = {0,  5,  9,  13, 17, 20, 23, 25, 27, 29,
@@ -59,21 +78,51 @@ constexpr std::array<std::uint8_t, 64> kVelocityCurve = {
     237, 238, 240, 241, 242, 243, 244, 246, 246, 248, 249, 250, 251, 252, 253, 254};
 constexpr int kVelocityUnity = 239;
 
-constexpr std::array<std::uint8_t, 8> kPitchModSensitivity = {0, 10, 20, 33, 55, 92, 153, 255};
-constexpr std::array<std::uint8_t, 4> kAmpModSensitivity = {0, 66, 109, 255};
-// Full LFO amplitude modulation (depth 99, sensitivity 3) lowers the level by up to this
-// much: 8 octaves, about 48 dB.
-constexpr int kFullAmpModulation = 2048;
+// The firmware's scaling of a 0-99 setting to 0-255 (1 -> 2, 50 -> 128, 99 -> 255).
+int Scale99(int value) {
+    return 165 * value / 64;
+}
 
-// Pitch envelope levels (0-99) in 1/32 octave: 50 is the key's own pitch, 0 and 99 about
-// four octaves down and up.
-constexpr std::array<std::int8_t, 100> kPitchLevels = {
-    -128, -116, -104, -95, -85, -76, -68, -61, -56, -52, -49, -46, -43, -41, -39, -37, -35,
-    -33,  -32,  -31,  -30, -29, -28, -27, -26, -25, -24, -23, -22, -21, -20, -19, -18, -17,
-    -16,  -15,  -14,  -13, -12, -11, -10, -9,  -8,  -7,  -6,  -5,  -4,  -3,  -2,  -1,  0,
-    1,    2,    3,    4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,  16,  17,
-    18,   19,   20,   21,  22,  23,  24,  25,  26,  27,  28,  29,  30,  31,  32,  33,  34,
-    35,   38,   40,   43,  46,  49,  53,  58,  65,  73,  82,  92,  103, 115, 127};
+// Pitch modulation sensitivity 0-7, as the firmware scales the LFO by it (of 256).
+constexpr std::array<std::uint8_t, 8> kPitchModSensitivity = {0, 10, 20, 33, 55, 92, 153, 255};
+
+// The LFO's sine, a quarter wave of 64 steps (of 127), as the firmware holds it.
+constexpr std::array<std::uint8_t, 64> kLfoSine = {
+    2,   5,   8,   11,  14,  17,  20,  23,  26,  29,  32,  35,  38,  41,  44,  47,
+    50,  53,  56,  58,  61,  64,  67,  69,  72,  74,  77,  79,  82,  84,  86,  89,
+    91,  93,  95,  97,  99,  101, 103, 105, 106, 108, 110, 111, 113, 114, 115, 117,
+    118, 119, 120, 121, 122, 123, 124, 124, 125, 125, 126, 126, 127, 127, 127, 127};
+
+// The pitch envelope's step per update for each rate (0-99), in 1/4096 octave.
+constexpr std::array<std::uint8_t, 100> kPitchEgRate = {
+    1,   2,   3,   3,   4,   4,   5,   5,   6,   6,   7,   7,   8,   8,   9,   9,   10,
+    10,  11,  11,  12,  12,  13,  13,  14,  14,  15,  16,  16,  17,  18,  18,  19,  20,
+    21,  22,  23,  24,  25,  26,  27,  28,  30,  31,  33,  34,  36,  37,  38,  39,  41,
+    42,  44,  46,  47,  49,  51,  53,  54,  56,  58,  60,  62,  64,  66,  68,  70,  72,
+    74,  76,  79,  82,  85,  88,  91,  94,  98,  102, 106, 110, 115, 120, 125, 130, 135,
+    141, 147, 153, 159, 165, 171, 178, 185, 193, 202, 211, 232, 243, 254, 255};
+
+// The pitch envelope's level for each setting (0-99), in 1/32 octave: 128 is the key's own
+// pitch, 0 four octaves down.
+constexpr std::array<std::uint8_t, 100> kPitchEgLevel = {
+    0,   12,  24,  33,  43,  52,  60,  67,  72,  76,  79,  82,  85,  87,  89,  91,  93,
+    95,  96,  97,  98,  99,  100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111,
+    112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128,
+    129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142, 143, 144, 145,
+    146, 147, 148, 149, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159, 160, 161, 162,
+    163, 166, 168, 171, 174, 177, 181, 186, 193, 201, 210, 220, 231, 243, 255};
+// The pitch envelope's level word for "no offset" (level 50), 4096 to the octave.
+constexpr std::int32_t kPitchEgCentre = 128 * 128;
+
+// A ratio operator's coarse frequency (0-31) in 1/4096 octave (about 4096 log2 c; 0 is 1/2).
+constexpr std::array<std::int16_t, 32> kCoarseRatio = {
+    -4096, 0,     4096,  6492,  8192,  9512,  10588, 11500, 12288, 12984, 13608,
+    14170, 14684, 15156, 15596, 16004, 16384, 16744, 17080, 17400, 17704, 17992,
+    18266, 18528, 18780, 19020, 19252, 19476, 19692, 19898, 20100, 20292};
+// A fixed operator's range (coarse 0-3: 1, 10, 100, 1000 Hz) in 1/4096 octave, and one fine
+// step (a factor of 1.0233).
+constexpr std::array<std::int32_t, 4> kFixedRange = {0, 13606, 27212, 40820};
+constexpr std::int32_t kFixedFineStep = 136;
 
 enum class LfoWave { Triangle, SawDown, SawUp, Square, Sine, SampleAndHold };
 
@@ -183,25 +232,41 @@ int VelocityLevel(int velocity, int sensitivity) {
     return ((sensitivity * value + 7) >> 3) * 16;
 }
 
-// The rate an envelope runs at on `note`: rate scaling speeds it up towards the top of the
-// keyboard, by up to about 14 rate steps a sensitivity step on the chip's 64-step scale.
-int ScaledRate(int rate, int note, int rateScaling) {
+// The rate an envelope runs at on `note`, on the chip's 64-step scale: the firmware sends
+// 164/256 of the 0-99 rate, and rate scaling adds up to 3.9 steps a sensitivity step
+// towards the top of the keyboard, as measured on a DX7.
+int ChipRate(int rate, int note, int rateScaling) {
     const int keyGroup = std::clamp(note / 3 - 7, 0, 31);
-    const int quickSteps = (rateScaling * keyGroup) >> 3;
-    return std::min(99, rate + (quickSteps * 64 + 20) / 41);
+    return std::min(63, ((41 * rate) >> 6) + ((rateScaling * keyGroup) >> 3));
 }
 
-// Detune in log2 frequency: about 3 cents a step at the bottom of the keyboard, falling to
-// half a cent at the top.
+// The envelope's speed at chip rate `chipRate` (0-63), in level steps with 16 fraction bits
+// a control block at `sampleRate`: at chip rate 0 one step every 4096 of the chip's samples
+// (0.28 dB/s), twice as fast every 4 rates, and 5/4, 6/4 and 7/4 of that at the rates
+// between; the same for attacks, which the chip slows by the attack's own curve.
+std::int32_t EnvelopeSpeed(int chipRate, int sampleRate) {
+    const std::int64_t perChipSample = std::int64_t{4 + (chipRate & 3)} << ((chipRate >> 2) + 2);
+    return static_cast<std::int32_t>(
+        std::max<std::int64_t>(1, perChipSample * kChipRate * kControlBlock / sampleRate));
+}
+
+// The firmware's word for a key (0-127), 4096 to the octave: whole octaves from the top
+// nibble, 340, 340 and 344 between the three keys of each group of three.
+std::int32_t KeyWord(int note) {
+    const int n = std::clamp(note, 0, 127);
+    if (n == 0)
+        return 0;
+    return 1024 * ((n - 1) / 3) + 340 * ((n - 1) % 3);
+}
+
+// Detune in 1/65536 octave: the firmware sends -7..+7, the chip scales a step by the key,
+// from about 2 cents at the bottom of the keyboard to under one at the top.
 std::int32_t DetuneLog(int detune, int note) {
-    const int clamped = std::clamp(note, 0, 127);
-    const std::int32_t perStep = (164 * 127 - clamped * 137) / 127;
-    return (detune - 7) * perStep;
+    return (detune - 7) * tables::kDetuneStep[static_cast<std::size_t>(std::clamp(note, 0, 127))];
 }
 
-// 2^(log2/65536) Hz as a phase step per sample (2^32 a cycle), times num / den.
-std::uint32_t PhaseStep(std::int32_t log2Frequency, int sampleRate, std::uint32_t num,
-                        std::uint32_t den) {
+// 2^(log2/65536) Hz as a phase step per sample (2^32 a cycle).
+std::uint32_t PhaseStep(std::int32_t log2Frequency, int sampleRate) {
     const std::int32_t clamped = std::clamp<std::int32_t>(log2Frequency, 0, 17 * kOctave);
     const int whole = clamped >> 16;
     const int fraction = clamped & 0xFFFF;
@@ -211,19 +276,18 @@ std::uint32_t PhaseStep(std::int32_t log2Frequency, int sampleRate, std::uint32_
     const std::uint64_t mantissa =
         low + (((high - low) * static_cast<unsigned>(fraction & 63)) >> 6);
     // mantissa is the frequency's 2^whole-free part with 30 fraction bits.
-    const std::uint64_t step =
-        ((mantissa << (whole + 2)) * num) / (static_cast<std::uint64_t>(sampleRate) * den);
+    const std::uint64_t step = (mantissa << (whole + 2)) / static_cast<std::uint64_t>(sampleRate);
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(step, 0x7FFFFFFF));
 }
 
 struct Operator {
     // Fixed for the note.
-    std::array<std::int32_t, 4> targets{};    // envelope target of each stage, log scale
-    std::array<std::int32_t, 4> riseSteps{};  // level change a sample at each stage's rate
-    std::array<std::int32_t, 4> fallSteps{};
+    std::array<std::int32_t, 4> targets{};  // envelope target of each stage, log scale
+    std::array<std::int32_t, 4> speeds{};   // level change a control block at each stage's rate
     bool fixedFrequency = false;
-    std::int32_t logFrequency = 0;  // fixed: the frequency; ratio: detune only
-    std::uint32_t ratio = 200;      // frequency multiple, in 1/200
+    // log2 frequency (65536 to the octave): fixed, the frequency; ratio, what the operator
+    // adds to the key's pitch.
+    std::int32_t logFrequency = 0;
     int ampModSensitivity = 0;
     // Changing.
     std::int32_t level = 0;  // log scale with 16 fraction bits
@@ -233,7 +297,7 @@ struct Operator {
     std::uint32_t phase = 0;
     std::uint32_t step = 0;
     std::int32_t stepLog = -1;  // the log frequency `step` was computed for
-    int ampMod = 0;             // this block's LFO attenuation, 1/256 octave
+    int ampMod = 0;             // the LFO's attenuation this tick, 1/256 octave
 
     void StartStage(int next) {
         stage = next;
@@ -252,15 +316,15 @@ struct Operator {
             StartStage(stage + 1);
     }
 
-    // Moves the envelope on by `samples` samples (one control block).
-    void AdvanceEnvelope(int samples) {
+    // Moves the envelope on by one control block.
+    void AdvanceEnvelope() {
         if (!moving)
             return;
         const std::int32_t target = targets[static_cast<std::size_t>(stage)] * kLevelStep;
-        const std::int32_t speed =
-            (rising ? riseSteps : fallSteps)[static_cast<std::size_t>(stage)] * samples;
+        const std::int32_t speed = speeds[static_cast<std::size_t>(stage)];
         if (rising) {
-            level += ((kAttackCeiling - level) >> 24) * speed;
+            level = static_cast<std::int32_t>(std::min<std::int64_t>(
+                kAttackCeiling, level + std::int64_t{(kAttackCeiling - level) >> 24} * speed));
             if (level >= target) {
                 level = target;
                 Arrive();
@@ -333,106 +397,153 @@ struct NoteRenderer::State {
     std::array<std::int16_t, kControlBlock> block{};
     int blockUsed = kControlBlock;
 
-    // Pitch envelope, in 1/32 octave with 8 fraction bits.
+    // The pitch envelope as the firmware runs it: its level word (4096 to the octave, 16384
+    // is no offset) and step (0-2 towards levels 1-3, 3 holding, 4 releasing, 5 done).
     std::array<std::int32_t, 4> pitchTargets{};
-    std::array<std::int32_t, 4> pitchSpeeds{};  // change a control block
-    std::int32_t pitch = 0;
-    int pitchStage = 0;
+    std::array<std::int32_t, 4> pitchRates{};
+    std::int32_t pitchLevel = kPitchEgCentre;
+    int pitchStep = 0;
+    bool pitchTick = true;  // the envelope moves on every second tick
 
-    // LFO.
-    LfoWave wave = LfoWave::Triangle;
-    std::uint32_t lfoPhase = 0;
-    std::uint32_t lfoBlockStep = 0;
-    std::int64_t lfoDelay = 0;  // samples before the LFO fades in
-    std::int64_t lfoFade = 1;   // samples it takes to fade in
     std::int64_t samplesPlayed = 0;
-    int pitchModDepth = 0;
-    int pitchModSensitivity = 0;
-    int ampModDepth = 0;
-    std::uint32_t random = 0x2545F491;
-    std::int32_t heldValue = 0;
 
-    void StartPitchStage(int next) { pitchStage = next; }
+    // The output's coupling: two high-passes in turn, each the input less its low-pass; the
+    // low-passes (with 8 fraction bits) follow the mean of each block, by this step of 65536.
+    std::array<std::int64_t, 2> lowPassed{};
+    std::int64_t couplingStep = 1494;
 
+    // The LFO and the modulation as the firmware computes them once a tick.
+    std::int64_t ticks = 0;  // ticks run so far
+    LfoWave wave = LfoWave::Triangle;
+    std::uint16_t lfoPhase = 0;
+    std::uint16_t lfoStep = 11;
+    int lfoValue = 0;                // the wave's sample, -128..127
+    std::uint8_t randomValue = 0;    // sample and hold's state
+    std::uint32_t delayCount = 0;    // counts up to the fade's start
+    std::uint32_t delayStep = 4864;  // a tick
+    int fadeStep = 19;               // the fade's step each tick once the delay is over
+    int fade = 255;                  // how far the LFO has faded in, of 255
+    int pitchModDepth = 0;           // 0-99
+    int pitchModSensitivity = 0;     // of 256
+    int ampModDepth = 0;             // 0-99
+    std::int32_t pitchMod = 0;       // this tick's pitch modulation, 16384 to the octave
+    int ampModRegister = 0;          // this tick's amplitude modulation register
+
+    // Firmware words of the operators' pitch that do not change during the note.
+    std::int32_t keyWord = 0;
+
+    // Key-off sends the pitch envelope to its fourth stage (step 4).
+    void StartPitchStage(int next) { pitchStep = next; }
+
+    // One update of the pitch envelope: a stage is done once the next step would reach or
+    // pass its target's top byte; its level is then the target's.
     void AdvancePitch() {
-        const std::int32_t target = pitchTargets[static_cast<std::size_t>(pitchStage)];
-        const std::int32_t speed = pitchSpeeds[static_cast<std::size_t>(pitchStage)];
-        if (pitch < target)
-            pitch = std::min(target, pitch + speed);
-        else if (pitch > target)
-            pitch = std::max(target, pitch - speed);
-        if (pitch == target && pitchStage < 2)
-            pitchStage += 1;
+        if (pitchStep == 3 || pitchStep > 4)
+            return;
+        const auto stage = static_cast<std::size_t>(pitchStep == 4 ? 3 : pitchStep);
+        const std::int32_t target = pitchTargets[stage];
+        const std::int32_t rate = pitchRates[stage];
+        bool done = pitchLevel == target;
+        if (!done && pitchLevel < target) {
+            const std::int32_t next = pitchLevel + rate;
+            done = (next >> 8) >= (target >> 8);
+            if (!done)
+                pitchLevel = next;
+        } else if (!done) {
+            const std::int32_t next = pitchLevel - rate;
+            done = next < 0 || (next >> 8) <= (target >> 8);
+            if (!done)
+                pitchLevel = next;
+        }
+        if (done) {
+            pitchLevel = target;
+            pitchStep += 1;
+        }
     }
 
-    // The LFO's value this block, -32768 to 32767.
-    std::int32_t LfoValue() {
-        const std::uint32_t before = lfoPhase;
-        lfoPhase += lfoBlockStep;
-        if (lfoPhase < before || samplesPlayed == 0) {
-            random = random * 1664525u + 1013904223u;
-            heldValue = static_cast<std::int32_t>(random >> 16) - 32768;
-        }
+    // The LFO's next sample, from its phase after this tick's step.
+    void AdvanceLfo() {
+        const std::uint16_t before = lfoPhase;
+        lfoPhase = static_cast<std::uint16_t>(lfoPhase + lfoStep);
+        const int high = lfoPhase >> 8;
         switch (wave) {
-            case LfoWave::Triangle:
-                return lfoPhase < 0x80000000u
-                           ? static_cast<std::int32_t>(lfoPhase >> 15) - 32768
-                           : 32767 - static_cast<std::int32_t>((lfoPhase - 0x80000000u) >> 15);
+            case LfoWave::Triangle: {
+                int t = (lfoPhase >> 7) & 255;
+                if (lfoPhase >= 0x8000)
+                    t = 255 - t;
+                lfoValue = t - 128;
+                break;
+            }
             case LfoWave::SawDown:
-                return 32767 - static_cast<std::int32_t>(lfoPhase >> 16);
+                lfoValue = static_cast<std::int8_t>(255 - high);
+                break;
             case LfoWave::SawUp:
-                return static_cast<std::int32_t>(lfoPhase >> 16) - 32768;
+                lfoValue = static_cast<std::int8_t>(high);
+                break;
             case LfoWave::Square:
-                return lfoPhase < 0x80000000u ? 32767 : -32768;
+                lfoValue = lfoPhase < 0x8000 ? 127 : -128;
+                break;
             case LfoWave::Sine: {
-                const std::uint32_t index = lfoPhase >> 20;
-                std::uint32_t quarter = index & 1023;
-                if (index & 1024)
-                    quarter = 1023 - quarter;
-                const int logLevel = 15 * 256 - tables::kLogSine[quarter];
-                const std::int32_t magnitude =
-                    logLevel <= 0
-                        ? 0
-                        : std::min<std::int32_t>(
-                              32767,
-                              (static_cast<std::int32_t>(tables::kExp2Fraction[logLevel & 255])
-                               << (logLevel >> 8)) >>
-                                  14);
-                return (index & 2048) ? -magnitude : magnitude;
+                int j = high & 63;
+                if (high & 64)
+                    j = 63 - j;
+                const int v = kLfoSine[static_cast<std::size_t>(j)];
+                lfoValue = (high & 128) ? -v - 1 : v;
+                break;
             }
             case LfoWave::SampleAndHold:
-                return heldValue;
+                // A new value once a cycle, when the phase passes its middle.
+                if (before < 0x8000 && lfoPhase >= 0x8000) {
+                    randomValue = static_cast<std::uint8_t>(179 * randomValue + 17);
+                    lfoValue = static_cast<std::int8_t>(randomValue);
+                }
+                break;
         }
-        return 0;
     }
 
-    // Once a control block: LFO, pitch envelope, and each operator's phase step.
-    void UpdateControls() {
-        const std::int32_t lfo = LfoValue();
-        std::int64_t fade = 65536;
-        if (samplesPlayed < lfoDelay)
-            fade = 0;
-        else if (samplesPlayed < lfoDelay + lfoFade)
-            fade = (samplesPlayed - lfoDelay) * 65536 / lfoFade;
-        // Depth 99 at sensitivity 7 swings the pitch an octave either way.
-        const std::int64_t pitchMod = static_cast<std::int64_t>(lfo) * pitchModDepth *
-                                      pitchModSensitivity * 2 / (99 * 255) * fade / 65536;
-        const std::int64_t unipolar = static_cast<std::int64_t>(lfo) + 32768;
-        const std::int64_t ampMod =
-            unipolar * ampModDepth * kFullAmpModulation / (99 * 65536) * fade / 65536;
+    // One tick of the firmware's control clock.
+    void Tick() {
+        AdvanceLfo();
+        // The delay counts up; once it is over, the fade steps up every tick.
+        delayCount += delayStep;
+        if (delayCount > 0xFFFF) {
+            fade = std::min(255, fade + fadeStep);
+            delayCount = 0xFFFF;
+        }
+        // Amplitude: never a boost; the attenuation follows the LFO linearly in amplitude,
+        // none at its top, the most at its bottom.
+        const int ampDepth = (Scale99(ampModDepth) * fade) >> 8;
+        const int m = std::min(255, (ampDepth * (127 - lfoValue)) >> 8);
+        ampModRegister = tables::kAmpModRegister[static_cast<std::size_t>(255 - m)];
+        if (pitchTick)
+            AdvancePitch();
+        pitchTick = !pitchTick;
+        const int pitchDepth = (Scale99(pitchModDepth) * fade) >> 8;
+        const int magnitude = ((lfoValue < 0 ? -lfoValue : lfoValue) * pitchModSensitivity) >> 8;
+        pitchMod = ((lfoValue < 0 ? -magnitude : magnitude) * pitchDepth) >> 1;
+    }
 
-        AdvancePitch();
-        // 1/32 octave with 8 fraction bits is 2^13 to the octave.
-        const std::int32_t pitchLog = pitch * 8 + static_cast<std::int32_t>(pitchMod);
-        const std::int32_t keyLog =
-            kLog2Of440Hz + static_cast<std::int32_t>((note - 69) * kOctave / 12);
+    // At the start of each control block: the ticks that have come by, and with them each
+    // operator's modulation and phase step.
+    void UpdateControls() {
+        const std::int64_t due =
+            samplesPlayed * kTickMillihertz / (1000 * std::int64_t{sampleRate}) + 1;
+        if (ticks == due)
+            return;
+        while (ticks < due) {
+            Tick();
+            ++ticks;
+        }
+        // The voice's word: key and pitch envelope, as the firmware sends it to the chip.
+        const std::int32_t voiceWord =
+            std::max(0, keyWord + pitchLevel - kKeyWordOffset) + kMasterTuneCentre;
+        const std::int32_t ratioLog = 16 * (voiceWord - kOneHertzWord) + 4 * pitchMod;
         for (Operator& op : ops) {
-            op.ampMod = static_cast<int>(
-                ampMod * kAmpModSensitivity[static_cast<std::size_t>(op.ampModSensitivity)] / 255);
+            op.ampMod = op.ampModSensitivity == 0 ? 0 : ampModRegister << op.ampModSensitivity;
             const std::int32_t log =
-                op.fixedFrequency ? op.logFrequency : keyLog + pitchLog + op.logFrequency;
+                op.fixedFrequency ? op.logFrequency : ratioLog + op.logFrequency;
             if (log != op.stepLog) {
-                op.step = PhaseStep(log, sampleRate, op.ratio, 200);
+                op.step = PhaseStep(log, sampleRate);
                 op.stepLog = log;
             }
         }
@@ -486,7 +597,7 @@ struct NoteRenderer::State {
         for (std::size_t i = 0; i < kOperatorCount; ++i) {
             Operator& op = ops[i];
             levelFrom[i] = op.level - op.ampMod * kLevelStep;
-            op.AdvanceEnvelope(kControlBlock);
+            op.AdvanceEnvelope();
             levelSlope[i] = (op.level - op.ampMod * kLevelStep - levelFrom[i]) / kControlBlock;
         }
         const OutputTables& table = Output();
@@ -575,9 +686,30 @@ struct NoteRenderer::State {
         }
         if (!mixed)
             mix.fill(0);
+        // The output stage: AC-coupled as the instrument's output is (two one-pole
+        // high-passes in turn, their low-passes moved once a block by the block's mean and
+        // glided across it), then scaled so that six carriers at full level in phase stay
+        // within range. Divisions, not shifts, move the low-passes: they round towards 0, so
+        // silence settles at 0.
+        std::int64_t sum = 0;
         for (int n = 0; n < kControlBlock; ++n)
-            block[static_cast<std::size_t>(n)] = static_cast<std::int16_t>(
-                std::clamp(mix[static_cast<std::size_t>(n)] >> 1, -32768, 32767));
+            sum += mix[static_cast<std::size_t>(n)];
+        const std::int64_t mean = sum * 256 / kControlBlock;
+        const std::int64_t before = lowPassed[0] + lowPassed[1];
+        lowPassed[0] += (mean - lowPassed[0]) * couplingStep / 65536;
+        lowPassed[1] += (mean - lowPassed[0] - lowPassed[1]) * couplingStep / 65536;
+        const std::int64_t after = lowPassed[0] + lowPassed[1];
+        auto offset = static_cast<std::int32_t>(before);
+        const auto glide = static_cast<std::int32_t>((after - before) / kControlBlock);
+        for (int n = 0; n < kControlBlock; ++n) {
+            offset += glide;
+            // Rounded to the nearest step, so that quiet notes keep their level.
+            const std::int32_t coupled = mix[static_cast<std::size_t>(n)] * 256 - offset;
+            const std::int32_t out =
+                (coupled * kOutputGain + (1 << (kOutputShift + 7))) >> (kOutputShift + 8);
+            block[static_cast<std::size_t>(n)] =
+                static_cast<std::int16_t>(std::clamp(out, -32768, 32767));
+        }
         blockUsed = 0;
     }
 
@@ -598,6 +730,7 @@ NoteRenderer::NoteRenderer(const PackedVoice& voice, int note, int velocity, int
     : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.sampleRate = std::clamp(sampleRate, kLowestSampleRate, kHighestSampleRate);
+    s.couplingStep = (kCouplingCorner + s.sampleRate / 2) / s.sampleRate;
     const int key = std::clamp(note, 0, 127);
     const int strength = std::clamp(velocity, 1, 127);
     const int transpose = Field(voice[packed::kTranspose], 0x7F, 48);
@@ -614,7 +747,6 @@ NoteRenderer::NoteRenderer(const PackedVoice& voice, int note, int velocity, int
         }
     }
 
-    const std::int64_t rateScale = s.sampleRate;
     for (int n = 1; n <= static_cast<int>(kOperatorCount); ++n) {
         const OperatorSettings settings = ReadOperator(voice, n);
         Operator& op = s.ops[static_cast<std::size_t>(n - 1)];
@@ -625,23 +757,23 @@ NoteRenderer::NoteRenderer(const PackedVoice& voice, int note, int velocity, int
         for (std::size_t stage = 0; stage < 4; ++stage) {
             const int envelope = (ScaledLevel(settings.levels[stage]) >> 1) * 64;
             op.targets[stage] = std::max(kLowestLevel, envelope + outputLevel - kLevelOffset);
-            const auto rate = static_cast<std::size_t>(
-                ScaledRate(settings.rates[stage], s.note, settings.rateScaling));
-            op.riseSteps[stage] = static_cast<std::int32_t>(std::max<std::int64_t>(
-                1, std::int64_t{tables::kRiseSpeed[rate]} * kReferenceRate / rateScale));
-            op.fallSteps[stage] = static_cast<std::int32_t>(std::max<std::int64_t>(
-                1, std::int64_t{tables::kDecaySpeed[rate]} * kReferenceRate / rateScale));
+            op.speeds[stage] = EnvelopeSpeed(
+                ChipRate(settings.rates[stage], s.note, settings.rateScaling), s.sampleRate);
         }
         op.fixedFrequency = settings.fixedFrequency;
+        // The operator's word as the firmware sends it; the chip adds it to the voice's word
+        // (ratio) or plays it alone (fixed), with the detune.
+        const std::int32_t detune = DetuneLog(settings.detune, s.note);
         if (settings.fixedFrequency) {
-            op.logFrequency = ((settings.coarse & 3) * 100 + settings.fine) * kLog2Of10 / 100 +
-                              DetuneLog(settings.detune, s.note);
-            op.ratio = 200;
+            op.logFrequency = 16 * (kFixedRange[static_cast<std::size_t>(settings.coarse & 3)] +
+                                    kFixedFineStep * settings.fine) +
+                              detune;
         } else {
-            op.logFrequency = DetuneLog(settings.detune, s.note);
-            const std::uint32_t coarse =
-                settings.coarse == 0 ? 1u : 2u * static_cast<unsigned>(settings.coarse);
-            op.ratio = coarse * static_cast<std::uint32_t>(100 + settings.fine);
+            const std::int32_t word =
+                (kCoarseRatio[static_cast<std::size_t>(settings.coarse)] +
+                 tables::kFineRatio[static_cast<std::size_t>(settings.fine)] + kRatioWordOffset) &
+                ~1;
+            op.logFrequency = 16 * word + detune;
         }
         op.ampModSensitivity = settings.ampModSensitivity;
         // A voice starts from its release level, as a key that was let go long ago.
@@ -652,13 +784,12 @@ NoteRenderer::NoteRenderer(const PackedVoice& voice, int note, int velocity, int
     for (std::size_t stage = 0; stage < 4; ++stage) {
         const int level = Field(voice[packed::kPitchEgLevel1 + stage], 0x7F, 99);
         const int rate = Field(voice[packed::kPitchEgRate1 + stage], 0x7F, 99);
-        s.pitchTargets[stage] = kPitchLevels[static_cast<std::size_t>(level)] * 256;
-        s.pitchSpeeds[stage] = static_cast<std::int32_t>(std::max<std::int64_t>(
-            1, static_cast<std::int64_t>(tables::kPitchRate[static_cast<std::size_t>(rate)]) *
-                   kControlBlock / s.sampleRate));
+        s.pitchTargets[stage] = kPitchEgLevel[static_cast<std::size_t>(level)] * 128;
+        s.pitchRates[stage] = kPitchEgRate[static_cast<std::size_t>(rate)];
     }
-    s.pitch = s.pitchTargets[3];
-    s.pitchStage = 0;
+    s.pitchLevel = s.pitchTargets[3];
+    s.pitchStep = 0;
+    s.keyWord = KeyWord(s.note);
 
     const int speed = Field(voice[packed::kLfoSpeed], 0x7F, 99);
     const int delay = Field(voice[packed::kLfoDelay], 0x7F, 99);
@@ -667,15 +798,23 @@ NoteRenderer::NoteRenderer(const PackedVoice& voice, int note, int velocity, int
     const std::uint8_t lfoByte = voice[packed::kLfoSyncWavePms];
     s.wave = static_cast<LfoWave>(Field(static_cast<std::uint8_t>(lfoByte >> 1), 0x07, 5));
     s.pitchModSensitivity = kPitchModSensitivity[static_cast<std::size_t>((lfoByte >> 4) & 0x07)];
-    // Phase step a block: millihertz * 2^32 / (1000 * rate) * block.
-    s.lfoBlockStep = static_cast<std::uint32_t>(
-        (static_cast<std::uint64_t>(tables::kLfoMillihertz[static_cast<std::size_t>(speed)])
-         << 32) *
-        kControlBlock / (1000ull * static_cast<std::uint64_t>(s.sampleRate)));
-    s.lfoDelay =
-        static_cast<std::int64_t>(tables::kLfoDelayMilliseconds[static_cast<std::size_t>(delay)]) *
-        s.sampleRate / 1000;
-    s.lfoFade = std::max<std::int64_t>(1, s.lfoDelay / 2);
+    // The LFO's step a tick: 11 a step of the scaled speed, more steeply from 160.
+    const int a = std::max(1, Scale99(speed));
+    s.lfoStep = static_cast<std::uint16_t>(a < 160 ? 11 * a : a * (11 + ((a - 160) >> 2)));
+    // Key sync starts the LFO just before the middle of its cycle; a free-running LFO is
+    // wherever it is, here at the start.
+    s.lfoPhase = (lfoByte & 0x01) ? 0x7FFF : 0;
+    // The delay: the count's step a tick, and the fade's step once it is over. A delay of 0
+    // leaves the LFO faded in.
+    const int untilFade = 99 - delay;
+    s.delayStep = static_cast<std::uint32_t>((16 + (untilFade & 15)) << (2 + (untilFade >> 4)));
+    s.fadeStep = std::max(1, static_cast<int>(s.delayStep >> 8));
+    if (delay != 0) {
+        s.delayCount = 0;
+        s.fade = 0;
+    } else {
+        s.fade = 255;
+    }
 }
 
 NoteRenderer::~NoteRenderer() = default;
@@ -697,7 +836,7 @@ void NoteRenderer::Render(std::int16_t* out, std::size_t count) {
 void NoteRenderer::ReleaseKey() {
     for (Operator& op : state_->ops)
         op.StartStage(3);
-    state_->StartPitchStage(3);
+    state_->StartPitchStage(4);
 }
 
 int NoteRenderer::sampleRate() const {

@@ -18,6 +18,9 @@ namespace korvane::sound {
 inline constexpr int kDefaultSampleRate = 44100;
 inline constexpr int kLowestSampleRate = 8000;
 inline constexpr int kHighestSampleRate = 192000;
+// The peak of one carrier at output level 99 and full envelope level, struck without velocity
+// sensitivity: the output leaves room for six of them in phase struck as hard as they go.
+inline constexpr int kFullLevelPeak = 2560;
 
 // One note of one voice, rendered block by block: an audio output asks for the first block
 // as soon as the note starts and for the rest while it plays. The key is held from the

@@ -11,15 +11,11 @@ extern const std::uint16_t kLogSine[1024];
 extern const std::uint16_t kExp2Fraction[256];
 // 2^(i/1024) with 30 fraction bits; entry 1024 is 2^31 for interpolation.
 extern const std::uint32_t kExp2Fine[1025];
-// Envelope speed per rate (0-99) at 44.1 kHz, in level steps (1/256 octave) with 16 fraction
-// bits a sample: rising (times the attack's factor) and falling.
-extern const std::uint32_t kRiseSpeed[100];
-extern const std::uint32_t kDecaySpeed[100];
-// LFO frequency per speed setting (0-99), in millihertz.
-extern const std::uint32_t kLfoMillihertz[100];
-// LFO delay per setting (0-99), in milliseconds.
-extern const std::uint32_t kLfoDelayMilliseconds[100];
-// Pitch envelope speed per rate (0-99), in 1/32 octave per second, times 256.
-extern const std::uint32_t kPitchRate[100];
+// The firmware's amplitude modulation register for a linear factor i/256 (32 steps a halving).
+extern const std::uint8_t kAmpModRegister[256];
+// A ratio operator's fine frequency (0-99) in 1/4096 octave, as the firmware adds it.
+extern const std::uint16_t kFineRatio[100];
+// One detune step at each note (0-127) in 1/65536 octave, as the operator chip scales it.
+extern const std::uint8_t kDetuneStep[128];
 
 }  // namespace korvane::sound::tables

@@ -501,7 +501,7 @@ TEST(FitDeterminism, EverySystemFitsToTheSameBytes) {
         mix(std::bit_cast<std::uint64_t>(result.report.lossBefore));
         mix(std::bit_cast<std::uint64_t>(result.report.lossAfter));
     }
-    EXPECT_EQ(Dx9FingerprintText(hash), "30e5b02cfbcf3d28");
+    EXPECT_EQ(Dx9FingerprintText(hash), "3579717dbfb85452");
 }
 
 }  // namespace

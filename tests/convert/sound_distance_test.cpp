@@ -33,11 +33,14 @@ std::vector<std::int16_t> Sine(double hz, double amplitude, int sampleRate, std:
     return samples;
 }
 
-TEST(SoundAnalyzer, AFullScaleSineReadsNearZeroDbInItsBandAndTheFloorFarFromIt) {
+// The loss's 0 dB: a sine four times as loud as one carrier at full level.
+const double kZeroDb = 4.0 * sound::kFullLevelPeak;
+
+TEST(SoundAnalyzer, AZeroDbSineReadsNearZeroDbInItsBandAndTheFloorFarFromIt) {
     const SoundAnalyzer analyzer(kLossMeasure);
     // Bin 40 of 2048 at 44.1 kHz.
     const std::vector<float> levels =
-        analyzer.Analyze(Sine(40 * 44100.0 / 2048, 32767.0, 44100, 4096));
+        analyzer.Analyze(Sine(40 * 44100.0 / 2048, kZeroDb, 44100, 4096));
     ASSERT_EQ(levels.size(), 5u * 80u);
     float loudest = kFloorDb;
     for (int band = 0; band < 80; ++band)
@@ -46,7 +49,7 @@ TEST(SoundAnalyzer, AFullScaleSineReadsNearZeroDbInItsBandAndTheFloorFarFromIt) 
     EXPECT_EQ(levels[79], kFloorDb);
     // 20 dB quieter reads 20 dB lower.
     const std::vector<float> quieter =
-        analyzer.Analyze(Sine(40 * 44100.0 / 2048, 3276.7, 44100, 4096));
+        analyzer.Analyze(Sine(40 * 44100.0 / 2048, kZeroDb / 10, 44100, 4096));
     float quietest = kFloorDb;
     for (int band = 0; band < 80; ++band)
         quietest = std::max(quietest, quieter[static_cast<std::size_t>(band)]);
@@ -55,8 +58,9 @@ TEST(SoundAnalyzer, AFullScaleSineReadsNearZeroDbInItsBandAndTheFloorFarFromIt) 
 
 TEST(SoundAnalyzer, AQuietSineKeepsItsLevelAboveTheFloorAndAFaintOneReadsTheFloor) {
     const SoundAnalyzer analyzer(kCheckMeasure);
-    // Bin 64 of 1024 at 16 kHz: 1 kHz. 58 is 55 dB under full scale, 2 about 84 dB.
-    const std::vector<float> quiet = analyzer.Analyze(Sine(1000.0, 58.0, 16000, 2048));
+    // Bin 64 of 1024 at 16 kHz: 1 kHz; 55 dB under 0 dB, and 2 about 74 dB.
+    const std::vector<float> quiet =
+        analyzer.Analyze(Sine(1000.0, kZeroDb * std::pow(10.0, -55.0 / 20), 16000, 2048));
     ASSERT_EQ(quiet.size(), 3u * 40u);
     for (std::size_t frame = 0; frame < 3; ++frame) {
         const auto first = quiet.begin() + static_cast<std::ptrdiff_t>(frame * 40);
