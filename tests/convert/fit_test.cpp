@@ -385,6 +385,60 @@ TEST_P(FitFixedFrequency, NearestRatioOrSilence) {
 INSTANTIATE_TEST_SUITE_P(Cases, FitFixedFrequency, ::testing::ValuesIn(kFixedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- Where the original sounds, the fitted voice sounds ---
+
+bool SilentOnDx9(const PackedVoice& v) {
+    static const fit::SoundAnalyzer analyzer(fit::kCheckMeasure);
+    return fit::DistanceToSilence(
+               analyzer.Listen(sound::VoiceToRender(v, sound::Playback::AsDx9))) == 0.0;
+}
+
+std::vector<VoiceCase> NeverSilentCases() {
+    // An electric piano whose two carriers are fixed at 1 Hz: what sounds is the modulators'
+    // output, passed through. No ratio lies within a quarter semitone of 1 Hz, and silencing
+    // both carriers leaves nothing.
+    PackedVoice fixedCarriers = Blank(5);  // 2 -> 1, 4 -> 3, 6 -> 5
+    for (const int carrier : {3, 5}) {
+        Sound(fixedCarriers, carrier, 99);
+        Op(fixedCarriers, carrier)[packed::kModeCoarse] = 1;  // fixed, 1 Hz
+        Sound(fixedCarriers, carrier + 1, 85, carrier == 3 ? 1 : 14);
+        Op(fixedCarriers, carrier + 1)[packed::kEgRate1 + 1] = 40;
+        Op(fixedCarriers, carrier + 1)[packed::kEgLevel1 + 2] = 60;
+    }
+
+    // The same with one carrier fixed at 1 Hz alone on its algorithm's only carrier.
+    PackedVoice fixedStack = Blank(1);  // 2 -> 1; 6 -> 5 -> 4 -> 3
+    Sound(fixedStack, 3, 99);
+    Op(fixedStack, 3)[packed::kModeCoarse] = 1;
+    Sound(fixedStack, 4, 90, 2);
+    Sound(fixedStack, 5, 60, 3);
+
+    // Everything heard in operators 1 and 2, which the DX9 drops: today it plays nothing.
+    PackedVoice onlyDropped = Blank(32);
+    Sound(onlyDropped, 1, 99);
+    Sound(onlyDropped, 2, 90, 2);
+
+    return {{"TwoCarriersFixedAtOneHertz", fixedCarriers},
+            {"StackOnACarrierAtOneHertz", fixedStack},
+            {"SoundOnlyInOperatorsOneAndTwo", onlyDropped}};
+}
+
+class FitNeverSilent : public ::testing::TestWithParam<VoiceCase> {};
+
+TEST_P(FitNeverSilent, SoundsWhereTheOriginalSounds) {
+    const PackedVoice& voice = GetParam().voice;
+    static const fit::SoundAnalyzer analyzer(fit::kCheckMeasure);
+    ASSERT_GT(fit::DistanceToSilence(analyzer.Listen(voice)), 0.0);
+    const FitResult result = FitToDx9(voice);
+    EXPECT_TRUE(LoadsAsWritten(result.voice));
+    EXPECT_FALSE(SilentOnDx9(result.voice));
+    const FitResult again = FitToDx9(result.voice);
+    EXPECT_EQ(again.voice, result.voice);
+}
+
+INSTANTIATE_TEST_SUITE_P(Voices, FitNeverSilent, ::testing::ValuesIn(NeverSilentCases()),
+                         CaseName);
+
 // --- Transpose outside 12-35 moves by octaves into the ratios, or is clamped ---
 
 struct TransposeCase {
@@ -494,6 +548,8 @@ TEST(FitDeterminism, EverySystemFitsToTheSameBytes) {
         all.push_back(c);
     for (const VoiceCase& c : FeedbackCases())
         all.push_back(c);
+    for (const VoiceCase& c : NeverSilentCases())
+        all.push_back(c);
     for (const VoiceCase& c : all) {
         const FitResult result = FitToDx9(c.voice);
         for (const std::uint8_t byte : result.voice)
@@ -501,7 +557,7 @@ TEST(FitDeterminism, EverySystemFitsToTheSameBytes) {
         mix(std::bit_cast<std::uint64_t>(result.report.lossBefore));
         mix(std::bit_cast<std::uint64_t>(result.report.lossAfter));
     }
-    EXPECT_EQ(Dx9FingerprintText(hash), "3579717dbfb85452");
+    EXPECT_EQ(Dx9FingerprintText(hash), "6c32e226bacecac4");
 }
 
 }  // namespace
