@@ -864,14 +864,8 @@ Candidate BuildToday(const Original& o) {
         originalOf[static_cast<std::size_t>(op - 1)] = op;
     }
     // On a voice the DX9 refuses, the in-place algorithm may put another operator in the
-    // feedback slot: feedback stays only with the operator that had it.
-    const int from = o.algorithm->feedbackFrom;
-    if (layout.positionOf[static_cast<std::size_t>(from - 1)] !=
-            Dx9Algorithm(layout.dx9Algorithm).feedbackFrom &&
-        Feedback(c.voice) != 0) {
-        c.report.feedback = FitFeedbackChange{Feedback(c.voice), 0};
-        Set(c.voice, packed::kFeedbackKeySync, 0, 3, 0);
-    }
+    // feedback slot. The feedback stays there, as it is the baseline the fit is judged against;
+    // the in-place layout without it is among the fit's own candidates.
     if (o.voice[packed::kTranspose] < dx9::kLowestTranspose) {
         c.report.transpose =
             FitTransposeMove{o.voice[packed::kTranspose], dx9::kLowestTranspose, 0, true};
@@ -1096,16 +1090,31 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
 
     if (best != 0 && bestLoss > options.tuneAboveLoss) {
         Candidate& chosen = candidates[best];
-        TuneLevels(chosen.voice, bestLoss, Dx9Algorithm(chosen.layout.dx9Algorithm),
-                   options.tuningRenders, [&](const PackedVoice& trial) {
-                       return lossOf(OnDx9(check, trial, options.threads));
-                   });
+        TuneLevels(
+            chosen.voice, bestLoss, Dx9Algorithm(chosen.layout.dx9Algorithm), options.tuningRenders,
+            [&](const PackedVoice& trial) { return lossOf(OnDx9(check, trial, options.threads)); });
         chosen.report.levelChanges.clear();
         for (const FitKeptOperator& kept : chosen.report.kept) {
             const int from = Level(voice, kept.dx7Operator);
             const int to = Level(chosen.voice, kept.dx9Operator + 2);
             if (from != to)
                 chosen.report.levelChanges.push_back({kept.dx7Operator, from, to});
+        }
+    }
+    // What the fit's measure tells apart from today's sound by less than its own error is no
+    // reason to change the voice; a voice the DX9 plays as written then stays as it is.
+    if (best == 0 || !(bestLoss < todayLoss - options.noFitMargin)) {
+        best = 0;
+        bestLoss = todayLoss;
+        if (playedAsWritten) {
+            result.report.outcome = FitOutcome::NoCloserFit;
+            result.report.dx9Algorithm = JudgeForDx9(voice).dx9Algorithm.value_or(1);
+            result.report.lossBefore = result.report.lossAfter =
+                options.lossReport == FitLossReport::FullMeasure
+                    ? fit::Loss(LossAnalyzer().Listen(voice, options.threads),
+                                OnDx9(LossAnalyzer(), before, options.threads))
+                    : fit::Loss(reference, today);
+            return result;
         }
     }
     Candidate& chosen = candidates[best];

@@ -75,6 +75,9 @@ std::string FitLine(std::string_view label, const FitReport& report) {
     std::string line = std::string(label) + " : ";
     if (report.outcome == FitOutcome::NothingNeeded) {
         line += "needs no fit: the DX9 plays it as the DX7 does";
+    } else if (report.outcome == FitOutcome::NoCloserFit) {
+        line += "needs no fit: no fit sounds closer than the DX9 plays it today";
+        Add(line, "loss " + LossText(report.lossBefore));
     } else {
         line += "fitted: DX7 algorithm " + std::to_string(report.dx7Algorithm) +
                 std::string(kArrow) + "DX9 algorithm " + std::to_string(report.dx9Algorithm);

@@ -202,7 +202,7 @@ TEST_P(FitFitted, LoadsAndFitsToItself) {
 
     const FitResult second = FitToDx9(first.voice);
     EXPECT_EQ(second.voice, first.voice);
-    EXPECT_EQ(second.report.outcome, FitOutcome::NothingNeeded);
+    EXPECT_NE(second.report.outcome, FitOutcome::Fitted);
 
     // On one thread, as the fuzzer fits, the same voice and the same figures.
     FitOptions oneThread;
@@ -436,8 +436,63 @@ TEST_P(FitNeverSilent, SoundsWhereTheOriginalSounds) {
     EXPECT_EQ(again.voice, result.voice);
 }
 
-INSTANTIATE_TEST_SUITE_P(Voices, FitNeverSilent, ::testing::ValuesIn(NeverSilentCases()),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Voices, FitNeverSilent, ::testing::ValuesIn(NeverSilentCases()), CaseName);
+
+// --- A voice the DX9 loads changes only where the fit comes closer by more than the margin ---
+
+// Operators 3-6 as carriers on DX7 algorithm 32, which the DX9 loads, and operator 1, which it
+// drops, at `dropped`; the fit gains by bringing operator 1 in where it is loud.
+PackedVoice DroppedCarrier(int dropped) {
+    PackedVoice v = Blank(32);
+    for (int op = 3; op <= 6; ++op)
+        Sound(v, op, op == 3 ? 90 : 75, op == 3 ? 1 : op - 2);
+    Sound(v, 1, dropped, 1);
+    return v;
+}
+
+struct MarginCase {
+    const char* name;
+    PackedVoice voice;
+    double margin;
+    bool fitted;
+};
+
+void PrintTo(const MarginCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<MarginCase> MarginCases() {
+    return {
+        // Today's sound is the closest the fit finds (loss 0.018).
+        {"NothingCloser", DroppedCarrier(70), 0.0, false},
+        // The fit gains 0.068 by its measure: more than the default margin, less than 0.1.
+        {"GainAboveTheMargin", DroppedCarrier(99), FitOptions{}.noFitMargin, true},
+        {"GainBelowTheMargin", DroppedCarrier(99), 0.1, false},
+    };
+}
+
+class FitMargin : public ::testing::TestWithParam<MarginCase> {};
+
+TEST_P(FitMargin, ReplacesOnlyWhatComesCloserByMore) {
+    const MarginCase& c = GetParam();
+    ASSERT_TRUE(JudgeForDx9(c.voice).loads);
+    FitOptions options;
+    options.noFitMargin = c.margin;
+    const FitResult result = FitToDx9(c.voice, options);
+    if (c.fitted) {
+        EXPECT_EQ(result.report.outcome, FitOutcome::Fitted);
+        EXPECT_LT(result.report.lossAfter, result.report.lossBefore - c.margin);
+        EXPECT_TRUE(LoadsAsWritten(result.voice));
+        return;
+    }
+    EXPECT_EQ(result.report.outcome, FitOutcome::NoCloserFit);
+    EXPECT_EQ(result.voice, c.voice);
+    EXPECT_EQ(result.report.lossAfter, result.report.lossBefore);
+    EXPECT_GT(result.report.lossBefore, 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Voices, FitMargin, ::testing::ValuesIn(MarginCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Transpose outside 12-35 moves by octaves into the ratios, or is clamped ---
 
@@ -550,6 +605,8 @@ TEST(FitDeterminism, EverySystemFitsToTheSameBytes) {
         all.push_back(c);
     for (const VoiceCase& c : NeverSilentCases())
         all.push_back(c);
+    for (const MarginCase& c : MarginCases())
+        all.push_back({c.name, c.voice});
     for (const VoiceCase& c : all) {
         const FitResult result = FitToDx9(c.voice);
         for (const std::uint8_t byte : result.voice)
@@ -557,7 +614,7 @@ TEST(FitDeterminism, EverySystemFitsToTheSameBytes) {
         mix(std::bit_cast<std::uint64_t>(result.report.lossBefore));
         mix(std::bit_cast<std::uint64_t>(result.report.lossAfter));
     }
-    EXPECT_EQ(Dx9FingerprintText(hash), "6c32e226bacecac4");
+    EXPECT_EQ(Dx9FingerprintText(hash), "ee4e51a5f6bf5632");
 }
 
 }  // namespace

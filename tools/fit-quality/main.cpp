@@ -1,16 +1,18 @@
-// fit-quality [--check] [--quality-set COLLECTION [--count N]] FILE...
+// fit-quality [--check] [--margin LOSS] [--quality-set COLLECTION [--count N]] FILE...
 // Loads the files (the factory banks) as File > Open does, fits every voice to the DX9 and
 // prints per voice the loss of what the DX9 plays of it today and of the fitted voice (the full
 // loss measure of convert/sound_distance.h), then the figures over all of them beside their
 // targets and the median time of one fit. With --quality-set it does the same, apart, for the
 // quality set drawn from the collection (see quality_set.h; the voices of FILE left out), and
 // prints how far the fit's own measure and the full one disagree on what the fit gains.
+// --margin sets the fit's FitOptions::noFitMargin (0 measures that disagreement unfiltered);
 // --count judges the first N voices of the quality set's draw only (a shorter check).
 // With --check it exits 1 when a fitted voice would not load or is silent where the original
 // sounds, when a fit sounds further from the original than what the DX9 plays today, when a
 // fit's record depends on which loss its report gives, or when the mean or the share of close
 // fits falls below, or the worst regression rises above, what the fit reaches now on each set
-// (the targets themselves are printed beside them), and 77 (a skip) when a FILE or the collection does not exist.
+// (the targets themselves are printed beside them), and 77 (a skip) when a FILE or the collection
+// does not exist.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -93,8 +95,8 @@ bool Judge(const char* title, const std::vector<SampledVoice>& voices, const Gua
     // full one disagree on the gain, in loss.
     std::vector<double> disagreement;
     std::vector<double> loadedDisagreement;  // of those, the voices the DX9 loads
-    std::vector<double> checkGains;  // the fit's own gain where the full measure found none
-    int unstable = 0;                // fits whose record depends on the losses reported: none may
+    std::vector<double> checkGains;          // the fit's own gain where the full measure found none
+    int unstable = 0;  // fits whose record depends on the losses reported: none may
     std::printf("%s\n", title);
     std::printf("%-40s %5s %5s %7s %7s %8s %7s %7s\n", "voice", "DX7", "DX9", "before", "after",
                 "dB more", "fit's", "measure");
@@ -120,9 +122,8 @@ bool Judge(const char* title, const std::vector<SampledVoice>& voices, const Gua
         const bool loads = LoadsOnDx9(result.voice);
         // Silent: every band of every note at the floor, where the original's are not.
         const bool isSilent =
-            toSilence > 0.0 &&
-            fit::DistanceToSilence(quick.Listen(
-                sound::VoiceToRender(result.voice, sound::Playback::AsDx9))) == 0.0;
+            toSilence > 0.0 && fit::DistanceToSilence(quick.Listen(sound::VoiceToRender(
+                                   result.voice, sound::Playback::AsDx9))) == 0.0;
         std::printf("%-40s %5d %5d %7.3f %7.3f %8.2f %7.3f %7.3f%s%s\n", sampled.label.c_str(),
                     result.report.dx7Algorithm, result.report.dx9Algorithm,
                     result.report.lossBefore, result.report.lossAfter, regression,
@@ -138,8 +139,7 @@ bool Judge(const char* title, const std::vector<SampledVoice>& voices, const Gua
             worstRegression = regression;
             worstLabel = sampled.label;
         }
-        if (result.report.outcome == FitOutcome::Fitted &&
-            !result.report.keptAsTheDx9PlaysIt) {
+        if (result.report.outcome == FitOutcome::Fitted && !result.report.keptAsTheDx9PlaysIt) {
             const double checkGain = checked.report.lossBefore - checked.report.lossAfter;
             const double fullGain = result.report.lossBefore - result.report.lossAfter;
             disagreement.push_back(std::fabs(checkGain - fullGain));
@@ -166,11 +166,12 @@ bool Judge(const char* title, const std::vector<SampledVoice>& voices, const Gua
     std::printf("not loadable after the fit: %d (refused by the DX9 as they were: %d)\n",
                 unloadable, refusedToday);
     std::printf("silent after the fit where the original sounds: %d\n", silent);
-    std::printf("measures' disagreement on the gain of %zu changed voices: median "
-                "%.3f, 90 %% %.3f, 95 %% %.3f; %zu closer by the fit's measure only, up to %.3f\n",
-                disagreement.size(), Percentile(disagreement, 0.5),
-                Percentile(disagreement, 0.9), Percentile(disagreement, 0.95), checkGains.size(),
-                checkGains.empty() ? 0.0 : *std::max_element(checkGains.begin(), checkGains.end()));
+    std::printf(
+        "measures' disagreement on the gain of %zu changed voices: median "
+        "%.3f, 90 %% %.3f, 95 %% %.3f; %zu closer by the fit's measure only, up to %.3f\n",
+        disagreement.size(), Percentile(disagreement, 0.5), Percentile(disagreement, 0.9),
+        Percentile(disagreement, 0.95), checkGains.size(),
+        checkGains.empty() ? 0.0 : *std::max_element(checkGains.begin(), checkGains.end()));
     std::printf("of them %zu the DX9 loads: median %.3f, 90 %% %.3f\n", loadedDisagreement.size(),
                 Percentile(loadedDisagreement, 0.5), Percentile(loadedDisagreement, 0.9));
     std::sort(fitMilliseconds.begin(), fitMilliseconds.end());
@@ -209,6 +210,8 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--check")
             check = true;
+        else if (arg == "--margin" && i + 1 < argc)
+            options.noFitMargin = std::stod(argv[++i]);
         else if (arg == "--count" && i + 1 < argc)
             count = std::stoi(argv[++i]);
         else if (arg == "--quality-set" && i + 1 < argc)
@@ -217,7 +220,9 @@ int main(int argc, char** argv) {
             files.emplace_back(arg);
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: fit-quality [--check] [--quality-set COLLECTION [--count N]] FILE...\n");
+        std::fprintf(stderr,
+                     "usage: fit-quality [--check] [--margin LOSS] [--quality-set COLLECTION "
+                     "[--count N]] FILE...\n");
         return 2;
     }
     for (const auto& file : files) {
@@ -240,18 +245,18 @@ int main(int argc, char** argv) {
         ImportDumpFile(*library, std::filesystem::absolute(file));
     std::vector<SampledVoice> factory;
     for (int i = 0; i < available.Count(); ++i)
-        factory.push_back({library->availableRecords[static_cast<std::size_t>(i)],
-                           available.Label(i)});
+        factory.push_back(
+            {library->availableRecords[static_cast<std::size_t>(i)], available.Label(i)});
     bool held = Judge("The given files", factory, kFactoryGuard, options, check);
     if (!collection.empty()) {
         const quality::QualitySet drawn =
             quality::DrawQualitySet(collection, files, quality::kSeed, count);
         std::printf("\n");
-        const std::string title =
-            "The quality set: " + std::to_string(drawn.voices.size()) + " of " +
-            std::to_string(drawn.distinct) + " distinct voices (" + std::to_string(drawn.read) +
-            " read from " + std::to_string(drawn.files) + " files; seed " +
-            std::to_string(quality::kSeed) + ")";
+        const std::string title = "The quality set: " + std::to_string(drawn.voices.size()) +
+                                  " of " + std::to_string(drawn.distinct) + " distinct voices (" +
+                                  std::to_string(drawn.read) + " read from " +
+                                  std::to_string(drawn.files) + " files; seed " +
+                                  std::to_string(quality::kSeed) + ")";
         held = Judge(title.c_str(), drawn.voices, kQualitySetGuard, options, check) && held;
     }
     return !check || held ? 0 : 1;
