@@ -951,6 +951,90 @@ void TuneLevels(PackedVoice& voice, double& loss, const sound::Algorithm& target
     }
 }
 
+// The thorough fit's search: a compass search over what the DX9 keeps of the kept operators
+// (output level, envelope rates and levels, coarse and fine ratio, detune) and the feedback.
+// Each round tries every parameter one step up and one down, all heard at once, and takes the
+// single move that comes closest; where none comes closer the steps halve, down to one. It
+// stops when `renders` trials are spent or no step is left. Only ever moves closer by `lossOf`.
+struct SearchField {
+    std::size_t offset;  // within the block, or in the record for the feedback
+    int shift;
+    int bits;
+    int low;
+    int high;
+    int firstStep;
+};
+
+constexpr SearchField kSearchedOperatorFields[] = {
+    {packed::kOutputLevel, 0, 7, 1, 99, 8},   {packed::kEgRate1, 0, 7, 0, 99, 16},
+    {packed::kEgRate1 + 1, 0, 7, 0, 99, 16},  {packed::kEgRate1 + 2, 0, 7, 0, 99, 16},
+    {packed::kEgRate1 + 3, 0, 7, 0, 99, 16},  {packed::kEgLevel1, 0, 7, 0, 99, 16},
+    {packed::kEgLevel1 + 1, 0, 7, 0, 99, 16}, {packed::kEgLevel1 + 2, 0, 7, 0, 99, 16},
+    {packed::kEgLevel1 + 3, 0, 7, 0, 99, 16}, {packed::kModeCoarse, 1, 5, 0, 31, 1},
+    {packed::kFine, 0, 7, 0, 99, 8},          {packed::kRateScalingDetune, 3, 4, 0, 14, 2},
+};
+constexpr SearchField kSearchedFeedback{packed::kFeedbackKeySync, 0, 3, 0, 7, 2};
+
+template <typename LossOfAll>
+int SearchFurther(PackedVoice& voice, double& loss, int renders, const LossOfAll& lossOfAll) {
+    struct Parameter {
+        std::size_t offset;
+        const SearchField* field;
+        int step;
+    };
+    std::vector<Parameter> parameters;
+    for (int position = 3; position <= 6; ++position) {
+        if (IsSilent(voice, position))
+            continue;
+        for (const SearchField& field : kSearchedOperatorFields)
+            parameters.push_back({BlockOf(position) + field.offset, &field, field.firstStep});
+    }
+    parameters.push_back(
+        {kSearchedFeedback.offset, &kSearchedFeedback, kSearchedFeedback.firstStep});
+    int moves = 0;
+    while (renders > 0) {
+        std::vector<PackedVoice> trials;
+        for (const Parameter& p : parameters) {
+            if (p.step == 0)
+                continue;
+            const int value = Get(voice, p.offset, p.field->shift, p.field->bits);
+            for (const int sign : {-1, 1}) {
+                const int moved = std::clamp(value + sign * p.step, p.field->low, p.field->high);
+                if (moved == value)
+                    continue;
+                PackedVoice trial = voice;
+                Set(trial, p.offset, p.field->shift, p.field->bits, moved);
+                trials.push_back(trial);
+            }
+        }
+        if (trials.empty())
+            break;
+        if (static_cast<int>(trials.size()) > renders)
+            trials.resize(static_cast<std::size_t>(renders));
+        renders -= static_cast<int>(trials.size());
+        const std::vector<double> losses = lossOfAll(trials);
+        std::size_t best = trials.size();
+        for (std::size_t i = 0; i < trials.size(); ++i) {
+            if (losses[i] < loss && (best == trials.size() || losses[i] < losses[best]))
+                best = i;
+        }
+        if (best == trials.size()) {
+            bool left = false;
+            for (Parameter& p : parameters) {
+                p.step /= 2;
+                left = left || p.step > 0;
+            }
+            if (!left)
+                break;
+            continue;
+        }
+        voice = trials[best];
+        loss = losses[best];
+        ++moves;
+    }
+    return moves;
+}
+
 }  // namespace
 
 PackedVoice ReadAsDx9Would(const PackedVoice& voice, std::vector<FitOutOfRangeByte>* outOfRange) {
@@ -1101,9 +1185,48 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
                 chosen.report.levelChanges.push_back({kept.dx7Operator, from, to});
         }
     }
+    // The thorough fit searches on from the chosen record, today's included.
+    const PackedVoice unsearched = candidates[best].voice;
+    bool searched = false;
+    if (options.thorough) {
+        Candidate& start = candidates[best];
+        double searchedLoss = bestLoss;
+        const int moves = SearchFurther(
+            start.voice, searchedLoss, options.thoroughRenders,
+            [&](const std::vector<PackedVoice>& trials) {
+                std::vector<PackedVoice> heard;
+                heard.reserve(trials.size());
+                for (const PackedVoice& trial : trials)
+                    heard.push_back(sound::VoiceToRender(trial, sound::Playback::AsDx9));
+                const std::vector<fit::VoiceSound> sounds = check.ListenAll(heard, options.threads);
+                std::vector<double> losses;
+                losses.reserve(sounds.size());
+                for (const fit::VoiceSound& sound : sounds)
+                    losses.push_back(lossOf(sound));
+                return losses;
+            });
+        if (moves > 0) {
+            searched = true;
+            bestLoss = searchedLoss;
+            start.report.searchMoves = moves;
+            start.report.keptAsTheDx9PlaysIt = false;
+            start.report.levelChanges.clear();
+            for (const FitKeptOperator& kept : start.report.kept) {
+                const int from = Level(voice, kept.dx7Operator);
+                const int to = Level(start.voice, kept.dx9Operator + 2);
+                if (from != to)
+                    start.report.levelChanges.push_back({kept.dx7Operator, from, to});
+            }
+        }
+    }
     // What the fit's measure tells apart from today's sound by less than its own error is no
     // reason to change the voice; a voice the DX9 plays as written then stays as it is.
-    if (best == 0 || !(bestLoss < todayLoss - options.noFitMargin)) {
+    if ((best == 0 && !searched) || !(bestLoss < todayLoss - options.noFitMargin)) {
+        if (best == 0 && searched) {
+            candidates[0].voice = unsearched;
+            candidates[0].report.keptAsTheDx9PlaysIt = true;
+            candidates[0].report.searchMoves = 0;
+        }
         best = 0;
         bestLoss = todayLoss;
         if (playedAsWritten) {
@@ -1129,6 +1252,7 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
     report.frequencyMoves = std::move(chosen.report.frequencyMoves);
     report.transpose = chosen.report.transpose;
     report.feedback = chosen.report.feedback;
+    report.searchMoves = chosen.report.searchMoves;
     if (options.lossReport == FitLossReport::FullMeasure) {
         const std::vector<fit::VoiceSound> full = LossAnalyzer().ListenAll(
             std::array{voice, sound::VoiceToRender(before, sound::Playback::AsDx9),

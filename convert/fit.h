@@ -106,6 +106,9 @@ struct FitReport {
     // own, operators 6-3 in place), and what it plays of the result.
     double lossBefore = 0.0;
     double lossAfter = 0.0;
+    // The thorough fit's moves beyond the fast fit (FitOptions::thorough): each one step of a
+    // level, rate, ratio, detune or the feedback that came closer.
+    int searchMoves = 0;
 };
 
 struct FitResult {
@@ -129,6 +132,11 @@ struct FitOptions {
     // more than this: how far the fit's 16 kHz measure and the full one disagree on a fit's
     // gain (docs/performance.md).
     double noFitMargin = 0.02;
+    // The thorough fit: after the fast fit, a search over the kept operators' levels, envelope
+    // rates and levels, ratios and detune and the feedback, the listening its objective, at
+    // most `thoroughRenders` records heard. It keeps the fast fit where it finds nothing closer.
+    bool thorough = false;
+    int thoroughRenders = 600;
     // At most this many threads listen at once (0: one per processor). The result is the
     // same whatever the number; the fuzzer fits on one.
     int threads = 0;

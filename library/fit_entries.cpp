@@ -121,6 +121,8 @@ std::string FitLine(std::string_view label, const FitReport& report) {
                                      std::to_string(report.transpose->ratioErrorCents) + " cents)"
                                : ""));
         }
+        if (report.searchMoves > 0)
+            Add(line, "thorough search: " + std::to_string(report.searchMoves) + " moves");
         Add(line, "loss " + LossText(report.lossBefore) + std::string(kArrow) +
                       LossText(report.lossAfter));
     }
@@ -136,11 +138,15 @@ std::string FitLine(std::string_view label, const FitReport& report) {
     return line;
 }
 
-std::vector<FitReport> FitEntries(StoreRef store, std::span<const int> positions, OutputSink& out) {
+std::vector<FitReport> FitEntries(StoreRef store, std::span<const int> positions, OutputSink& out,
+                                  FitDepth depth) {
     std::vector<FitReport> reports;
+    FitOptions options;
+    options.lossReport = FitLossReport::FullMeasure;
+    options.thorough = depth == FitDepth::Thorough;
     for (const int position : positions) {
         PackedVoice& record = store.records[static_cast<std::size_t>(position)];
-        FitResult result = FitToDx9(record, {FitLossReport::FullMeasure});
+        FitResult result = FitToDx9(record, options);
         record = result.voice;
         out.AppendOutput(FitLine(store.list.Label(position), result.report) + "\r\n");
         reports.push_back(std::move(result.report));

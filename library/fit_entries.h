@@ -23,9 +23,13 @@ inline constexpr int kMaxFittedEntriesPerFile = 32;
 // no line end.
 std::string FitLine(std::string_view label, const FitReport& report);
 
+// The fast fit, or the thorough one (FitOptions::thorough: up to about a second a voice).
+enum class FitDepth { Fast, Thorough };
+
 // Fits the entries at `positions` (0-based) of `store` in place, labels unchanged, and
 // reports each one's line. Gives the reports in the order of `positions`.
-std::vector<FitReport> FitEntries(StoreRef store, std::span<const int> positions, OutputSink& out);
+std::vector<FitReport> FitEntries(StoreRef store, std::span<const int> positions, OutputSink& out,
+                                  FitDepth depth = FitDepth::Fast);
 
 // Writes the entries at `positions` of `store` (1 to kMaxFittedEntriesPerFile, in that order)
 // to `dumpPath` as File > Save writes a set, and their names to the name file beside it.

@@ -242,6 +242,21 @@ TEST_P(FitFitted, TuningComesCloserAndReportsEachLevel) {
 
 INSTANTIATE_TEST_SUITE_P(Voices, FitFitted, ::testing::ValuesIn(FittedCases()), CaseName);
 
+// The thorough fit starts from the fast fit and only ever comes closer by the fit's measure;
+// its result loads, fits to itself and is the same on one thread.
+TEST_P(FitFitted, ThoroughComesCloserAndFitsToItself) {
+    const FitResult fast = FitToDx9(GetParam().voice);
+    FitOptions thorough;
+    thorough.thorough = true;
+    const FitResult searched = FitToDx9(GetParam().voice, thorough);
+    EXPECT_TRUE(LoadsAsWritten(searched.voice));
+    EXPECT_LE(searched.report.lossAfter, fast.report.lossAfter);
+    EXPECT_EQ(searched.report.searchMoves == 0, searched.voice == fast.voice);
+    EXPECT_NE(FitToDx9(searched.voice, thorough).report.outcome, FitOutcome::Fitted);
+    thorough.threads = 1;
+    EXPECT_EQ(FitToDx9(GetParam().voice, thorough).voice, searched.voice);
+}
+
 TEST(FitOutOfRange, ReadsTheFieldsAsTheDx9WouldAndListsEachByte) {
     const PackedVoice voice = FittedCases()[2].voice;
     const FitResult result = FitToDx9(voice);
@@ -614,7 +629,15 @@ TEST(FitDeterminism, EverySystemFitsToTheSameBytes) {
         mix(std::bit_cast<std::uint64_t>(result.report.lossBefore));
         mix(std::bit_cast<std::uint64_t>(result.report.lossAfter));
     }
-    EXPECT_EQ(Dx9FingerprintText(hash), "ee4e51a5f6bf5632");
+    FitOptions thorough;
+    thorough.thorough = true;
+    for (const VoiceCase& c : FittedCases()) {
+        const FitResult result = FitToDx9(c.voice, thorough);
+        for (const std::uint8_t byte : result.voice)
+            mix(byte);
+        mix(std::bit_cast<std::uint64_t>(result.report.lossAfter));
+    }
+    EXPECT_EQ(Dx9FingerprintText(hash), "827dcb49753ce30e");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// fit-quality [--check] [--margin LOSS] [--quality-set COLLECTION [--count N]] FILE...
+// fit-quality [--check] [--thorough] [--margin LOSS] [--quality-set COLLECTION [--count N]] FILE...
 // Loads the files (the factory banks) as File > Open does, fits every voice to the DX9 and
 // prints per voice the loss of what the DX9 plays of it today and of the fitted voice (the full
 // loss measure of convert/sound_distance.h), then the figures over all of them beside their
@@ -6,13 +6,13 @@
 // quality set drawn from the collection (see quality_set.h; the voices of FILE left out), and
 // prints how far the fit's own measure and the full one disagree on what the fit gains.
 // --margin sets the fit's FitOptions::noFitMargin (0 measures that disagreement unfiltered);
-// --count judges the first N voices of the quality set's draw only (a shorter check).
-// With --check it exits 1 when a fitted voice would not load or is silent where the original
-// sounds, when a fit sounds further from the original than what the DX9 plays today, when a
-// fit's record depends on which loss its report gives, or when the mean or the share of close
-// fits falls below, or the worst regression rises above, what the fit reaches now on each set
-// (the targets themselves are printed beside them), and 77 (a skip) when a FILE or the collection
-// does not exist.
+// --thorough fits with the thorough fit (FitOptions::thorough); --count judges the first N voices
+// of the quality set's draw only (a shorter check). With --check it exits 1 when a fitted voice
+// would not load or is silent where the original sounds, when a fit sounds further from the
+// original than what the DX9 plays today, when a fit's record depends on which loss its report
+// gives, or when the mean or the share of close fits falls below, or the worst regression rises
+// above, what the fit reaches now on each set (the targets themselves are printed beside them), and
+// 77 (a skip) when a FILE or the collection does not exist.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -212,6 +212,8 @@ int main(int argc, char** argv) {
             check = true;
         else if (arg == "--margin" && i + 1 < argc)
             options.noFitMargin = std::stod(argv[++i]);
+        else if (arg == "--thorough")
+            options.thorough = true;
         else if (arg == "--count" && i + 1 < argc)
             count = std::stoi(argv[++i]);
         else if (arg == "--quality-set" && i + 1 < argc)
@@ -220,9 +222,10 @@ int main(int argc, char** argv) {
             files.emplace_back(arg);
     }
     if (files.empty()) {
-        std::fprintf(stderr,
-                     "usage: fit-quality [--check] [--margin LOSS] [--quality-set COLLECTION "
-                     "[--count N]] FILE...\n");
+        std::fprintf(
+            stderr,
+            "usage: fit-quality [--check] [--thorough] [--margin LOSS] [--quality-set COLLECTION "
+            "[--count N]] FILE...\n");
         return 2;
     }
     for (const auto& file : files) {
