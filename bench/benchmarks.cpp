@@ -235,7 +235,7 @@ void SaveSetOf20(benchmark::State& state) {
 // takes from a few milliseconds to several times the median, by how far the voice is from
 // what four operators can play, so the figure is the median over the bank's voices rather
 // than the mean of however many of them the iterations reached.
-void FitOneVoice(benchmark::State& state, BankSource source) {
+void FitOneVoice(benchmark::State& state, BankSource source, bool thorough) {
     const Bytes bank = OneDx7Bank(source);
     constexpr std::size_t kHeader = 6;
     if (bank.size() < kHeader + kVoicesPerBank * kPackedVoiceSize) {
@@ -247,10 +247,12 @@ void FitOneVoice(benchmark::State& state, BankSource source) {
         std::copy_n(bank.begin() + static_cast<std::ptrdiff_t>(kHeader + k * kPackedVoiceSize),
                     kPackedVoiceSize, voices[k].begin());
     }
-    static std::array<std::size_t, 2> nextOf{};  // the voice the next repetition fits
-    std::size_t& next = nextOf[source == BankSource::Corpus ? 0 : 1];
+    static std::array<std::size_t, 4> nextOf{};  // the voice the next repetition fits
+    std::size_t& next = nextOf[(source == BankSource::Corpus ? 0 : 1) + (thorough ? 2 : 0)];
+    FitOptions options;
+    options.thorough = thorough;
     for (auto _ : state) {
-        const FitResult result = FitToDx9(voices[next]);
+        const FitResult result = FitToDx9(voices[next], options);
         benchmark::DoNotOptimize(result.voice.data());
         next = (next + 1) % voices.size();
     }
@@ -361,13 +363,23 @@ void RegisterAll() {
         const std::string fit = std::string("fit_one_voice_to_dx9/") + SourceName(source);
         // The fit listens on every processor: the figure is wall-clock time, and the CPU
         // column counts all the threads. One voice per repetition, each voice once.
-        Register(fit, FitOneVoice, source)
+        Register(fit, FitOneVoice, source, false)
             ->Iterations(1)
             ->Repetitions(kVoicesPerBank)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->MeasureProcessCPUTime();
         Budgets().push_back({fit, 20'000'000});
+    }
+    for (BankSource source : sources) {
+        const std::string fit = std::string("fit_one_voice_to_dx9_thorough/") + SourceName(source);
+        Register(fit, FitOneVoice, source, true)
+            ->Iterations(1)
+            ->Repetitions(kVoicesPerBank)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MeasureProcessCPUTime();
+        Budgets().push_back({fit, 1'000'000'000});
     }
     Register("build_bulk_dump_32", BuildBulkDump)->Unit(benchmark::kMicrosecond);
     Budgets().push_back({"build_bulk_dump_32", 20'000});

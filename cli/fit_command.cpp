@@ -1,7 +1,8 @@
-// korvane-cli fit [--select LIST] [--json] [-o OUT] FILE...
+// korvane-cli fit [--thorough] [--select LIST] [--json] [-o OUT] FILE...
 // Imports the files as korvane-cli import does, fits the entries at LIST (default: all) to
 // the DX9 in place and prints one line per fitted entry, as the window's Fit to DX9 does.
-// -o OUT writes the fitted entries (at most 32) as one dump with its name file.
+// -o OUT writes the fitted entries (at most 32) as one dump with its name file. --thorough
+// fits with the thorough fit, as Edit > Fit to DX9 (Thorough) does.
 #include <algorithm>
 #include <filesystem>
 #include <optional>
@@ -17,12 +18,14 @@
 
 namespace korvane::cli {
 
-const CommandSpec kFitCommand{"fit",
-                              "usage: korvane-cli fit [--select LIST] [--json] [-o OUT] FILE...\n"
-                              "  LIST: entry numbers from 1 and ranges, e.g. 3,1,5-8 "
-                              "(default: every entry); -o writes at most 32\n",
-                              {{"--json"}, {"-o", "--select"}},
-                              RunFit};
+const CommandSpec kFitCommand{
+    "fit",
+    "usage: korvane-cli fit [--thorough] [--select LIST] [--json] [-o OUT] "
+    "FILE...\n"
+    "  LIST: entry numbers from 1 and ranges, e.g. 3,1,5-8 "
+    "(default: every entry); -o writes at most 32\n",
+    {{"--json", "--thorough"}, {"-o", "--select"}},
+    RunFit};
 
 namespace {
 
@@ -141,7 +144,8 @@ int RunFit(const Args& args, std::ostream& out, std::ostream& err) {
     }
 
     const std::vector<FitReport> reports =
-        FitEntries(lib.AvailableStore(), selection.positions, lib.out);
+        FitEntries(lib.AvailableStore(), selection.positions, lib.out,
+                   options.Has("--thorough") ? FitDepth::Thorough : FitDepth::Fast);
     bool written = true;
     if (output)
         written = WriteEntriesFile(lib.AvailableStore(), selection.positions, target, lib.out);

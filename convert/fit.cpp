@@ -34,6 +34,8 @@ constexpr double kDbPerLog2 = 6.0205999132796239;  // 20 log10(2)
 constexpr double kQuarterSemitone = 1.0 / 48.0;
 // A loss above this is a fit that sounds clearly apart from its original.
 constexpr double kFarLoss = 0.25;
+// What a silent candidate counts as when the original sounds: further than any sound.
+constexpr double kSilentLoss = 1e300;
 
 constexpr std::uint8_t kOscillatorModeBit = 0x01;
 constexpr std::uint8_t kAmsBits = 0x03;
@@ -645,9 +647,15 @@ void MoveTranspose(PackedVoice& v, const std::array<bool, 6>& heardAt, FitReport
     report.transpose = move;
 }
 
-// Fixed frequencies become the nearest ratio at the reference key, or silence.
+// What a fixed frequency with no ratio within a quarter semitone of it becomes. Silence loses
+// what the operator did; the ratio the DX9 reads of it (its coarse and fine values) or the
+// nearest ratio keep it sounding, at another pitch. Each is a candidate: the listening chooses.
+enum class FarFixed { Silenced, AsTheDx9ReadsIt, NearestRatio };
+
+// Fixed frequencies become the nearest ratio at the reference key where one lies within a
+// quarter semitone, else what `far` says.
 void FixedToRatio(PackedVoice& v, const PackedVoice& source, std::array<bool, 6>& heard,
-                  const std::array<int, 6>& originalOf, FitReport& report) {
+                  const std::array<int, 6>& originalOf, FarFixed far, FitReport& report) {
     for (int position = 3; position <= 6; ++position) {
         if (!IsFixed(v, position))
             continue;
@@ -661,15 +669,17 @@ void FixedToRatio(PackedVoice& v, const PackedVoice& source, std::array<bool, 6>
         move.dx7Operator = op;
         move.fixedCentiHz = static_cast<int>(std::floor(hz * 100.0 + 0.5));
         const RatioChoice choice = NearestRatio(hz / ReferenceKeyHz(v[packed::kTranspose]));
-        if (choice.error <= kQuarterSemitone) {
+        if (choice.error <= kQuarterSemitone || far == FarFixed::NearestRatio) {
             SetCoarse(v, position, choice.coarse);
             block[packed::kFine] = static_cast<std::uint8_t>(choice.fine);
-            move.coarse = choice.coarse;
-            move.fine = choice.fine;
-        } else {
+        } else if (far == FarFixed::Silenced) {
             block[packed::kOutputLevel] = 0;
             heard[static_cast<std::size_t>(op - 1)] = false;
             move.silenced = true;
+        }
+        if (!move.silenced) {
+            move.coarse = Coarse(v, position);
+            move.fine = Fine(v, position);
         }
         report.frequencyMoves.push_back(move);
     }
@@ -693,7 +703,7 @@ void ListOperators(const Original& o, const PackedVoice& v, const std::array<boo
 
 // The layout built with every rule: levels folded and made up, frequencies and transpose
 // moved, feedback where it still belongs.
-Candidate BuildFitted(const Original& o, const Layout& layout) {
+Candidate BuildFitted(const Original& o, const Layout& layout, FarFixed far) {
     Candidate c;
     c.layout = layout;
     PackedVoice& v = c.voice;
@@ -750,7 +760,7 @@ Candidate BuildFitted(const Original& o, const Layout& layout) {
             op != 0 && heard[static_cast<std::size_t>(op - 1)];
     }
     MoveTranspose(v, heardAt, c.report);
-    FixedToRatio(v, o.voice, heard, originalOf, c.report);
+    FixedToRatio(v, o.voice, heard, originalOf, far, c.report);
 
     const int feedback = Feedback(o.voice);
     const int kept = FeedbackKept(o, layout) ? feedback : 0;
@@ -801,14 +811,8 @@ Candidate BuildToday(const Original& o) {
         originalOf[static_cast<std::size_t>(op - 1)] = op;
     }
     // On a voice the DX9 refuses, the in-place algorithm may put another operator in the
-    // feedback slot: feedback stays only with the operator that had it.
-    const int from = o.algorithm->feedbackFrom;
-    if (layout.positionOf[static_cast<std::size_t>(from - 1)] !=
-            Dx9Algorithm(layout.dx9Algorithm).feedbackFrom &&
-        Feedback(c.voice) != 0) {
-        c.report.feedback = FitFeedbackChange{Feedback(c.voice), 0};
-        Set(c.voice, packed::kFeedbackKeySync, 0, 3, 0);
-    }
+    // feedback slot. The feedback stays there, as it is the baseline the fit is judged against;
+    // the in-place layout without it is among the fit's own candidates.
     if (o.voice[packed::kTranspose] < dx9::kLowestTranspose) {
         c.report.transpose =
             FitTransposeMove{o.voice[packed::kTranspose], dx9::kLowestTranspose, 0, true};
@@ -828,6 +832,16 @@ bool PlaysAsWritten(const PackedVoice& v) {
     PackedVoice back = Dx9RoundTrip(v, 1);
     std::copy_n(v.begin() + packed::kName, kNameLength, back.begin() + packed::kName);
     return back == v;
+}
+
+// Whether any carrier of the record can sound: one with a level and an envelope that rises.
+bool SomeCarrierSounds(const PackedVoice& v) {
+    const sound::Algorithm& algorithm = sound::kAlgorithms[v[packed::kAlgorithm] & 0x1F];
+    for (int op = 1; op <= 6; ++op) {
+        if (IsCarrier(algorithm, op) && !IsSilent(v, op))
+            return true;
+    }
+    return false;
 }
 
 bool FixedAmongKept(const PackedVoice& v) {
@@ -884,6 +898,88 @@ void TuneLevels(PackedVoice& voice, double& loss, const sound::Algorithm& target
     }
 }
 
+// The thorough fit's search: a compass search over what the DX9 keeps of the kept operators
+// (output level, envelope rates and levels, coarse and fine ratio, detune) and the feedback.
+// Each round tries every parameter one step up and one down, all heard at once, and takes the
+// single move that comes closest; where none comes closer the steps halve, down to one. It
+// stops when `renders` trials are spent or no step is left. Only ever moves closer by `lossOf`.
+struct SearchField {
+    std::size_t offset;  // in an unpacked operator block, or in the record for the feedback
+    int low;
+    int high;
+    int firstStep;
+};
+
+constexpr SearchField kSearchedOperatorFields[] = {
+    {unpacked::kOutputLevel, 1, 99, 8},   {unpacked::kEgRate1, 0, 99, 16},
+    {unpacked::kEgRate1 + 1, 0, 99, 16},  {unpacked::kEgRate1 + 2, 0, 99, 16},
+    {unpacked::kEgRate1 + 3, 0, 99, 16},  {unpacked::kEgLevel1, 0, 99, 16},
+    {unpacked::kEgLevel1 + 1, 0, 99, 16}, {unpacked::kEgLevel1 + 2, 0, 99, 16},
+    {unpacked::kEgLevel1 + 3, 0, 99, 16}, {unpacked::kCoarse, 0, 31, 1},
+    {unpacked::kFine, 0, 99, 8},          {unpacked::kDetune, 0, 14, 2},
+};
+constexpr SearchField kSearchedFeedback{unpacked::kFeedback, 0, 7, 2};
+
+template <typename LossOfAll>
+int SearchFurther(PackedVoice& voice, double& loss, int renders, const LossOfAll& lossOfAll) {
+    struct Knob {
+        const Parameter* parameter;
+        const SearchField* field;
+        int step;
+    };
+    std::vector<Knob> knobs;
+    for (int position = 3; position <= 6; ++position) {
+        if (IsSilent(voice, position))
+            continue;
+        for (const SearchField& field : kSearchedOperatorFields)
+            knobs.push_back({&OperatorParameter(position, field.offset), &field, field.firstStep});
+    }
+    knobs.push_back(
+        {&ParameterAt(kSearchedFeedback.offset), &kSearchedFeedback, kSearchedFeedback.firstStep});
+    int moves = 0;
+    while (renders > 0) {
+        std::vector<PackedVoice> trials;
+        for (const Knob& p : knobs) {
+            if (p.step == 0)
+                continue;
+            const int value = ReadParameter(voice, *p.parameter);
+            for (const int sign : {-1, 1}) {
+                const int moved = std::clamp(value + sign * p.step, p.field->low, p.field->high);
+                if (moved == value)
+                    continue;
+                PackedVoice trial = voice;
+                WriteParameter(trial, *p.parameter, moved);
+                trials.push_back(trial);
+            }
+        }
+        if (trials.empty())
+            break;
+        if (static_cast<int>(trials.size()) > renders)
+            trials.resize(static_cast<std::size_t>(renders));
+        renders -= static_cast<int>(trials.size());
+        const std::vector<double> losses = lossOfAll(trials);
+        std::size_t best = trials.size();
+        for (std::size_t i = 0; i < trials.size(); ++i) {
+            if (losses[i] < loss && (best == trials.size() || losses[i] < losses[best]))
+                best = i;
+        }
+        if (best == trials.size()) {
+            bool left = false;
+            for (Knob& p : knobs) {
+                p.step /= 2;
+                left = left || p.step > 0;
+            }
+            if (!left)
+                break;
+            continue;
+        }
+        voice = trials[best];
+        loss = losses[best];
+        ++moves;
+    }
+    return moves;
+}
+
 }  // namespace
 
 PackedVoice ReadAsDx9Would(const PackedVoice& voice, std::vector<FitOutOfRangeByte>* outOfRange) {
@@ -930,9 +1026,11 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
         options.threads);
     const fit::VoiceSound& reference = first[0];
     const fit::VoiceSound& today = first[1];
-    if (clean && loads && !FixedAmongKept(voice) &&
-        voice[packed::kTranspose] >= dx9::kLowestTranspose &&
-        voice[packed::kTranspose] <= kHighestTranspose && today.samples == reference.samples) {
+    // The DX9 plays the record as written, but for operators 1 and 2.
+    const bool playedAsWritten = clean && loads && !FixedAmongKept(voice) &&
+                                 voice[packed::kTranspose] >= dx9::kLowestTranspose &&
+                                 voice[packed::kTranspose] <= kHighestTranspose;
+    if (playedAsWritten && today.samples == reference.samples) {
         // Nothing the DX9 drops is heard: the voice stays as it is.
         result.report.dx9Algorithm = JudgeForDx9(voice).dx9Algorithm.value_or(1);
         return result;
@@ -950,29 +1048,50 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
     // Today's record keeps what the DX9 drops unfolded, so a layout that sounds like it
     // still sounds different once fitted.
     std::vector<std::uint64_t> signatures;
-    const int mostCandidates = options.renderedCandidates + options.furtherCandidates;
+    const int mostLayouts = options.renderedCandidates + options.furtherCandidates;
+    int layoutsTaken = 0;
+    // Heard in two batches: the score ranks the layouts only roughly, so where none of the
+    // first ones comes close to the original, the next ones are heard too.
+    std::size_t firstBatch = 1;
     for (const Layout& layout : layouts) {
-        if (static_cast<int>(candidates.size()) > mostCandidates)
+        if (layoutsTaken >= mostLayouts)
             break;
         // A layout that keeps nothing heard is no fit, whatever the measure says of silence.
         if (layout.signature <= 1 ||
             std::find(signatures.begin(), signatures.end(), layout.signature) != signatures.end())
             continue;
         signatures.push_back(layout.signature);
-        Candidate c = BuildFitted(original, layout);
-        const bool seen =
-            std::any_of(candidates.begin(), candidates.end(),
-                        [&](const Candidate& other) { return other.voice == c.voice; });
-        if (!seen)
-            candidates.push_back(std::move(c));
+        bool taken = false;
+        for (const FarFixed far :
+             {FarFixed::Silenced, FarFixed::AsTheDx9ReadsIt, FarFixed::NearestRatio}) {
+            Candidate c = BuildFitted(original, layout, far);
+            // Kept carriers that all end silent play nothing of the original.
+            const bool seen =
+                !SomeCarrierSounds(c.voice) ||
+                std::any_of(candidates.begin(), candidates.end(),
+                            [&](const Candidate& other) { return other.voice == c.voice; });
+            if (!seen) {
+                candidates.push_back(std::move(c));
+                taken = true;
+            }
+        }
+        if (taken && ++layoutsTaken == options.renderedCandidates)
+            firstBatch = candidates.size();
     }
+    if (layoutsTaken < options.renderedCandidates)
+        firstBatch = candidates.size();
 
+    // Where the original sounds, a candidate that is silent (every band of every note at the
+    // floor) is no fit, however close the measure puts it: a sound further than silence from
+    // the original still keeps more of it. Today's sound is kept only when nothing else sounds.
+    const bool originalSounds = fit::DistanceToSilence(reference) > 0.0;
+    const auto lossOf = [&](const fit::VoiceSound& sound) {
+        return originalSounds && fit::DistanceToSilence(sound) == 0.0 ? kSilentLoss
+                                                                      : fit::Loss(reference, sound);
+    };
     std::size_t best = 0;
-    double bestLoss = fit::Loss(reference, today);
-    // Heard in two batches: the score ranks the layouts only roughly, so where none of the
-    // first ones comes close to the original, the next ones are heard too.
-    const std::size_t firstBatch =
-        std::min(candidates.size(), static_cast<std::size_t>(options.renderedCandidates) + 1);
+    const double todayLoss = lossOf(today);
+    double bestLoss = todayLoss;
     for (const auto& [from, to] :
          {std::pair{std::size_t{1}, firstBatch}, std::pair{firstBatch, candidates.size()}}) {
         if (from >= to || (from > 1 && bestLoss <= kFarLoss))
@@ -982,7 +1101,7 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
             heard.push_back(sound::VoiceToRender(candidates[i].voice, sound::Playback::AsDx9));
         const std::vector<fit::VoiceSound> sounds = check.ListenAll(heard, options.threads);
         for (std::size_t i = from; i < to; ++i) {
-            const double loss = fit::Loss(reference, sounds[i - from]);
+            const double loss = lossOf(sounds[i - from]);
             if (loss < bestLoss) {
                 best = i;
                 bestLoss = loss;
@@ -990,12 +1109,11 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
         }
     }
 
-    Candidate& chosen = candidates[best];
-    if (!chosen.report.keptAsTheDx9PlaysIt && bestLoss > options.tuneAboveLoss) {
-        TuneLevels(chosen.voice, bestLoss, Dx9Algorithm(chosen.layout.dx9Algorithm),
-                   options.tuningRenders, [&](const PackedVoice& trial) {
-                       return fit::Loss(reference, OnDx9(check, trial, options.threads));
-                   });
+    if (best != 0 && bestLoss > options.tuneAboveLoss) {
+        Candidate& chosen = candidates[best];
+        TuneLevels(
+            chosen.voice, bestLoss, Dx9Algorithm(chosen.layout.dx9Algorithm), options.tuningRenders,
+            [&](const PackedVoice& trial) { return lossOf(OnDx9(check, trial, options.threads)); });
         chosen.report.levelChanges.clear();
         for (const FitKeptOperator& kept : chosen.report.kept) {
             const int from = Level(voice, kept.dx7Operator);
@@ -1004,6 +1122,62 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
                 chosen.report.levelChanges.push_back({kept.dx7Operator, from, to});
         }
     }
+    // The thorough fit searches on from the chosen record, today's included.
+    const PackedVoice unsearched = candidates[best].voice;
+    bool searched = false;
+    if (options.thorough) {
+        Candidate& start = candidates[best];
+        double searchedLoss = bestLoss;
+        const int moves = SearchFurther(
+            start.voice, searchedLoss, options.thoroughRenders,
+            [&](const std::vector<PackedVoice>& trials) {
+                std::vector<PackedVoice> heard;
+                heard.reserve(trials.size());
+                for (const PackedVoice& trial : trials)
+                    heard.push_back(sound::VoiceToRender(trial, sound::Playback::AsDx9));
+                const std::vector<fit::VoiceSound> sounds = check.ListenAll(heard, options.threads);
+                std::vector<double> losses;
+                losses.reserve(sounds.size());
+                for (const fit::VoiceSound& sound : sounds)
+                    losses.push_back(lossOf(sound));
+                return losses;
+            });
+        if (moves > 0) {
+            searched = true;
+            bestLoss = searchedLoss;
+            start.report.searchMoves = moves;
+            start.report.keptAsTheDx9PlaysIt = false;
+            start.report.levelChanges.clear();
+            for (const FitKeptOperator& kept : start.report.kept) {
+                const int from = Level(voice, kept.dx7Operator);
+                const int to = Level(start.voice, kept.dx9Operator + 2);
+                if (from != to)
+                    start.report.levelChanges.push_back({kept.dx7Operator, from, to});
+            }
+        }
+    }
+    // What the fit's measure tells apart from today's sound by less than its own error is no
+    // reason to change the voice; a voice the DX9 plays as written then stays as it is.
+    if ((best == 0 && !searched) || !(bestLoss < todayLoss - options.noFitMargin)) {
+        if (best == 0 && searched) {
+            candidates[0].voice = unsearched;
+            candidates[0].report.keptAsTheDx9PlaysIt = true;
+            candidates[0].report.searchMoves = 0;
+        }
+        best = 0;
+        bestLoss = todayLoss;
+        if (playedAsWritten) {
+            result.report.outcome = FitOutcome::NoCloserFit;
+            result.report.dx9Algorithm = JudgeForDx9(voice).dx9Algorithm.value_or(1);
+            result.report.lossBefore = result.report.lossAfter =
+                options.lossReport == FitLossReport::FullMeasure
+                    ? fit::Loss(LossAnalyzer().Listen(voice, options.threads),
+                                OnDx9(LossAnalyzer(), before, options.threads))
+                    : fit::Loss(reference, today);
+            return result;
+        }
+    }
+    Candidate& chosen = candidates[best];
     result.voice = chosen.voice;
     FitReport& report = result.report;
     report.outcome = FitOutcome::Fitted;
@@ -1015,6 +1189,7 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
     report.frequencyMoves = std::move(chosen.report.frequencyMoves);
     report.transpose = chosen.report.transpose;
     report.feedback = chosen.report.feedback;
+    report.searchMoves = chosen.report.searchMoves;
     if (options.lossReport == FitLossReport::FullMeasure) {
         const std::vector<fit::VoiceSound> full = LossAnalyzer().ListenAll(
             std::array{voice, sound::VoiceToRender(before, sound::Playback::AsDx9),
@@ -1026,7 +1201,9 @@ FitResult FitToDx9(const PackedVoice& input, const FitOptions& options) {
         report.lossBefore = before == candidates.front().voice
                                 ? fit::Loss(reference, today)
                                 : fit::Loss(reference, OnDx9(check, before, options.threads));
-        report.lossAfter = bestLoss;
+        report.lossAfter = bestLoss < kSilentLoss
+                               ? bestLoss
+                               : fit::Loss(reference, OnDx9(check, result.voice, options.threads));
     }
     return result;
 }

@@ -10,7 +10,9 @@
 // none of them comes close) and the one that sounds closest to the original is kept, its
 // levels then moved a few steps each where the render comes closer. What the DX9 plays of the voice
 // today is always among the candidates, so a fit never sounds further from the original than
-// leaving the voice alone (by the fit's own measure).
+// leaving the voice alone (by the fit's own measure), and it replaces it only where it comes
+// closer by more than that measure's own error (FitOptions::noFitMargin). Where the original
+// sounds, a candidate that sounds silent is never chosen.
 //
 // Every decision rests on integer rendering and on arithmetic that rounds the same on every
 // system (see sound_distance.h), so a voice fits to the same bytes everywhere. A fitted voice
@@ -79,6 +81,9 @@ struct FitOutOfRangeByte {
 
 enum class FitOutcome {
     NothingNeeded,  // the DX9 plays the voice as the DX7 does: returned unchanged
+    // The DX9 plays the voice as written and no fit sounds closer to the original by more
+    // than the listening's own error: returned unchanged.
+    NoCloserFit,
     Fitted,
 };
 
@@ -101,6 +106,9 @@ struct FitReport {
     // own, operators 6-3 in place), and what it plays of the result.
     double lossBefore = 0.0;
     double lossAfter = 0.0;
+    // The thorough fit's moves beyond the fast fit (FitOptions::thorough): each one step of a
+    // level, rate, ratio, detune or the feedback that came closer.
+    int searchMoves = 0;
 };
 
 struct FitResult {
@@ -120,6 +128,15 @@ struct FitOptions {
     // The levels move only where the chosen layout's loss, by the fit's own measure, is above
     // this: closer fits gained almost nothing from the moves, which were half of their time.
     double tuneAboveLoss = 0.15;
+    // A fit replaces what the DX9 plays today only when the fit's listening finds it closer by
+    // more than this: how far the fit's 16 kHz measure and the full one disagree on a fit's
+    // gain (docs/performance.md).
+    double noFitMargin = 0.02;
+    // The thorough fit: after the fast fit, a search over the kept operators' levels, envelope
+    // rates and levels, ratios and detune and the feedback, the listening its objective, at
+    // most `thoroughRenders` records heard. It keeps the fast fit where it finds nothing closer.
+    bool thorough = false;
+    int thoroughRenders = 600;
     // At most this many threads listen at once (0: one per processor). The result is the
     // same whatever the number; the fuzzer fits on one.
     int threads = 0;

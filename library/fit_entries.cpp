@@ -75,6 +75,9 @@ std::string FitLine(std::string_view label, const FitReport& report) {
     std::string line = std::string(label) + " : ";
     if (report.outcome == FitOutcome::NothingNeeded) {
         line += "needs no fit: the DX9 plays it as the DX7 does";
+    } else if (report.outcome == FitOutcome::NoCloserFit) {
+        line += "needs no fit: no fit sounds closer than the DX9 plays it today";
+        Add(line, "loss " + LossText(report.lossBefore));
     } else {
         line += "fitted: DX7 algorithm " + std::to_string(report.dx7Algorithm) +
                 std::string(kArrow) + "DX9 algorithm " + std::to_string(report.dx9Algorithm);
@@ -118,6 +121,8 @@ std::string FitLine(std::string_view label, const FitReport& report) {
                                      std::to_string(report.transpose->ratioErrorCents) + " cents)"
                                : ""));
         }
+        if (report.searchMoves > 0)
+            Add(line, "thorough search: " + std::to_string(report.searchMoves) + " moves");
         Add(line, "loss " + LossText(report.lossBefore) + std::string(kArrow) +
                       LossText(report.lossAfter));
     }
@@ -134,11 +139,14 @@ std::string FitLine(std::string_view label, const FitReport& report) {
 }
 
 std::vector<FitReport> FitEntries(PatchStore& store, std::span<const int> positions,
-                                  OutputSink& out) {
+                                  OutputSink& out, FitDepth depth) {
     std::vector<FitReport> reports;
+    FitOptions options;
+    options.lossReport = FitLossReport::FullMeasure;
+    options.thorough = depth == FitDepth::Thorough;
     for (const int position : positions) {
         Entry entry = store[position];
-        FitResult result = FitToDx9(entry.record, {FitLossReport::FullMeasure});
+        FitResult result = FitToDx9(entry.record, options);
         out.AppendOutput(FitLine(EntryLabel(entry), result.report) + "\r\n");
         if (result.voice != entry.record) {
             if (!entry.original)

@@ -23,12 +23,15 @@ inline constexpr int kMaxFittedEntriesPerFile = 32;
 // no line end.
 std::string FitLine(std::string_view label, const FitReport& report);
 
+// The fast fit, or the thorough one (FitOptions::thorough: up to about a second a voice).
+enum class FitDepth { Fast, Thorough };
+
 // Fits the entries at `positions` (0-based) of `store` in place, labels unchanged, and
 // reports each one's line. An entry the fit changed keeps its original record (the first one,
 // when it was fitted or edited before) and the fit's report. Gives the reports in the order of
 // `positions`.
 std::vector<FitReport> FitEntries(PatchStore& store, std::span<const int> positions,
-                                  OutputSink& out);
+                                  OutputSink& out, FitDepth depth = FitDepth::Fast);
 
 // Writes the entries at `positions` of `store` (1 to kMaxFittedEntriesPerFile, in that order)
 // to `dumpPath` as File > Save writes a set, and their names to the name file beside it.

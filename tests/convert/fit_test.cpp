@@ -202,7 +202,7 @@ TEST_P(FitFitted, LoadsAndFitsToItself) {
 
     const FitResult second = FitToDx9(first.voice);
     EXPECT_EQ(second.voice, first.voice);
-    EXPECT_EQ(second.report.outcome, FitOutcome::NothingNeeded);
+    EXPECT_NE(second.report.outcome, FitOutcome::Fitted);
 
     // On one thread, as the fuzzer fits, the same voice and the same figures.
     FitOptions oneThread;
@@ -241,6 +241,21 @@ TEST_P(FitFitted, TuningComesCloserAndReportsEachLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Voices, FitFitted, ::testing::ValuesIn(FittedCases()), CaseName);
+
+// The thorough fit starts from the fast fit and only ever comes closer by the fit's measure;
+// its result loads, fits to itself and is the same on one thread.
+TEST_P(FitFitted, ThoroughComesCloserAndFitsToItself) {
+    const FitResult fast = FitToDx9(GetParam().voice);
+    FitOptions thorough;
+    thorough.thorough = true;
+    const FitResult searched = FitToDx9(GetParam().voice, thorough);
+    EXPECT_TRUE(LoadsAsWritten(searched.voice));
+    EXPECT_LE(searched.report.lossAfter, fast.report.lossAfter);
+    EXPECT_EQ(searched.report.searchMoves == 0, searched.voice == fast.voice);
+    EXPECT_NE(FitToDx9(searched.voice, thorough).report.outcome, FitOutcome::Fitted);
+    thorough.threads = 1;
+    EXPECT_EQ(FitToDx9(GetParam().voice, thorough).voice, searched.voice);
+}
 
 TEST(FitOutOfRange, ReadsTheFieldsAsTheDx9WouldAndListsEachByte) {
     const PackedVoice voice = FittedCases()[2].voice;
@@ -385,6 +400,115 @@ TEST_P(FitFixedFrequency, NearestRatioOrSilence) {
 INSTANTIATE_TEST_SUITE_P(Cases, FitFixedFrequency, ::testing::ValuesIn(kFixedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- Where the original sounds, the fitted voice sounds ---
+
+bool SilentOnDx9(const PackedVoice& v) {
+    static const fit::SoundAnalyzer analyzer(fit::kCheckMeasure);
+    return fit::DistanceToSilence(
+               analyzer.Listen(sound::VoiceToRender(v, sound::Playback::AsDx9))) == 0.0;
+}
+
+std::vector<VoiceCase> NeverSilentCases() {
+    // An electric piano whose two carriers are fixed at 1 Hz: what sounds is the modulators'
+    // output, passed through. No ratio lies within a quarter semitone of 1 Hz, and silencing
+    // both carriers leaves nothing.
+    PackedVoice fixedCarriers = Blank(5);  // 2 -> 1, 4 -> 3, 6 -> 5
+    for (const int carrier : {3, 5}) {
+        Sound(fixedCarriers, carrier, 99);
+        Op(fixedCarriers, carrier)[packed::kModeCoarse] = 1;  // fixed, 1 Hz
+        Sound(fixedCarriers, carrier + 1, 85, carrier == 3 ? 1 : 14);
+        Op(fixedCarriers, carrier + 1)[packed::kEgRate1 + 1] = 40;
+        Op(fixedCarriers, carrier + 1)[packed::kEgLevel1 + 2] = 60;
+    }
+
+    // The same with one carrier fixed at 1 Hz alone on its algorithm's only carrier.
+    PackedVoice fixedStack = Blank(1);  // 2 -> 1; 6 -> 5 -> 4 -> 3
+    Sound(fixedStack, 3, 99);
+    Op(fixedStack, 3)[packed::kModeCoarse] = 1;
+    Sound(fixedStack, 4, 90, 2);
+    Sound(fixedStack, 5, 60, 3);
+
+    // Everything heard in operators 1 and 2, which the DX9 drops: today it plays nothing.
+    PackedVoice onlyDropped = Blank(32);
+    Sound(onlyDropped, 1, 99);
+    Sound(onlyDropped, 2, 90, 2);
+
+    return {{"TwoCarriersFixedAtOneHertz", fixedCarriers},
+            {"StackOnACarrierAtOneHertz", fixedStack},
+            {"SoundOnlyInOperatorsOneAndTwo", onlyDropped}};
+}
+
+class FitNeverSilent : public ::testing::TestWithParam<VoiceCase> {};
+
+TEST_P(FitNeverSilent, SoundsWhereTheOriginalSounds) {
+    const PackedVoice& voice = GetParam().voice;
+    static const fit::SoundAnalyzer analyzer(fit::kCheckMeasure);
+    ASSERT_GT(fit::DistanceToSilence(analyzer.Listen(voice)), 0.0);
+    const FitResult result = FitToDx9(voice);
+    EXPECT_TRUE(LoadsAsWritten(result.voice));
+    EXPECT_FALSE(SilentOnDx9(result.voice));
+    const FitResult again = FitToDx9(result.voice);
+    EXPECT_EQ(again.voice, result.voice);
+}
+
+INSTANTIATE_TEST_SUITE_P(Voices, FitNeverSilent, ::testing::ValuesIn(NeverSilentCases()), CaseName);
+
+// --- A voice the DX9 loads changes only where the fit comes closer by more than the margin ---
+
+// Operators 3-6 as carriers on DX7 algorithm 32, which the DX9 loads, and operator 1, which it
+// drops, at `dropped`; the fit gains by bringing operator 1 in where it is loud.
+PackedVoice DroppedCarrier(int dropped) {
+    PackedVoice v = Blank(32);
+    for (int op = 3; op <= 6; ++op)
+        Sound(v, op, op == 3 ? 90 : 75, op == 3 ? 1 : op - 2);
+    Sound(v, 1, dropped, 1);
+    return v;
+}
+
+struct MarginCase {
+    const char* name;
+    PackedVoice voice;
+    double margin;
+    bool fitted;
+};
+
+void PrintTo(const MarginCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<MarginCase> MarginCases() {
+    return {
+        // Today's sound is the closest the fit finds (loss 0.018).
+        {"NothingCloser", DroppedCarrier(70), 0.0, false},
+        // The fit gains 0.068 by its measure: more than the default margin, less than 0.1.
+        {"GainAboveTheMargin", DroppedCarrier(99), FitOptions{}.noFitMargin, true},
+        {"GainBelowTheMargin", DroppedCarrier(99), 0.1, false},
+    };
+}
+
+class FitMargin : public ::testing::TestWithParam<MarginCase> {};
+
+TEST_P(FitMargin, ReplacesOnlyWhatComesCloserByMore) {
+    const MarginCase& c = GetParam();
+    ASSERT_TRUE(JudgeForDx9(c.voice).loads);
+    FitOptions options;
+    options.noFitMargin = c.margin;
+    const FitResult result = FitToDx9(c.voice, options);
+    if (c.fitted) {
+        EXPECT_EQ(result.report.outcome, FitOutcome::Fitted);
+        EXPECT_LT(result.report.lossAfter, result.report.lossBefore - c.margin);
+        EXPECT_TRUE(LoadsAsWritten(result.voice));
+        return;
+    }
+    EXPECT_EQ(result.report.outcome, FitOutcome::NoCloserFit);
+    EXPECT_EQ(result.voice, c.voice);
+    EXPECT_EQ(result.report.lossAfter, result.report.lossBefore);
+    EXPECT_GT(result.report.lossBefore, 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Voices, FitMargin, ::testing::ValuesIn(MarginCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- Transpose outside 12-35 moves by octaves into the ratios, or is clamped ---
 
 struct TransposeCase {
@@ -494,6 +618,10 @@ TEST(FitDeterminism, EverySystemFitsToTheSameBytes) {
         all.push_back(c);
     for (const VoiceCase& c : FeedbackCases())
         all.push_back(c);
+    for (const VoiceCase& c : NeverSilentCases())
+        all.push_back(c);
+    for (const MarginCase& c : MarginCases())
+        all.push_back({c.name, c.voice});
     for (const VoiceCase& c : all) {
         const FitResult result = FitToDx9(c.voice);
         for (const std::uint8_t byte : result.voice)
@@ -501,7 +629,15 @@ TEST(FitDeterminism, EverySystemFitsToTheSameBytes) {
         mix(std::bit_cast<std::uint64_t>(result.report.lossBefore));
         mix(std::bit_cast<std::uint64_t>(result.report.lossAfter));
     }
-    EXPECT_EQ(Dx9FingerprintText(hash), "833fab16f2bd7741");
+    FitOptions thorough;
+    thorough.thorough = true;
+    for (const VoiceCase& c : FittedCases()) {
+        const FitResult result = FitToDx9(c.voice, thorough);
+        for (const std::uint8_t byte : result.voice)
+            mix(byte);
+        mix(std::bit_cast<std::uint64_t>(result.report.lossAfter));
+    }
+    EXPECT_EQ(Dx9FingerprintText(hash), "d0be912399a8fd1e");
 }
 
 }  // namespace

@@ -54,6 +54,13 @@ FitReport NearestRatios() {
     return r;
 }
 
+FitReport NoCloserFit() {
+    FitReport report;
+    report.outcome = FitOutcome::NoCloserFit;
+    report.lossBefore = report.lossAfter = 0.1234;
+    return report;
+}
+
 const LineCase kLines[] = {
     {"TheIssuesExample", SynLead(),
      "[018] SYN-LEAD 1 : fitted: DX7 algorithm 18 → DX9 algorithm 3; kept operators 1, 3, 2, 5 "
@@ -65,6 +72,9 @@ const LineCase kLines[] = {
      "36 → 24 (ratios within 5 cents); loss 0.61 → 0.14"},
     {"NothingNeeded", FitReport{},
      "[018] SYN-LEAD 1 : needs no fit: the DX9 plays it as the DX7 does"},
+    {"NoCloserFit", NoCloserFit(),
+     "[018] SYN-LEAD 1 : needs no fit: no fit sounds closer than the DX9 plays it today; loss "
+     "0.12"},
     {"EveryKindOfChange", Everything(),
      "[018] SYN-LEAD 1 : fitted: DX7 algorithm 32 → DX9 algorithm 8; kept operators 3, 5 as DX9 "
      "operators 1, 3; as the DX9 plays it today; operator 3 level +5; operator 5 fixed 1000.00 "
