@@ -5,9 +5,9 @@
 namespace korvane::cli {
 
 std::span<const CommandSpec* const> Commands() {
-    static constexpr std::array<const CommandSpec*, 9> kCommands{
+    static constexpr std::array<const CommandSpec*, 10> kCommands{
         &kImportCommand, &kSaveCommand, &kDevicesCommand, &kSendCommand,   &kPlayNoteCommand,
-        &kCheckCommand,  &kFitCommand,  &kReceiveCommand, &kRenderCommand,
+        &kCheckCommand,  &kFitCommand,  &kReceiveCommand, &kRenderCommand, &kLibraryCommand,
     };
     return kCommands;
 }
