@@ -145,7 +145,7 @@ std::string LikePattern(std::string_view text) {
 }  // namespace
 
 std::string StoredPathText(const fs::path& path) {
-    return files::NativePathText(path);
+    return files::PathText(path);
 }
 
 // The statements one add runs again and again, and the voices it touched.
@@ -385,7 +385,7 @@ AddSummary VoiceLibrary::Add(std::span<const fs::path> paths, const FileReader& 
 
     for (const fs::path& given : paths) {
         const fs::path root = fs::absolute(given).lexically_normal();
-        const Walk walk = WalkFiles(root);
+        const Walk walk = WalkFiles(files::LongPathForm(root));
         for (const SkippedFile& skipped : walk.skipped)
             summary.skipped.push_back(skipped);
         done.filesSeen += static_cast<int>(walk.files.size());

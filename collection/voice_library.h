@@ -152,7 +152,8 @@ class VoiceLibrary {
     std::vector<CategoryRule> rules_;
 };
 
-// The text of a path as the library keeps it: the system's own bytes (UTF-8 on Windows).
+// The text of a path as the library keeps it: the system's own bytes on POSIX, UTF-8 without
+// the long-path prefix on Windows.
 std::string StoredPathText(const std::filesystem::path& path);
 
 }  // namespace korvane::collection

@@ -156,13 +156,16 @@ TEST_F(VoiceLibraryTest, OddPathsDeepFoldersLinkLoopsAndOtherFiles) {
     const fs::path odd = collection_ / fs::path(u8"!Odd & (names)' \u00fc.d") / "bank [1] %_.SYX";
     WriteBank(odd, "L");
     fs::path deep = collection_;
+    // Deep, yet short enough for every system's folder listing.
     for (int i = 0; i < 60; ++i)
-        deep /= "level" + std::to_string(i);
+        deep /= "d";
     WriteBank(deep / "deep.syx", "R");
     std::error_code error;
     fs::create_directory_symlink(collection_, collection_ / "loop", error);
     const bool linked = !error;
     AddSummary summary = Add(collection_);
+    for (const SkippedFile& skipped : summary.skipped)
+        ADD_FAILURE() << skipped.path << ": " << skipped.reason;
     EXPECT_EQ(summary.filesRead, 2);
     EXPECT_EQ(library_->VoiceCount(), 2);
     EXPECT_EQ(library_->VoiceAt(odd, 1).has_value(), true);
