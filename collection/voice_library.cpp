@@ -230,6 +230,52 @@ struct VoiceLibrary::Writer {
         return db.LastInsertId();
     }
 
+    // One file's voices and places in one transaction, in place of what it held before; how
+    // many of its voices the library did not hold, or nothing when the library failed (and
+    // is as it was).
+    std::optional<int> StoreFile(std::string_view text, std::int64_t size, std::int64_t mtime,
+                                 const FileRead& voices, std::optional<std::int64_t> oldId) {
+        if (db.Execute("BEGIN IMMEDIATE") != DbStatus::Ok)
+            return std::nullopt;
+        int newVoices = 0;
+        const auto stored = [&] {
+            if (oldId && !RemoveFile(*oldId))
+                return false;
+            insertFile.Bind(1, text)
+                .Bind(2, size)
+                .Bind(3, mtime)
+                .Bind(4, std::int64_t{voices.read})
+                .Bind(5, voices.reason);
+            const bool inserted = insertFile.Run() == DbStatus::Ok;
+            insertFile.Reset();
+            if (!inserted)
+                return false;
+            const std::int64_t fileId = db.LastInsertId();
+            for (const FileVoice& voice : voices.voices) {
+                bool isNew = false;
+                const std::optional<VoiceId> id = VoiceOf(voice, isNew);
+                if (!id)
+                    return false;
+                insertPlace.Bind(1, fileId)
+                    .Bind(2, std::int64_t{voice.position})
+                    .Bind(3, *id)
+                    .Bind(4, voice.name);
+                const bool placed = insertPlace.Run() == DbStatus::Ok;
+                insertPlace.Reset();
+                if (!placed)
+                    return false;
+                touched.insert(*id);
+                newVoices += isNew ? 1 : 0;
+            }
+            return SettleTouched() && db.Execute("COMMIT") == DbStatus::Ok;
+        };
+        if (!stored()) {
+            touched.clear();
+            return std::nullopt;
+        }
+        return newVoices;
+    }
+
     // Names, category, file count and search text of every touched voice made anew; a voice no
     // file holds any more goes, unless the user marked it.
     bool SettleTouched() {
@@ -423,38 +469,10 @@ AddSummary VoiceLibrary::Add(std::span<const fs::path> paths, const FileReader& 
             }
 
             const FileRead voices = read(file);
-            if (db_.Execute("BEGIN IMMEDIATE") != DbStatus::Ok)
+            const std::optional<int> newVoices = writer.StoreFile(text, size, mtime, voices, oldId);
+            if (!newVoices)
                 return fail("The library cannot be written");
-            if (oldId && !writer.RemoveFile(*oldId))
-                return fail("The library cannot be written");
-            writer.insertFile.Bind(1, text)
-                .Bind(2, size)
-                .Bind(3, mtime)
-                .Bind(4, std::int64_t{voices.read})
-                .Bind(5, voices.reason);
-            const bool inserted = writer.insertFile.Run() == DbStatus::Ok;
-            writer.insertFile.Reset();
-            if (!inserted)
-                return fail("The library cannot be written");
-            const std::int64_t fileId = db_.LastInsertId();
-            for (const FileVoice& voice : voices.voices) {
-                bool isNew = false;
-                const std::optional<VoiceId> id = writer.VoiceOf(voice, isNew);
-                if (!id)
-                    return fail("The library cannot be written");
-                writer.insertPlace.Bind(1, fileId)
-                    .Bind(2, std::int64_t{voice.position})
-                    .Bind(3, *id)
-                    .Bind(4, voice.name);
-                const bool placed = writer.insertPlace.Run() == DbStatus::Ok;
-                writer.insertPlace.Reset();
-                if (!placed)
-                    return fail("The library cannot be written");
-                writer.touched.insert(*id);
-                summary.newVoices += isNew ? 1 : 0;
-            }
-            if (!writer.SettleTouched() || db_.Execute("COMMIT") != DbStatus::Ok)
-                return fail("The library cannot be written");
+            summary.newVoices += *newVoices;
             if (voices.read) {
                 ++summary.filesRead;
                 summary.voicesFound += static_cast<int>(voices.voices.size());
@@ -494,6 +512,22 @@ AddSummary VoiceLibrary::Add(std::span<const fs::path> paths, const FileReader& 
         summary.filesRemoved += static_cast<int>(removed.size());
     }
     return summary;
+}
+
+std::optional<int> VoiceLibrary::StoreFileVoices(std::string_view pathText, std::int64_t size,
+                                                 std::int64_t mtime, const FileRead& voices) {
+    Writer writer(*this);
+    if (!writer.Ready())
+        return std::nullopt;
+    writer.findFile.Bind(1, pathText);
+    std::optional<std::int64_t> oldId;
+    if (writer.findFile.Step() == DbStatus::Row)
+        oldId = writer.findFile.Int(0);
+    writer.findFile.Reset();
+    const std::optional<int> newVoices = writer.StoreFile(pathText, size, mtime, voices, oldId);
+    if (!newVoices)
+        db_.Execute("ROLLBACK");
+    return newVoices;
 }
 
 std::vector<FoundVoice> VoiceLibrary::Find(const Query& query) {

@@ -124,6 +124,12 @@ class VoiceLibrary {
                    const std::function<void(const AddProgress&)>& progress = {},
                    const std::atomic<bool>* cancel = nullptr);
 
+    // One file's voices as Add stores them, for a file known by its text alone (a collection
+    // built elsewhere, the benchmarks' replicas); how many voices were new, or nothing when
+    // the library failed.
+    std::optional<int> StoreFileVoices(std::string_view pathText, std::int64_t size,
+                                       std::int64_t mtime, const FileRead& voices);
+
     std::vector<FoundVoice> Find(const Query& query);
     std::int64_t VoiceCount();
     std::int64_t FileCount();
