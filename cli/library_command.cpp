@@ -14,6 +14,7 @@
 #include "app/user_commands.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "collection/background_work.h"
 #include "collection/voice_library.h"
 #include "library/patch_file.h"
 #include "voice/dx9.h"
@@ -24,12 +25,13 @@ namespace {
 
 using collection::FoundVoice;
 using collection::Query;
+using collection::VoiceId;
 using collection::VoiceLibrary;
 
 const OptionSpec kLibraryOptions{
     {"--json", "--dx9-ready", "--favourite", "--with-hidden", "--off"},
     {"--library", "--name", "--max-loss", "--algorithm", "--category", "--tag", "--folder",
-     "--fingerprint", "--sort", "--limit", "--offset", "--select", "-o"}};
+     "--fingerprint", "--sort", "--limit", "--offset", "--select", "-o", "--to", "--losses"}};
 
 std::optional<double> ParseNumber(const std::string& text) {
     double value = 0;
@@ -252,6 +254,86 @@ int RunExport(VoiceLibrary& library, const ParsedArgs& options, std::ostream& ou
     return saved ? 0 : 1;
 }
 
+// work [--losses N]: signatures for every voice, then at most N fit losses (default none).
+int RunWork(VoiceLibrary& library, const ParsedArgs& options, std::ostream& out,
+            std::ostream& err) {
+    std::int64_t losses = 0;
+    if (const auto text = OptionValue(options, "--losses")) {
+        const std::optional<int> value = ParseInteger(*text);
+        if (!value || *value < 0)
+            return UsageError(kLibraryCommand, err, "--losses takes a whole number from 0");
+        losses = *value;
+    }
+    const collection::WorkSummary summary = collection::DoBackgroundWork(library, losses);
+    out << summary.signatures << " signatures and " << summary.losses << " losses made\n";
+    if (!summary.error.empty()) {
+        out << summary.error << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+// similar --to FILE:N: the voices that sound nearest voice N of FILE (in the library or not).
+int RunSimilar(VoiceLibrary& library, const ParsedArgs& options, std::ostream& out,
+               std::ostream& err) {
+    const std::string to = OptionValue(options, "--to").value_or("");
+    const std::size_t colon = to.rfind(':');
+    const std::optional<int> position =
+        colon == std::string::npos ? std::nullopt : ParseInteger(to.substr(colon + 1));
+    if (!position || *position < 1)
+        return UsageError(kLibraryCommand, err, "similar takes --to FILE:N (N from 1)");
+    const std::filesystem::path file = AbsolutePath(to.substr(0, colon));
+    std::optional<collection::Signature> signature;
+    VoiceId self = 0;
+    if (const auto id = library.VoiceAt(file, *position)) {
+        self = *id;
+        signature = library.SignatureOfVoice(*id);
+        if (!signature)
+            signature = collection::ListenForSignature(*library.Record(*id));
+    } else {
+        const collection::FileRead read = ReadAsImportDoes(file);
+        for (const collection::FileVoice& voice : read.voices) {
+            if (voice.position == *position)
+                signature = collection::ListenForSignature(voice.record);
+        }
+    }
+    if (!signature) {
+        err << "korvane-cli library: " << to << " holds no voice " << *position << '\n';
+        return 1;
+    }
+    int limit = 10;
+    if (const auto text = OptionValue(options, "--limit")) {
+        const std::optional<int> value = ParseInteger(*text);
+        if (!value || *value < 1)
+            return UsageError(kLibraryCommand, err, "--limit takes a whole number from 1");
+        limit = *value;
+    }
+    const collection::SimilarityIndex index = library.LoadSimilarityIndex();
+    std::vector<FoundVoice> found;
+    std::vector<int> distances;
+    for (const auto& neighbour : index.Nearest(*signature, static_cast<std::size_t>(limit), self)) {
+        const VoiceId ids[] = {neighbour.id};
+        std::vector<FoundVoice> one = library.FindIds(ids);
+        if (one.empty())
+            continue;
+        found.push_back(std::move(one.front()));
+        distances.push_back(neighbour.distance);
+    }
+    if (options.Has("--json")) {
+        out << "[";
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            std::string json = VoiceJson(found[i]);
+            json.insert(json.size() - 1, ",\"distance\":" + std::to_string(distances[i]));
+            out << (i ? "," : "") << json;
+        }
+        out << "]\n";
+    } else {
+        for (std::size_t i = 0; i < found.size(); ++i)
+            out << VoiceLine(found[i]) << "  distance " << distances[i] << '\n';
+    }
+    return 0;
+}
+
 // tag ID WORD [--off], favourite ID [--off], hide ID [--off]
 int RunMark(VoiceLibrary& library, const ParsedArgs& options, std::ostream& err) {
     const std::string& what = options.files[0];
@@ -283,10 +365,13 @@ int RunMark(VoiceLibrary& library, const ParsedArgs& options, std::ostream& err)
 
 const CommandSpec kLibraryCommand{
     "library",
-    "usage: korvane-cli library add|find|export|tag|favourite|hide ... [--library FILE]\n"
+    "usage: korvane-cli library add|find|similar|export|work|tag|favourite|hide ... "
+    "[--library FILE]\n"
     "  library add PATH...          add files and folders (again: new, changed, removed files)\n"
     "  library find [FILTERS] [--json] [--sort name|loss] [--limit N] [--offset N]\n"
+    "  library similar --to FILE:N [--limit N] [--json]   the voices that sound nearest\n"
     "  library export [--select IDS | FILTERS] -o OUT.syx   save up to 20 voices as `save` does\n"
+    "  library work [--losses N]    sound signatures for every voice, then N fit losses\n"
     "  library tag ID WORD [--off], library favourite ID [--off], library hide ID [--off]\n"
     "  FILTERS: --name TEXT --dx9-ready --max-loss X --algorithm N --category C --tag WORD\n"
     "           --favourite --with-hidden --folder DIR --fingerprint HEX\n"
@@ -302,7 +387,8 @@ int RunLibrary(const Args& args, std::ostream& out, std::ostream& err) {
         return UsageError(kLibraryCommand, err, "no action given");
     const std::string& action = options.files[0];
     const bool known = action == "add" || action == "find" || action == "export" ||
-                       action == "tag" || action == "favourite" || action == "hide";
+                       action == "similar" || action == "work" || action == "tag" ||
+                       action == "favourite" || action == "hide";
     if (!known)
         return UsageError(kLibraryCommand, err, "unknown action " + action);
     if (action == "add" && options.files.size() < 2)
@@ -328,6 +414,10 @@ int RunLibrary(const Args& args, std::ostream& out, std::ostream& err) {
         status = PrintVoices(library->Find(*QueryOf(options, error)), options.Has("--json"), out);
     } else if (action == "export") {
         status = RunExport(*library, options, out, err);
+    } else if (action == "similar") {
+        status = RunSimilar(*library, options, out, err);
+    } else if (action == "work") {
+        status = RunWork(*library, options, out, err);
     } else {
         status = RunMark(*library, options, err);
     }

@@ -79,6 +79,31 @@ constexpr std::string_view kNamesOfVoice =
     "SELECT trim(name) AS shown, min(id) AS first FROM places WHERE voice_id = ?1 "
     "GROUP BY shown ORDER BY first";
 
+// The columns of a search's row (RowOf reads them).
+constexpr std::string_view kRowColumns =
+    "SELECT v.id, v.name, v.file_count, v.dx9_loads, v.dx9_ready, v.algorithm, v.dx9_changes, "
+    "v.dx9_fingerprint, v.category, v.favourite, v.hidden, v.loss FROM voices v";
+
+FoundVoice RowOf(const Statement& statement) {
+    FoundVoice voice;
+    voice.id = statement.Int(0);
+    voice.name = statement.Text(1);
+    voice.files = static_cast<int>(statement.Int(2));
+    voice.dx9Loads = statement.Int(3) != 0;
+    voice.dx9Ready = statement.Int(4) != 0;
+    voice.algorithm = static_cast<int>(statement.Int(5));
+    voice.dx9Changes = static_cast<std::uint32_t>(statement.Int(6));
+    voice.dx9Fingerprint = static_cast<std::uint64_t>(statement.Int(7));
+    voice.category = statement.Text(8);
+    voice.favourite = statement.Int(9) != 0;
+    voice.hidden = statement.Int(10) != 0;
+    if (!statement.IsNull(11))
+        voice.loss = statement.Real(11);
+    return voice;
+}
+
+constexpr int kFilesPerTransaction = 256;
+
 // The record without its name: what makes two voices the same voice.
 constexpr std::size_t kBlindSize = packed::kName;
 
@@ -175,12 +200,15 @@ struct VoiceLibrary::Writer {
               "UPDATE voices SET name = ?2, category = ?3, file_count = ?4 WHERE id = ?1")),
           updateCount(db.Prepare("UPDATE voices SET file_count = ?2 WHERE id = ?1")),
           deleteSearch(db.Prepare("DELETE FROM name_search WHERE rowid = ?1")),
+          currentVoice(
+              db.Prepare("SELECT v.name, v.category, v.file_count, (SELECT names FROM name_search "
+                         "WHERE rowid = v.id) FROM voices v WHERE v.id = ?1")),
           insertSearch(db.Prepare("INSERT INTO name_search(rowid, names) VALUES(?1, ?2)")) {}
 
     bool Ready() const {
         return findFile && deleteFile && insertFile && placesOfFile && findVoice && insertVoice &&
                insertPlace && namesOfVoice && filesOfVoice && userMarked && deleteVoice &&
-               updateVoice && updateCount && deleteSearch && insertSearch;
+               updateVoice && updateCount && deleteSearch && currentVoice && insertSearch;
     }
 
     // Takes the file's places out, remembering their voices; the file row goes too.
@@ -230,12 +258,34 @@ struct VoiceLibrary::Writer {
         return db.LastInsertId();
     }
 
-    // One file's voices and places in one transaction, in place of what it held before; how
-    // many of its voices the library did not hold, or nothing when the library failed (and
-    // is as it was).
+    // A transaction for the files to come, unless one is open.
+    bool Begin() {
+        if (!open)
+            open = db.Execute("BEGIN IMMEDIATE") == DbStatus::Ok;
+        return open;
+    }
+    // The touched voices settled and the files stored so far committed.
+    bool Commit() {
+        if (!open)
+            return true;
+        open = false;
+        if (SettleTouched() && db.Execute("COMMIT") == DbStatus::Ok)
+            return true;
+        Rollback();
+        return false;
+    }
+    void Rollback() {
+        db.Execute("ROLLBACK");
+        open = false;
+        touched.clear();
+    }
+
+    // One file's voices and places, in place of what it held before, in the open transaction;
+    // how many of its voices the library did not hold, or nothing when the library failed
+    // (the transaction then rolled back).
     std::optional<int> StoreFile(std::string_view text, std::int64_t size, std::int64_t mtime,
                                  const FileRead& voices, std::optional<std::int64_t> oldId) {
-        if (db.Execute("BEGIN IMMEDIATE") != DbStatus::Ok)
+        if (!Begin())
             return std::nullopt;
         int newVoices = 0;
         const auto stored = [&] {
@@ -267,10 +317,10 @@ struct VoiceLibrary::Writer {
                 touched.insert(*id);
                 newVoices += isNew ? 1 : 0;
             }
-            return SettleTouched() && db.Execute("COMMIT") == DbStatus::Ok;
+            return true;
         };
         if (!stored()) {
-            touched.clear();
+            Rollback();
             return std::nullopt;
         }
         return newVoices;
@@ -308,21 +358,37 @@ struct VoiceLibrary::Writer {
             const std::int64_t fileCount =
                 filesOfVoice.Step() == DbStatus::Row ? filesOfVoice.Int(0) : 0;
             filesOfVoice.Reset();
-            updateVoice.Bind(1, id)
-                .Bind(2, names.front())
-                .Bind(3, CategoryOf(lib.rules_, names))
-                .Bind(4, fileCount);
+            const std::string category = CategoryOf(lib.rules_, names);
             std::string joined;
             for (const std::string& name : names)
                 joined += (joined.empty() ? "" : "\n") + name;
-            deleteSearch.Bind(1, id);
-            insertSearch.Bind(1, id).Bind(2, joined);
-            const bool ok = updateVoice.Run() == DbStatus::Ok &&
-                            deleteSearch.Run() == DbStatus::Ok &&
-                            insertSearch.Run() == DbStatus::Ok;
-            updateVoice.Reset();
-            deleteSearch.Reset();
-            insertSearch.Reset();
+            // Only what changed is written: the name and category columns carry indexes, and
+            // most files add nothing but another place to a voice.
+            currentVoice.Bind(1, id);
+            const bool known = currentVoice.Step() == DbStatus::Row;
+            const bool sameColumns =
+                known && currentVoice.Text(0) == names.front() && currentVoice.Text(1) == category;
+            const bool sameCount = known && currentVoice.Int(2) == fileCount;
+            const bool sameSearch =
+                known && !currentVoice.IsNull(3) && currentVoice.Text(3) == joined;
+            currentVoice.Reset();
+            bool ok = true;
+            if (!sameColumns) {
+                updateVoice.Bind(1, id).Bind(2, names.front()).Bind(3, category).Bind(4, fileCount);
+                ok = updateVoice.Run() == DbStatus::Ok;
+                updateVoice.Reset();
+            } else if (!sameCount) {
+                updateCount.Bind(1, id).Bind(2, fileCount);
+                ok = updateCount.Run() == DbStatus::Ok;
+                updateCount.Reset();
+            }
+            if (ok && !sameSearch) {
+                deleteSearch.Bind(1, id);
+                insertSearch.Bind(1, id).Bind(2, joined);
+                ok = deleteSearch.Run() == DbStatus::Ok && insertSearch.Run() == DbStatus::Ok;
+                deleteSearch.Reset();
+                insertSearch.Reset();
+            }
             if (!ok)
                 return false;
         }
@@ -334,8 +400,9 @@ struct VoiceLibrary::Writer {
     Database& db;
     Statement findFile, deleteFile, insertFile, placesOfFile, findVoice, insertVoice, insertPlace,
         namesOfVoice, filesOfVoice, userMarked, deleteVoice, updateVoice, updateCount, deleteSearch,
-        insertSearch;
+        currentVoice, insertSearch;
     std::set<VoiceId> touched;
+    bool open = false;
 };
 
 VoiceLibrary::VoiceLibrary(Database db, fs::path rules)
@@ -385,7 +452,7 @@ std::unique_ptr<VoiceLibrary> VoiceLibrary::Open(const fs::path& path, std::stri
         return nullptr;
     }
     if (db->Execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
-                    "PRAGMA foreign_keys = ON") != DbStatus::Ok) {
+                    "PRAGMA foreign_keys = ON; PRAGMA cache_size = -65536") != DbStatus::Ok) {
         error = "The library " + shown + " cannot be opened: " + db->LastError();
         return nullptr;
     }
@@ -425,9 +492,12 @@ AddSummary VoiceLibrary::Add(std::span<const fs::path> paths, const FileReader& 
     AddProgress done;
     const auto fail = [&](std::string_view what) {
         summary.error = std::string(what) + ": " + db_.LastError();
-        db_.Execute("ROLLBACK");
+        writer.Rollback();
         return summary;
     };
+    // Files go in by batches, each one transaction: a stop loses at most the batch under way,
+    // whose files are then read again by the next add.
+    int inBatch = 0;
 
     for (const fs::path& given : paths) {
         const fs::path root = fs::absolute(given).lexically_normal();
@@ -440,6 +510,8 @@ AddSummary VoiceLibrary::Add(std::span<const fs::path> paths, const FileReader& 
         for (const fs::path& file : walk.files) {
             if (cancel && cancel->load()) {
                 summary.cancelled = true;
+                if (!writer.Commit())
+                    return fail("The library cannot be written");
                 return summary;
             }
             const std::string text = StoredPathText(file);
@@ -473,6 +545,11 @@ AddSummary VoiceLibrary::Add(std::span<const fs::path> paths, const FileReader& 
             if (!newVoices)
                 return fail("The library cannot be written");
             summary.newVoices += *newVoices;
+            if (++inBatch == kFilesPerTransaction) {
+                inBatch = 0;
+                if (!writer.Commit())
+                    return fail("The library cannot be written");
+            }
             if (voices.read) {
                 ++summary.filesRead;
                 summary.voicesFound += static_cast<int>(voices.voices.size());
@@ -484,6 +561,9 @@ AddSummary VoiceLibrary::Add(std::span<const fs::path> paths, const FileReader& 
                 progress(done);
         }
 
+        if (!writer.Commit())
+            return fail("The library cannot be written");
+        inBatch = 0;
         // What the library holds under this path that the walk no longer found.
         if (!walk.complete)
             continue;
@@ -501,13 +581,13 @@ AddSummary VoiceLibrary::Add(std::span<const fs::path> paths, const FileReader& 
         gone = Statement();
         if (removed.empty())
             continue;
-        if (db_.Execute("BEGIN IMMEDIATE") != DbStatus::Ok)
+        if (!writer.Begin())
             return fail("The library cannot be written");
         for (const std::int64_t id : removed) {
             if (!writer.RemoveFile(id))
                 return fail("The library cannot be written");
         }
-        if (!writer.SettleTouched() || db_.Execute("COMMIT") != DbStatus::Ok)
+        if (!writer.Commit())
             return fail("The library cannot be written");
         summary.filesRemoved += static_cast<int>(removed.size());
     }
@@ -525,16 +605,13 @@ std::optional<int> VoiceLibrary::StoreFileVoices(std::string_view pathText, std:
         oldId = writer.findFile.Int(0);
     writer.findFile.Reset();
     const std::optional<int> newVoices = writer.StoreFile(pathText, size, mtime, voices, oldId);
-    if (!newVoices)
-        db_.Execute("ROLLBACK");
+    if (!newVoices || !writer.Commit())
+        return std::nullopt;
     return newVoices;
 }
 
 std::vector<FoundVoice> VoiceLibrary::Find(const Query& query) {
-    std::string sql =
-        "SELECT v.id, v.name, v.file_count, v.dx9_loads, v.dx9_ready, v.algorithm, "
-        "v.dx9_changes, v.dx9_fingerprint, v.category, v.favourite, v.hidden, v.loss "
-        "FROM voices v WHERE 1";
+    std::string sql = std::string(kRowColumns) + " WHERE 1";
     int next = 1;
     std::vector<std::function<void(Statement&)>> binds;
     const auto parameter = [&](auto value) {
@@ -588,23 +665,26 @@ std::vector<FoundVoice> VoiceLibrary::Find(const Query& query) {
         return found;
     for (const auto& bind : binds)
         bind(statement);
-    while (statement.Step() == DbStatus::Row) {
-        FoundVoice voice;
-        voice.id = statement.Int(0);
-        voice.name = statement.Text(1);
-        voice.files = static_cast<int>(statement.Int(2));
-        voice.dx9Loads = statement.Int(3) != 0;
-        voice.dx9Ready = statement.Int(4) != 0;
-        voice.algorithm = static_cast<int>(statement.Int(5));
-        voice.dx9Changes = static_cast<std::uint32_t>(statement.Int(6));
-        voice.dx9Fingerprint = static_cast<std::uint64_t>(statement.Int(7));
-        voice.category = statement.Text(8);
-        voice.favourite = statement.Int(9) != 0;
-        voice.hidden = statement.Int(10) != 0;
-        if (!statement.IsNull(11))
-            voice.loss = statement.Real(11);
-        found.push_back(std::move(voice));
+    while (statement.Step() == DbStatus::Row)
+        found.push_back(RowOf(statement));
+    CompleteRows(found);
+    return found;
+}
+
+std::vector<FoundVoice> VoiceLibrary::FindIds(std::span<const VoiceId> ids) {
+    std::vector<FoundVoice> found;
+    Statement statement = db_.Prepare(std::string(kRowColumns) + " WHERE v.id = ?1");
+    for (const VoiceId id : ids) {
+        statement.Bind(1, id);
+        if (statement.Step() == DbStatus::Row)
+            found.push_back(RowOf(statement));
+        statement.Reset();
     }
+    CompleteRows(found);
+    return found;
+}
+
+void VoiceLibrary::CompleteRows(std::vector<FoundVoice>& found) {
     Statement names = db_.Prepare(kNamesOfVoice);
     Statement tags = db_.Prepare("SELECT tag FROM tags WHERE voice_id = ?1 ORDER BY tag");
     for (FoundVoice& voice : found) {
@@ -619,7 +699,6 @@ std::vector<FoundVoice> VoiceLibrary::Find(const Query& query) {
             voice.tags.push_back(tags.Text(0));
         tags.Reset();
     }
-    return found;
 }
 
 std::int64_t VoiceLibrary::VoiceCount() {
@@ -690,6 +769,99 @@ bool VoiceLibrary::RemoveTag(VoiceId id, std::string_view tag) {
     Statement statement = db_.Prepare("DELETE FROM tags WHERE voice_id = ?1 AND tag = ?2");
     statement.Bind(1, id).Bind(2, tag);
     return statement.Run() == DbStatus::Ok;
+}
+
+namespace {
+
+std::vector<std::pair<VoiceId, PackedVoice>> VoicesWhere(Database& db, std::string_view where,
+                                                         int version, int limit) {
+    std::vector<std::pair<VoiceId, PackedVoice>> voices;
+    Statement statement = db.Prepare("SELECT id, record FROM voices WHERE " + std::string(where) +
+                                     " ORDER BY id LIMIT ?2");
+    statement.Bind(1, std::int64_t{version}).Bind(2, std::int64_t{limit});
+    while (statement.Step() == DbStatus::Row) {
+        const auto blob = statement.Blob(1);
+        if (blob.size() != kPackedVoiceSize)
+            continue;
+        PackedVoice record;
+        std::copy(blob.begin(), blob.end(), record.begin());
+        voices.emplace_back(statement.Int(0), record);
+    }
+    return voices;
+}
+
+}  // namespace
+
+std::vector<std::pair<VoiceId, PackedVoice>> VoiceLibrary::VoicesNeedingSignature(int limit) {
+    return VoicesWhere(db_, "signature_version IS NOT ?1", kSignatureVersion, limit);
+}
+
+std::vector<std::pair<VoiceId, PackedVoice>> VoiceLibrary::VoicesNeedingLoss(int limit) {
+    return VoicesWhere(db_, "loss_version IS NOT ?1", kLossVersion, limit);
+}
+
+bool VoiceLibrary::StoreSignatures(std::span<const std::pair<VoiceId, Signature>> signatures) {
+    if (db_.Execute("BEGIN IMMEDIATE") != DbStatus::Ok)
+        return false;
+    Statement update =
+        db_.Prepare("UPDATE voices SET signature = ?2, signature_version = ?3 WHERE id = ?1");
+    for (const auto& [id, signature] : signatures) {
+        update.Bind(1, id)
+            .Bind(2, std::span<const std::uint8_t>(signature))
+            .Bind(3, std::int64_t{kSignatureVersion});
+        if (update.Run() != DbStatus::Ok) {
+            update = Statement();
+            db_.Execute("ROLLBACK");
+            return false;
+        }
+        update.Reset();
+    }
+    update = Statement();
+    return db_.Execute("COMMIT") == DbStatus::Ok;
+}
+
+bool VoiceLibrary::StoreLosses(std::span<const std::pair<VoiceId, double>> losses) {
+    if (db_.Execute("BEGIN IMMEDIATE") != DbStatus::Ok)
+        return false;
+    Statement update = db_.Prepare("UPDATE voices SET loss = ?2, loss_version = ?3 WHERE id = ?1");
+    for (const auto& [id, loss] : losses) {
+        update.Bind(1, id).Bind(2, loss).Bind(3, std::int64_t{kLossVersion});
+        if (update.Run() != DbStatus::Ok) {
+            update = Statement();
+            db_.Execute("ROLLBACK");
+            return false;
+        }
+        update.Reset();
+    }
+    update = Statement();
+    return db_.Execute("COMMIT") == DbStatus::Ok;
+}
+
+std::optional<Signature> VoiceLibrary::SignatureOfVoice(VoiceId id) {
+    Statement statement =
+        db_.Prepare("SELECT signature FROM voices WHERE id = ?1 AND signature_version = ?2");
+    statement.Bind(1, id).Bind(2, std::int64_t{kSignatureVersion});
+    if (statement.Step() != DbStatus::Row || statement.Blob(0).size() != kSignatureSize)
+        return std::nullopt;
+    Signature signature;
+    std::copy(statement.Blob(0).begin(), statement.Blob(0).end(), signature.begin());
+    return signature;
+}
+
+SimilarityIndex VoiceLibrary::LoadSimilarityIndex() {
+    SimilarityIndex index;
+    Statement statement =
+        db_.Prepare("SELECT id, signature FROM voices WHERE signature_version = ?1 AND hidden = 0");
+    statement.Bind(1, std::int64_t{kSignatureVersion});
+    while (statement.Step() == DbStatus::Row) {
+        const auto blob = statement.Blob(1);
+        if (blob.size() != kSignatureSize)
+            continue;
+        Signature signature;
+        std::copy(blob.begin(), blob.end(), signature.begin());
+        index.Add(statement.Int(0), signature);
+    }
+    return index;
 }
 
 bool VoiceLibrary::ReloadCategories() {

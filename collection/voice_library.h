@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "collection/categories.h"
+#include "collection/sound_signature.h"
 #include "collection/sqlite_db.h"
 #include "voice/voice.h"
 
@@ -131,6 +132,8 @@ class VoiceLibrary {
                                        std::int64_t mtime, const FileRead& voices);
 
     std::vector<FoundVoice> Find(const Query& query);
+    // The rows of these voices, in the order given (hidden ones too; unknown ids left out).
+    std::vector<FoundVoice> FindIds(std::span<const VoiceId> ids);
     std::int64_t VoiceCount();
     std::int64_t FileCount();
 
@@ -144,6 +147,17 @@ class VoiceLibrary {
     bool AddTag(VoiceId id, std::string_view tag);
     bool RemoveTag(VoiceId id, std::string_view tag);
 
+    // The background work: voices whose signature (or fit loss) is missing or of another
+    // version than today's, at most `limit`, by id; and the results stored, one transaction
+    // for all of them.
+    std::vector<std::pair<VoiceId, PackedVoice>> VoicesNeedingSignature(int limit);
+    std::vector<std::pair<VoiceId, PackedVoice>> VoicesNeedingLoss(int limit);
+    bool StoreSignatures(std::span<const std::pair<VoiceId, Signature>> signatures);
+    bool StoreLosses(std::span<const std::pair<VoiceId, double>> losses);
+    std::optional<Signature> SignatureOfVoice(VoiceId id);
+    // Every signature of today's version, for Find Similar (hidden voices left out).
+    SimilarityIndex LoadSimilarityIndex();
+
     // Reads the rule file again and gives every voice its category anew.
     bool ReloadCategories();
 
@@ -152,6 +166,8 @@ class VoiceLibrary {
 
   private:
     VoiceLibrary(Database db, std::filesystem::path rules);
+    // Each row's names and tags.
+    void CompleteRows(std::vector<FoundVoice>& found);
     struct Writer;
     Database db_;
     std::filesystem::path rulesPath_;
