@@ -4,9 +4,12 @@
 // (library-million/) and reused. main() prints each budgeted median beside its budget and
 // fails when one is missed.
 //   build-bench/bench/korvane-library-bench [--benchmark_filter=REGEX]
+//   build-bench/bench/korvane-library-bench --similarity-share STEP   (the Find Similar measure)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -14,8 +17,10 @@
 #include <vector>
 
 #include "app/collection_reader.h"
+#include "collection/background_work.h"
 #include "collection/folder_walk.h"
 #include "collection/voice_library.h"
+#include "convert/fit.h"
 
 namespace korvane::bench {
 namespace {
@@ -100,6 +105,107 @@ void Search(benchmark::State& state, Query query) {
     state.counters["rows"] = static_cast<double>(rows);
 }
 
+// The collection's library with every signature made (built once into the build folder).
+VoiceLibrary* CollectionWithSignatures() {
+    static std::unique_ptr<VoiceLibrary> library = []() -> std::unique_ptr<VoiceLibrary> {
+        if (!fs::is_directory(kCollection))
+            return nullptr;
+        const fs::path folder = kScratch / "library-signatures";
+        fs::create_directories(folder);
+        std::string error;
+        auto opened = VoiceLibrary::Open(folder / collection::kLibraryFileName, error);
+        if (!opened)
+            return nullptr;
+        const std::vector<fs::path> paths{kCollection};
+        opened->Add(paths, ReadAsImportDoes);
+        collection::DoBackgroundWork(*opened, 0);
+        return opened;
+    }();
+    return library.get();
+}
+
+// Find Similar over a million signatures: the collection's, replicated, each copy's bytes
+// moved a little so that no two are the same.
+void FindSimilar(benchmark::State& state) {
+    VoiceLibrary* library = CollectionWithSignatures();
+    if (!library) {
+        state.SkipWithError("collection folder absent");
+        return;
+    }
+    static const collection::SimilarityIndex index = [&] {
+        collection::SimilarityIndex big;
+        std::vector<std::pair<collection::VoiceId, collection::Signature>> signatures;
+        for (const collection::FoundVoice& voice : library->Find({.limit = 1'000'000})) {
+            if (const auto signature = library->SignatureOfVoice(voice.id))
+                signatures.emplace_back(voice.id, *signature);
+        }
+        std::int64_t id = 0;
+        for (int copy = 0; big.Size() < kMillion; ++copy) {
+            for (auto [unused, signature] : signatures) {
+                signature[static_cast<std::size_t>(copy) % signature.size()] ^= 1;
+                big.Add(++id, signature);
+            }
+        }
+        return big;
+    }();
+    collection::Signature to{};
+    if (const auto first = library->SignatureOfVoice(1))
+        to = *first;
+    for (auto _ : state) {
+        const auto nearest = index.Nearest(to, 10, 1);
+        benchmark::DoNotOptimize(nearest.data());
+    }
+}
+
+// How often a voice's own DX9 fit, and the voice with its fine tuning or detune moved by one,
+// are among the 10 voices of the collection that sound nearest to it: every `step`th voice.
+int MeasureSimilarity(int step) {
+    VoiceLibrary* library = CollectionWithSignatures();
+    if (!library) {
+        std::fprintf(stderr, "collection folder absent: %s\n", kCollection.string().c_str());
+        return 1;
+    }
+    const collection::SimilarityIndex index = library->LoadSimilarityIndex();
+    const std::vector<collection::FoundVoice> voices = library->Find({.limit = 1'000'000});
+    struct Variant {
+        const char* what;
+        int hits = 0;
+        int tried = 0;
+    };
+    std::vector<Variant> variants = {{"own DX9 fit"}, {"fine +1"}, {"detune +1"}};
+    for (std::size_t i = 0; i < voices.size(); i += static_cast<std::size_t>(step)) {
+        const collection::VoiceId id = voices[i].id;
+        const auto record = library->Record(id);
+        const auto signature = library->SignatureOfVoice(id);
+        if (!record || !signature)
+            continue;
+        const auto nearest = index.Nearest(*signature, 10, id);
+        const int tenth = nearest.empty() ? 0 : nearest.back().distance;
+        PackedVoice fine = *record;
+        fine[packed::kFine] =
+            static_cast<std::uint8_t>(fine[packed::kFine] < 99 ? fine[packed::kFine] + 1 : 98);
+        PackedVoice detune = *record;
+        const int detuneValue = (detune[packed::kRateScalingDetune] >> 3) & 0x0F;
+        detune[packed::kRateScalingDetune] =
+            static_cast<std::uint8_t>((detune[packed::kRateScalingDetune] & 0x07) |
+                                      ((detuneValue < 14 ? detuneValue + 1 : 13) << 3));
+        const PackedVoice candidates[] = {FitToDx9(*record).voice, fine, detune};
+        for (std::size_t v = 0; v < variants.size(); ++v) {
+            const int distance = collection::SignatureDistance(
+                *signature, collection::ListenForSignature(candidates[v]));
+            ++variants[v].tried;
+            variants[v].hits += distance <= tenth ? 1 : 0;
+        }
+    }
+    std::printf("Find Similar on the collection (%zu voices with signatures), every %dth voice:\n",
+                index.Size(), step);
+    for (const Variant& v : variants) {
+        std::printf("  %-12s among the 10 nearest: %d of %d (%.1f%%)\n", v.what, v.hits, v.tried,
+                    v.tried ? 100.0 * v.hits / v.tried : 0.0);
+    }
+    return 0;
+}
+
 struct Budget {
     std::string name;
     double nanoseconds;
@@ -125,6 +231,7 @@ void RegisterAll() {
         ->ReportAggregatesOnly(true)
         ->Unit(benchmark::kMillisecond);
     Budgets().push_back({"AddCollection", 2000e6});
+    Register("MillionFindSimilar", 50, FindSimilar);
     const fs::path folder = kCollection / "Original Yamaha";
     Register("MillionSearch/name", 20, Search, Query{.name = "PIANO"});
     Register("MillionSearch/two-letter-name", 20, Search, Query{.name = "EP"});
@@ -178,6 +285,9 @@ bool CheckBudgets(const BudgetReporter& reporter) {
 }  // namespace korvane::bench
 
 int main(int argc, char** argv) {
+    // --similarity-share STEP: the Find Similar measure instead of the timings.
+    if (argc == 3 && std::string(argv[1]) == "--similarity-share")
+        return korvane::bench::MeasureSimilarity(std::max(1, std::atoi(argv[2])));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 2;
