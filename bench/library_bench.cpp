@@ -62,8 +62,17 @@ VoiceLibrary* MillionVoices() {
         const fs::path folder = kScratch / "library-million";
         std::string error;
         auto opened = VoiceLibrary::Open(folder / collection::kLibraryFileName, error);
+        // Losses spread over 0-1 stand in for the fit's (a million fits take days).
+        const auto withLosses = [](std::unique_ptr<VoiceLibrary> library) {
+            if (!library->VoicesNeedingLoss(1).empty()) {
+                library->database().Execute(
+                    "UPDATE voices SET loss = (id * 7919 % 1000) / 1000.0, loss_version = " +
+                    std::to_string(collection::kLossVersion));
+            }
+            return library;
+        };
         if (opened && opened->VoiceCount() >= kMillion)
-            return opened;
+            return withLosses(std::move(opened));
         opened.reset();
         opened = OpenFresh(folder);
         if (!opened || !fs::is_directory(kCollection))
@@ -77,16 +86,18 @@ VoiceLibrary* MillionVoices() {
         std::fprintf(stderr, "building the million-voice library in %s ...\n",
                      folder.string().c_str());
         for (int copy = 0; opened->VoiceCount() < kMillion; ++copy) {
-            for (auto& [path, read] : files) {
-                collection::FileRead replica = read;
-                for (collection::FileVoice& voice : replica.voices) {
+            std::vector<VoiceLibrary::KnownFile> replicas;
+            for (const auto& [path, read] : files) {
+                VoiceLibrary::KnownFile replica{path + "#" + std::to_string(copy), 0, 0, read};
+                for (collection::FileVoice& voice : replica.voices.voices) {
                     voice.record[3] = static_cast<std::uint8_t>(copy & 0x7F);
                     voice.record[10] = static_cast<std::uint8_t>((copy >> 7) & 0x7F);
                 }
-                opened->StoreFileVoices(path + "#" + std::to_string(copy), 0, 0, replica);
+                replicas.push_back(std::move(replica));
             }
+            opened->StoreFiles(replicas);
         }
-        return opened;
+        return withLosses(std::move(opened));
     }();
     return library.get();
 }
@@ -240,6 +251,8 @@ void RegisterAll() {
              Query{.dx9Ready = true, .category = "Keys"});
     Register("MillionSearch/algorithm-by-loss", 20, Search,
              Query{.algorithm = 5, .order = collection::SortOrder::Loss});
+    Register("MillionSearch/dx9-ready-loss-up-to", 20, Search,
+             Query{.dx9Ready = true, .maxLoss = 0.2, .order = collection::SortOrder::Loss});
     Register("MillionSearch/favourite", 20, Search, Query{.favourite = true});
     Register("MillionSearch/folder", 20, Search, Query{.folder = folder});
     Register("MillionSearch/name-in-folder", 20, Search, Query{.name = "BRASS", .folder = folder});

@@ -54,6 +54,8 @@ CREATE INDEX voices_name ON voices(name COLLATE NOCASE, id);
 CREATE INDEX voices_loss ON voices(loss);
 CREATE INDEX voices_fingerprint ON voices(dx9_fingerprint);
 CREATE INDEX voices_algorithm ON voices(algorithm, name COLLATE NOCASE);
+CREATE INDEX voices_algorithm_loss ON voices(algorithm, loss);
+CREATE INDEX voices_ready_loss ON voices(dx9_ready, loss);
 CREATE INDEX voices_category ON voices(category, name COLLATE NOCASE);
 CREATE INDEX voices_ready ON voices(dx9_ready, name COLLATE NOCASE);
 CREATE INDEX voices_favourite ON voices(favourite) WHERE favourite = 1;
@@ -103,6 +105,8 @@ FoundVoice RowOf(const Statement& statement) {
 }
 
 constexpr int kFilesPerTransaction = 256;
+// A folder filter over at most this many files gathers the folder's voices before sorting.
+constexpr int kFilesGatheredFirst = 300;
 
 // The record without its name: what makes two voices the same voice.
 constexpr std::size_t kBlindSize = packed::kName;
@@ -594,24 +598,30 @@ AddSummary VoiceLibrary::Add(std::span<const fs::path> paths, const FileReader& 
     return summary;
 }
 
-std::optional<int> VoiceLibrary::StoreFileVoices(std::string_view pathText, std::int64_t size,
-                                                 std::int64_t mtime, const FileRead& voices) {
+std::optional<int> VoiceLibrary::StoreFiles(std::span<const KnownFile> files) {
     Writer writer(*this);
     if (!writer.Ready())
         return std::nullopt;
-    writer.findFile.Bind(1, pathText);
-    std::optional<std::int64_t> oldId;
-    if (writer.findFile.Step() == DbStatus::Row)
-        oldId = writer.findFile.Int(0);
-    writer.findFile.Reset();
-    const std::optional<int> newVoices = writer.StoreFile(pathText, size, mtime, voices, oldId);
-    if (!newVoices || !writer.Commit())
+    int newVoices = 0;
+    for (const KnownFile& file : files) {
+        writer.findFile.Bind(1, file.path);
+        std::optional<std::int64_t> oldId;
+        if (writer.findFile.Step() == DbStatus::Row)
+            oldId = writer.findFile.Int(0);
+        writer.findFile.Reset();
+        const std::optional<int> added =
+            writer.StoreFile(file.path, file.size, file.mtime, file.voices, oldId);
+        if (!added)
+            return std::nullopt;
+        newVoices += *added;
+    }
+    if (!writer.Commit())
         return std::nullopt;
     return newVoices;
 }
 
 std::vector<FoundVoice> VoiceLibrary::Find(const Query& query) {
-    std::string sql = std::string(kRowColumns) + " WHERE 1";
+    std::string sql = std::string(kRowColumns);
     int next = 1;
     std::vector<std::function<void(Statement&)>> binds;
     const auto parameter = [&](auto value) {
@@ -619,15 +629,18 @@ std::vector<FoundVoice> VoiceLibrary::Find(const Query& query) {
         binds.push_back([index, value](Statement& s) { s.Bind(index, value); });
         return "?" + std::to_string(index);
     };
+    // A name is the most telling filter: its voices are found first (CROSS JOIN keeps that
+    // order), and every other filter is tested on them alone.
     if (!query.name.empty()) {
-        if (CharacterCount(query.name) >= 3) {
-            sql += " AND v.id IN (SELECT rowid FROM name_search WHERE name_search MATCH " +
-                   parameter(Phrase(query.name)) + ")";
-        } else {
-            sql += " AND v.id IN (SELECT rowid FROM name_search WHERE names LIKE " +
-                   parameter(LikePattern(query.name)) + " ESCAPE '\\')";
-        }
+        const std::string match =
+            CharacterCount(query.name) >= 3
+                ? "name_search MATCH " + parameter(Phrase(query.name))
+                : "names LIKE " + parameter(LikePattern(query.name)) + " ESCAPE '\\'";
+        sql.replace(sql.find(" FROM voices v"), std::string_view(" FROM voices v").size(),
+                    " FROM (SELECT rowid AS id FROM name_search WHERE " + match +
+                        ") named CROSS JOIN voices v ON v.id = named.id");
     }
+    sql += " WHERE 1";
     if (query.dx9Ready)
         sql += " AND v.dx9_ready = 1";
     if (query.maxLoss)
@@ -648,13 +661,24 @@ std::vector<FoundVoice> VoiceLibrary::Find(const Query& query) {
     }
     if (!query.folder.empty()) {
         const auto [from, to] = UnderFolder(fs::absolute(query.folder).lexically_normal());
-        sql +=
-            " AND v.id IN (SELECT p.voice_id FROM files f JOIN places p ON p.file_id = f.id "
-            "WHERE f.path >= " +
-            parameter(from) + " AND f.path < " + parameter(to) + ")";
+        // A small folder's voices are gathered first; a large one's are looked for voice by
+        // voice in the order asked for, which finds a page of them long before the end, each
+        // voice's places checked against the folder's files (gathered once).
+        Statement count = db_.Prepare(
+            "SELECT count(*) FROM (SELECT 1 FROM files WHERE path >= ?1 AND path < ?2 LIMIT ?3)");
+        count.Bind(1, from).Bind(2, to).Bind(3, std::int64_t{kFilesGatheredFirst + 1});
+        const bool small = query.name.empty() && count.Step() == DbStatus::Row &&
+                           count.Int(0) <= kFilesGatheredFirst;
+        const std::string range = "f.path >= " + parameter(from) + " AND f.path < " + parameter(to);
+        sql += small ? " AND v.id IN (SELECT p.voice_id FROM files f JOIN places p ON "
+                       "p.file_id = f.id WHERE " +
+                           range + ")"
+                     : " AND EXISTS (SELECT 1 FROM places p WHERE p.voice_id = v.id AND "
+                       "p.file_id IN (SELECT f.id FROM files f WHERE " +
+                           range + "))";
     }
     sql += query.order == SortOrder::Loss
-               ? " ORDER BY v.loss IS NULL, v.loss, v.name COLLATE NOCASE, v.id"
+               ? " AND v.loss IS NOT NULL ORDER BY v.loss, v.name COLLATE NOCASE, v.id"
                : " ORDER BY v.name COLLATE NOCASE, v.id";
     sql += " LIMIT " + parameter(std::int64_t{query.limit}) + " OFFSET " +
            parameter(std::int64_t{query.offset});

@@ -69,6 +69,7 @@ struct AddSummary {
 };
 
 // The filters and order of a search. Every filter given must hold.
+// Loss lists only the voices whose loss is known, the lowest first.
 enum class SortOrder { Name, Loss };
 struct Query {
     std::string name = {};  // a part of any of the voice's names, any case
@@ -125,11 +126,16 @@ class VoiceLibrary {
                    const std::function<void(const AddProgress&)>& progress = {},
                    const std::atomic<bool>* cancel = nullptr);
 
-    // One file's voices as Add stores them, for a file known by its text alone (a collection
-    // built elsewhere, the benchmarks' replicas); how many voices were new, or nothing when
-    // the library failed.
-    std::optional<int> StoreFileVoices(std::string_view pathText, std::int64_t size,
-                                       std::int64_t mtime, const FileRead& voices);
+    // Files' voices as Add stores them, all in one transaction, for files known by their text
+    // alone (a collection built elsewhere, the benchmarks' replicas); how many voices were
+    // new, or nothing when the library failed (and is as it was).
+    struct KnownFile {
+        std::string path;
+        std::int64_t size = 0;
+        std::int64_t mtime = 0;
+        FileRead voices;
+    };
+    std::optional<int> StoreFiles(std::span<const KnownFile> files);
 
     std::vector<FoundVoice> Find(const Query& query);
     // The rows of these voices, in the order given (hidden ones too; unknown ids left out).
