@@ -100,31 +100,38 @@ std::optional<Query> QueryOf(const ParsedArgs& options, std::string& error) {
     return query;
 }
 
+// ["a","b"]
+std::string JsonArray(const std::vector<std::string>& texts) {
+    std::string json = "[";
+    for (const std::string& text : texts) {
+        if (json.size() > 1)
+            json += ',';
+        json += JsonString(text);
+    }
+    return json + "]";
+}
+
 std::string VoiceJson(const FoundVoice& voice) {
+    std::vector<std::string> changes;
+    for (unsigned bit = 0; bit < 32; ++bit) {
+        if (voice.dx9Changes & (1u << bit))
+            changes.emplace_back(Dx9ChangeText(static_cast<Dx9Change>(bit)));
+    }
     std::string json = "{\"id\":" + std::to_string(voice.id) +
-                       ",\"name\":" + JsonString(voice.name) + ",\"names\":[";
-    for (std::size_t i = 0; i < voice.names.size(); ++i)
-        json += (i ? "," : "") + JsonString(voice.names[i]);
-    json += "],\"files\":" + std::to_string(voice.files) +
+                       ",\"name\":" + JsonString(voice.name) +
+                       ",\"names\":" + JsonArray(voice.names);
+    json += ",\"files\":" + std::to_string(voice.files) +
             ",\"dx9Loads\":" + (voice.dx9Loads ? "true" : "false") +
             ",\"dx9Ready\":" + (voice.dx9Ready ? "true" : "false") +
-            ",\"algorithm\":" + std::to_string(voice.algorithm) + ",\"changes\":[";
-    bool first = true;
-    for (unsigned bit = 0; bit < 32; ++bit) {
-        if (voice.dx9Changes & (1u << bit)) {
-            json += (first ? "" : ",") + JsonString(Dx9ChangeText(static_cast<Dx9Change>(bit)));
-            first = false;
-        }
-    }
-    json += "],\"fingerprint\":" + JsonString(Dx9FingerprintText(voice.dx9Fingerprint)) +
+            ",\"algorithm\":" + std::to_string(voice.algorithm) +
+            ",\"changes\":" + JsonArray(changes);
+    json += ",\"fingerprint\":" + JsonString(Dx9FingerprintText(voice.dx9Fingerprint)) +
             ",\"category\":" + JsonString(voice.category) +
             ",\"favourite\":" + (voice.favourite ? "true" : "false") +
             ",\"hidden\":" + (voice.hidden ? "true" : "false") +
             ",\"loss\":" + (voice.loss ? std::to_string(*voice.loss) : std::string("null")) +
-            ",\"tags\":[";
-    for (std::size_t i = 0; i < voice.tags.size(); ++i)
-        json += (i ? "," : "") + JsonString(voice.tags[i]);
-    return json + "]}";
+            ",\"tags\":" + JsonArray(voice.tags);
+    return json + "}";
 }
 
 // "#12  E.PIANO 1  (also: EPIANO)  3 files  DX9 ready  algorithm 5  Keys"
@@ -132,8 +139,10 @@ std::string VoiceLine(const FoundVoice& voice) {
     std::string line = "#" + std::to_string(voice.id) + "  " + voice.name;
     if (voice.names.size() > 1) {
         line += "  (also:";
-        for (std::size_t i = 1; i < voice.names.size(); ++i)
-            line += (i > 1 ? ", " : " ") + voice.names[i];
+        for (std::size_t i = 1; i < voice.names.size(); ++i) {
+            line += (i > 1 ? ", " : " ");
+            line += voice.names[i];
+        }
         line += ")";
     }
     line += "  " + std::to_string(voice.files) + (voice.files == 1 ? " file" : " files");

@@ -103,6 +103,19 @@ TEST_F(VoiceLibraryTest, AVoiceInSeveralFoldersIsStoredOnceWithEveryPlace) {
     EXPECT_TRUE(Names({.folder = collection_ / "z"}).empty());
 }
 
+// A folder of more than 300 files is searched voice by voice instead of gathered first.
+TEST_F(VoiceLibraryTest, ALargeFolderFindsWhatASmallOneFinds) {
+    for (int i = 0; i < 301; ++i)
+        WriteBank(collection_ / "large" / ("bank " + std::to_string(i) + ".syx"), "L");
+    WriteBank(collection_ / "small" / "bank.syx", "-R");
+    Add(collection_);
+    EXPECT_EQ(Names({.folder = collection_ / "large"}), (std::vector<std::string>{"LVOICE 1"}));
+    EXPECT_EQ(Names({.folder = collection_ / "small"}), (std::vector<std::string>{"RVOICE 2"}));
+    EXPECT_EQ(Names({.name = "voice", .folder = collection_ / "small"}),
+              (std::vector<std::string>{"RVOICE 2"}));
+    EXPECT_EQ(library_->Find({.name = "LVOICE"})[0].files, 301);
+}
+
 TEST_F(VoiceLibraryTest, SearchesByEveryFilter) {
     WriteBank(collection_ / "keys" / "pianos.syx", "LRC");
     WriteBank(collection_ / "other" / "more.syx", "--L-R");
