@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/collection_reader.h"
+#include "app/library_window.h"
 #include "collection/background_work.h"
 #include "collection/folder_walk.h"
 #include "collection/voice_library.h"
@@ -57,8 +58,17 @@ void AddCollection(benchmark::State& state) {
 
 // The million-voice library: every copy of the collection gets its own two bytes in operator
 // 6's fine frequency and level scaling depth, so that each voice is a voice of its own.
+std::unique_ptr<VoiceLibrary>& MillionHolder();
+
 VoiceLibrary* MillionVoices() {
-    static std::unique_ptr<VoiceLibrary> library = [] {
+    std::unique_ptr<VoiceLibrary>& held = MillionHolder();
+    if (held)
+        return held.get();
+    static bool built = false;
+    if (built)
+        return nullptr;
+    built = true;
+    held = [] {
         const fs::path folder = kScratch / "library-million";
         std::string error;
         auto opened = VoiceLibrary::Open(folder / collection::kLibraryFileName, error);
@@ -99,7 +109,39 @@ VoiceLibrary* MillionVoices() {
         }
         return withLosses(std::move(opened));
     }();
-    return library.get();
+    return held.get();
+}
+
+std::unique_ptr<VoiceLibrary>& MillionHolder() {
+    static std::unique_ptr<VoiceLibrary> library;
+    return library;
+}
+
+void ReleaseMillionVoices() {
+    MillionHolder().reset();
+}
+
+// What the library window does before it shows anything: open the library and run the empty
+// search (its first page, by name), on the million-voice library.
+void OpenToFirstResults(benchmark::State& state) {
+    // The library the searches hold is let go, so that the window can open it.
+    static const bool ready = [] {
+        const bool built = MillionVoices() != nullptr;
+        ReleaseMillionVoices();
+        return built;
+    }();
+    if (!ready) {
+        state.SkipWithError("no million-voice library (collection folder absent?)");
+        return;
+    }
+    const fs::path path = kScratch / "library-million" / collection::kLibraryFileName;
+    for (auto _ : state) {
+        std::string error;
+        std::unique_ptr<VoiceLibrary> library = VoiceLibrary::Open(path, error);
+        LibraryWindow window(*library);
+        window.Search({});
+        benchmark::DoNotOptimize(window.Rows().data());
+    }
 }
 
 void Search(benchmark::State& state, Query query) {
@@ -256,6 +298,8 @@ void RegisterAll() {
     Register("MillionSearch/favourite", 20, Search, Query{.favourite = true});
     Register("MillionSearch/folder", 20, Search, Query{.folder = folder});
     Register("MillionSearch/name-in-folder", 20, Search, Query{.name = "BRASS", .folder = folder});
+    // Last: it lets go of the library the searches hold.
+    Register("MillionOpenToFirstResults", 200, OpenToFirstResults);
 }
 
 class BudgetReporter : public benchmark::ConsoleReporter {
