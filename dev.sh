@@ -9,15 +9,17 @@
 set -eu
 cd "$(dirname "$0")"
 
-packages="cmake g++ libgtest-dev qt6-base-dev libasound2-dev"
+# libsqlite3-dev: the voice library keeps whole collections in an SQLite database.
+packages="cmake g++ libgtest-dev qt6-base-dev libasound2-dev libsqlite3-dev"
 # qemu-system-x86, cpio, kmod: the vm_midi test boots a Debian kernel with real MIDI ports.
 # wine, wine64, xvfb, xdotool, imagemagick: the Windows tests run under Wine, the window test
-# on Xvfb, driven by xdotool, with a screenshot.
-test_packages="g++-mingw-w64-x86-64-posix clang clang-format python3 libbenchmark-dev
+# on Xvfb, driven by xdotool, with a screenshot. tcl, dpkg-dev: the Windows build compiles
+# SQLite from Debian's source package (apt-get source), whose build needs tclsh.
+test_packages="g++-mingw-w64-x86-64-posix clang clang-format python3 libbenchmark-dev tcl dpkg-dev
     qemu-system-x86 cpio kmod wine wine64 xvfb xdotool imagemagick lintian"
 # dpkg-dev (dpkg-shlibdeps) and file: CPack computes the .deb's dependencies with them; the
 # MinGW-w64 compiler makes the Windows zip.
-package_packages="dpkg-dev file g++-mingw-w64-x86-64-posix"
+package_packages="dpkg-dev file g++-mingw-w64-x86-64-posix tcl"
 
 # Runs apt-get, waiting up to 10 minutes while another program (an update service just after
 # boot, another install) holds the package manager's lock, instead of failing at once.
@@ -119,9 +121,11 @@ make_packages() {
     cmake --build build-package/linux -j "$jobs" || return
     cpack --config build-package/linux/CPackConfig.cmake -B "$(pwd)/build-package" >/dev/null ||
         return
+    tools/fetch-sqlite-source.sh build-package/windows/sqlite || return
     if [ ! -f build-package/windows/CMakeCache.txt ]; then
         cmake -S . -B build-package/windows -DCMAKE_TOOLCHAIN_FILE="$(pwd)/cmake/mingw-w64.cmake" \
-            -DCMAKE_BUILD_TYPE=Release -DKORVANE_BUILD_TESTS=OFF >/dev/null || return
+            -DCMAKE_BUILD_TYPE=Release -DKORVANE_BUILD_TESTS=OFF \
+            -DKORVANE_SQLITE_SOURCE_DIR="$(pwd)/build-package/windows/sqlite" >/dev/null || return
     fi
     cmake --build build-package/windows -j "$jobs" || return
     cpack --config build-package/windows/CPackConfig.cmake -B "$(pwd)/build-package" >/dev/null ||

@@ -5,10 +5,10 @@
 namespace korvane::cli {
 
 std::span<const CommandSpec* const> Commands() {
-    static constexpr std::array<const CommandSpec*, 14> kCommands{
+    static constexpr std::array<const CommandSpec*, 15> kCommands{
         &kImportCommand, &kSaveCommand,    &kDevicesCommand, &kSendCommand,   &kPlayNoteCommand,
         &kCheckCommand,  &kFitCommand,     &kReceiveCommand, &kRenderCommand, &kShowCommand,
-        &kSetCommand,    &kPrepareCommand, &kStoreCommand,   &kSelectCommand,
+        &kSetCommand,    &kPrepareCommand, &kStoreCommand,   &kSelectCommand, &kLibraryCommand,
     };
     return kCommands;
 }

@@ -45,6 +45,7 @@ extern const CommandSpec kStoreCommand;
 extern const CommandSpec kSelectCommand;
 extern const CommandSpec kShowCommand;
 extern const CommandSpec kSetCommand;
+extern const CommandSpec kLibraryCommand;
 
 // Every subcommand, in the order the program's usage lists them. A new command defines its
 // CommandSpec beside its code and takes one line in this table (commands.cpp).
@@ -57,6 +58,7 @@ const CommandSpec* FindCommand(std::string_view name);
 std::string ProgramUsage();
 
 int RunImport(const Args& args, std::ostream& out, std::ostream& err);
+int RunLibrary(const Args& args, std::ostream& out, std::ostream& err);
 int RunSave(const Args& args, std::ostream& out, std::ostream& err);
 int RunDevices(const Args& args, std::ostream& out, std::ostream& err);
 int RunSend(const Args& args, std::ostream& out, std::ostream& err);

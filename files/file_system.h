@@ -44,6 +44,10 @@ TrailingDotsAndBlanks SystemTrailingDotsAndBlanks();
 // resolved. Nothing when the file does not exist or the system cannot resolve it.
 std::optional<std::filesystem::path> ResolvePath(const std::filesystem::path& path);
 
+// The form of the absolute path `path` that the system opens however long it is: on Windows
+// with the "\\?\" prefix (which PathText leaves out again), elsewhere `path` itself.
+std::filesystem::path LongPathForm(const std::filesystem::path& path);
+
 // ---- The clock ----------------------------------------------------------------------------
 
 // A moment of the local clock.

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Refuses an include that runs from a lower layer up to a higher one.
 
-The layers, lowest first: files, report, voice, sound, convert, library, then midi and audio
-side by side (neither includes the other), then app; the platforms (app/platform/<system>/)
-and the command-line tool (cli/) stand on top and may not include one another. A file may
-include headers of its own layer and of the layers below it. Tests, benchmarks, fuzz targets
-and tools are not layers and are not checked.
+The layers, lowest first: files, report, voice, sound, convert, then library and collection
+side by side, then midi and audio side by side (neither includes the other), then app; the
+platforms (app/platform/<system>/) and the command-line tool (cli/) stand on top and may not
+include one another. A file may include headers of its own layer and of the layers below it.
+Tests, benchmarks, fuzz targets and tools are not layers and are not checked.
 
     tools/check-layers.py [SOURCE_ROOT]     exit 0: clean; 1: upward includes (listed)
 """
@@ -14,8 +14,8 @@ import re
 import sys
 
 # Folders at one rank stand side by side: neither may include the other.
-LAYERS = [["files"], ["report"], ["voice"], ["sound"], ["convert"], ["library"], ["midi", "audio"],
-          ["app"]]
+LAYERS = [["files"], ["report"], ["voice"], ["sound"], ["convert"], ["library", "collection"],
+          ["midi", "audio"], ["app"]]
 RANK = {folder: rank for rank, folders in enumerate(LAYERS) for folder in folders}
 TOP = len(LAYERS)
 NOT_LAYERS = ("tests/", "bench/", "fuzz/", "tools/", "build")

@@ -25,6 +25,12 @@ if ! command -v "$cxx" >/dev/null 2>&1; then
     exit 1
 fi
 
+# SQLite is linked in statically, compiled from the source Debian ships (never kept in the
+# repository): fetched once into the build folder.
+mkdir -p "$out"
+sqlite=$(cd "$out" && pwd)/sqlite
+tools/fetch-sqlite-source.sh "$sqlite"
+
 # Configured once; later runs let the build itself notice changed CMake files. No build
 # type: unoptimised and without debug information, the quickest to compile and link.
 # KORVANE_WINDOWS_BUILD_TYPE (for instance Release) and KORVANE_WERROR (default ON) change
@@ -32,7 +38,11 @@ fi
 if [ ! -f "$out/CMakeCache.txt" ]; then
     cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$(pwd)/cmake/mingw-w64.cmake" \
         -DCMAKE_BUILD_TYPE="${KORVANE_WINDOWS_BUILD_TYPE:-}" \
-        -DKORVANE_WERROR="${KORVANE_WERROR:-ON}" >/dev/null
+        -DKORVANE_WERROR="${KORVANE_WERROR:-ON}" \
+        -DKORVANE_SQLITE_SOURCE_DIR="$sqlite" >/dev/null
+elif ! grep -q '^KORVANE_SQLITE_SOURCE_DIR:PATH=.' "$out/CMakeCache.txt"; then
+    # A folder configured before the library needed SQLite.
+    cmake -B "$out" -DKORVANE_SQLITE_SOURCE_DIR="$sqlite" >/dev/null
 fi
 cmake --build "$out" -j "$jobs"
 echo "check-windows-build: $out/app/korvane.exe and $out/cli/korvane-cli.exe are up to date"

@@ -87,6 +87,10 @@ bool IsPathSeparator(std::filesystem::path::value_type c) {
     return c == '/';
 }
 
+std::filesystem::path LongPathForm(const std::filesystem::path& path) {
+    return path;
+}
+
 TrailingDotsAndBlanks SystemTrailingDotsAndBlanks() {
     return TrailingDotsAndBlanks::Kept;
 }

@@ -85,6 +85,17 @@ bool IsPathSeparator(std::filesystem::path::value_type c) {
     return c == L'\\' || c == L'/';
 }
 
+std::filesystem::path LongPathForm(const std::filesystem::path& path) {
+    const std::wstring native = path.lexically_normal().make_preferred().native();
+    if (native.starts_with(L"\\\\?\\") || native.starts_with(L"\\\\.\\"))
+        return native;
+    if (native.starts_with(L"\\\\"))
+        return L"\\\\?\\UNC\\" + native.substr(2);
+    if (native.size() >= 3 && native[1] == L':' && native[2] == L'\\')
+        return L"\\\\?\\" + native;
+    return native;
+}
+
 TrailingDotsAndBlanks SystemTrailingDotsAndBlanks() {
     return TrailingDotsAndBlanks::Dropped;
 }

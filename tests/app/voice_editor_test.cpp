@@ -173,7 +173,6 @@ TEST(VoiceEditorSession, OkGivesTheVoiceAsTheDx9KeepsIt) {
     const PackedVoice result = session.Result();
     EXPECT_EQ(result, Dx9KeptVoice(result));
     EXPECT_EQ(ReadParameter(result, P("op3.fine")), 42);
-
 }
 
 // --- The pictures ---

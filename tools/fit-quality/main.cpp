@@ -248,8 +248,7 @@ int main(int argc, char** argv) {
         ImportDumpFile(*library, std::filesystem::absolute(file));
     std::vector<SampledVoice> factory;
     for (int i = 0; i < available.Count(); ++i)
-        factory.push_back(
-            {library->AvailableStore().Record(i), available.Label(i)});
+        factory.push_back({library->AvailableStore().Record(i), available.Label(i)});
     bool held = Judge("The given files", factory, kFactoryGuard, options, check);
     if (!collection.empty()) {
         const quality::QualitySet drawn =
