@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/fuzz_folder.h"
 #include "library/entry_label.h"
@@ -29,7 +30,8 @@ namespace {
 bool Dx9ViewIsDefined(const korvane::PackedVoice& record) {
     using namespace korvane;
     const Dx9Verdict verdict = JudgeForDx9(record);
-    if (verdict.algorithm != record[packed::kAlgorithm] + 1)
+    // A MIDI data byte carries seven bits: the DX9 judges the algorithm byte's low seven.
+    if (verdict.algorithm != (record[packed::kAlgorithm] & 0x7F) + 1)
         return false;
     if (verdict.loads != verdict.dx9Algorithm.has_value())
         return false;
@@ -59,12 +61,17 @@ struct Harness {
     korvane::OutputSink out{pane};
     korvane::MemoryPatchList available;
     korvane::MemoryPatchList set;
-    korvane::MemoryPatchList prefilled;
+    std::vector<korvane::Entry> prefilled;
     korvane::PatchLibrary lib{available, set, out};
 
     Harness() {
-        for (int i = 0; i < kPrefilledEntries; ++i)
-            prefilled.Append(korvane::EntryLabel(i + 1, "FILLER"));
+        for (int i = 0; i < kPrefilledEntries; ++i) {
+            korvane::Entry entry;
+            entry.id = lib.AvailableStore().NewId();
+            entry.number = i + 1;
+            entry.name = "FILLER";
+            prefilled.push_back(std::move(entry));
+        }
     }
 };
 
@@ -94,14 +101,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     harness->pane.target = &pane;
     PatchLibrary& lib = harness->lib;
     MemoryPatchList& available = harness->available;
-    harness->set.RemoveAll();
+    // The stores hold the entries; their lists only show them.
+    lib.SetStore().RemoveAll();
     lib.settings = Settings{};
     lib.settings.autoSelectLoaded = (size & 1) != 0;
     const bool nearlyFull = (size & 2) != 0;
     if (nearlyFull) {
-        available = harness->prefilled;
+        lib.AvailableStore().Assign(harness->prefilled);
     } else {
-        available.RemoveAll();
+        lib.AvailableStore().RemoveAll();
     }
     const int before = available.Count();
 
