@@ -312,6 +312,10 @@ Acted Act(HWND dialog, EditorData& data, const EditorControl& c, WORD code) {
         }
         case EditorAction::StoreOnDx9:
             CommitTyped(dialog, data);
+            // A number typed beyond 1-20 is stored as the voice it is held to: show that one.
+            if (const EditorControl* voice =
+                    ControlFor(VoiceEditorLayout(), EditorAction::StoreVoice))
+                SetDlgItemInt(dialog, voice->id, static_cast<UINT>(session.StoreVoice()), FALSE);
             session.StoreOnTheDx9();
             break;
         case EditorAction::Ok:
