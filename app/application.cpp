@@ -648,6 +648,17 @@ void Application::EditVoice() {
     if (!start.voice)
         return;
     VoiceEditorSession session(*start.voice);
+    // A set entry within the DX9's voices offers its own position; anything else voice 1.
+    const int position = selected.front();
+    const bool dx9Position = list == MainWindowId::SetList && position < dx9remote::kLastVoice;
+    session.SetStoreOnDx9(
+        [this](const PackedVoice& voice, int dx9Voice) {
+            const std::optional<RemoteResult> result =
+                Dx9RemoteActions(*library_, platform_, midi_, wait_, midiInput_)
+                    .Store(voice, dx9Voice);
+            return result && RemoteDone(*result);
+        },
+        dx9Position ? position + 1 : dx9remote::kFirstVoice);
     if (!platform_.RunVoiceEditor(session, start))
         return;
     // The entry keeps the name its list shows unless the editor's name field was changed.

@@ -1,8 +1,10 @@
 #include "app/voice_editor.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "convert/fit.h"
+#include "midi/dx9_remote.h"
 #include "report/text.h"
 #include "voice/dx9.h"
 
@@ -169,8 +171,22 @@ PackedVoice VoiceEditorSession::Result() const {
     return Dx9KeptVoice(edited_);
 }
 
+void VoiceEditorSession::SetStoreOnDx9(StoreOnDx9 store, int dx9Voice) {
+    store_ = std::move(store);
+    SetStoreVoice(dx9Voice);
+}
+
+void VoiceEditorSession::SetStoreVoice(int dx9Voice) {
+    storeVoice_ = std::clamp(dx9Voice, dx9remote::kFirstVoice, dx9remote::kLastVoice);
+}
+
+bool VoiceEditorSession::StoreOnTheDx9() const {
+    return store_ && store_(Result(), storeVoice_);
+}
+
 EditorControlStates VoiceEditorSession::States(bool haveMidiOutput) const {
-    return {!comparing_, clipboard_.has_value() && !comparing_, haveMidiOutput};
+    return {!comparing_, clipboard_.has_value() && !comparing_, haveMidiOutput,
+            static_cast<bool>(store_)};
 }
 
 void VoiceEditorSession::Note(int number) {

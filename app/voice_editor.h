@@ -50,9 +50,14 @@ struct ParameterChange {
 struct EditorControlStates {
     bool valuesEnabled = true;  // off while comparing: the voice shown is the one opened
     bool pasteEnabled = false;
-    bool sendEnabled = false;  // "Send changes to the DX9" needs a MIDI output
+    bool sendEnabled = false;   // "Send changes to the DX9" needs a MIDI output
+    bool storeEnabled = false;  // "Store on the DX9 as voice" needs the application's store
     friend bool operator==(const EditorControlStates&, const EditorControlStates&) = default;
 };
+
+// Stores `voice` on the DX9 as its voice `dx9Voice` (1-20) and says whether it was stored:
+// the application's part of the editor's "Store on the DX9 as voice".
+using StoreOnDx9 = std::function<bool(const PackedVoice& voice, int dx9Voice)>;
 
 class VoiceEditorSession {
   public:
@@ -88,6 +93,14 @@ class VoiceEditorSession {
     // sending starts with a whole-voice dump.
     void MarkAllSent();
 
+    // "Store on the DX9 as voice N": `store` does it, N starts at `dx9Voice` (held to 1-20).
+    void SetStoreOnDx9(StoreOnDx9 store, int dx9Voice);
+    int StoreVoice() const { return storeVoice_; }
+    void SetStoreVoice(int dx9Voice);
+    // Stores Result() as voice StoreVoice(), the edited voice even while comparing; false when
+    // there is no store or it was not stored.
+    bool StoreOnTheDx9() const;
+
     bool Modified() const { return edited_ != opened_; }
     // What OK puts in the entry: the voice as the DX9 keeps it, under its name.
     PackedVoice Result() const;
@@ -105,6 +118,8 @@ class VoiceEditorSession {
     // What the DX9 was last sent, by parameter number (the record's, then on/off).
     std::array<int, kParameterCount + 1> sent_{};
     std::vector<int> pending_;
+    StoreOnDx9 store_;
+    int storeVoice_ = 1;
 };
 
 }  // namespace korvane

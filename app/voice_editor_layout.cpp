@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/voice_editor.h"
+#include "midi/dx9_remote.h"
 #include "voice/dx9.h"
 
 namespace korvane {
@@ -23,8 +24,9 @@ constexpr int kTopGroupHeight = 74;
 constexpr int kOperatorTop = 82;
 constexpr int kOperatorHeight = 212;
 constexpr int kBottomRow = 300;
+constexpr int kStoreRow = kBottomRow + kRow + 4;
 constexpr int kWidth = kMargin + 4 * kOperatorColumn + kMargin - (kOperatorColumn - kOperatorWidth);
-constexpr int kHeight = kBottomRow + kRow + kMargin;
+constexpr int kHeight = kStoreRow + kRow + kMargin;
 
 constexpr std::string_view kAtNextNote =
     "The DX9 takes a change of this at the next note: held notes keep the old value";
@@ -209,6 +211,18 @@ void BottomRow(Builder& b) {
     send.tooltip = "Each change goes to the DX9's edit buffer as it is made; needs a MIDI output";
     button("OK", EditorAction::Ok, kWidth - kMargin - 104, 50);
     button("Cancel", EditorAction::Cancel, kWidth - kMargin - 50, 50);
+
+    EditorControl& store = b.Add(EditorControlKind::Button, "Store on the DX9 as voice", kMargin,
+                                 kStoreRow, 100, kControlHeight + 2);
+    store.action = EditorAction::StoreOnDx9;
+    store.tooltip =
+        "Sends the voice as the DX9 keeps it to its edit buffer, then presses STORE and the "
+        "memory button";
+    EditorControl& voice =
+        b.Add(EditorControlKind::Number, "", kMargin + 104, kStoreRow + 1, 28, kControlHeight);
+    voice.action = EditorAction::StoreVoice;
+    voice.lowest = dx9remote::kFirstVoice;
+    voice.highest = dx9remote::kLastVoice;
 }
 
 std::string ActionName(EditorAction action) {
@@ -233,6 +247,10 @@ std::string ActionName(EditorAction action) {
             return "compare";
         case EditorAction::SendChanges:
             return "sendChanges";
+        case EditorAction::StoreOnDx9:
+            return "store";
+        case EditorAction::StoreVoice:
+            return "storeVoice";
         case EditorAction::Ok:
             return "ok";
         case EditorAction::Cancel:

@@ -36,6 +36,8 @@ enum class EditorAction {
     Play,         // holds the note while pressed in, through the computer's audio
     Compare,      // held in: the voice as it was when the editor opened
     SendChanges,  // "Send changes to the DX9"
+    StoreOnDx9,   // "Store on the DX9 as voice", then the number beside it
+    StoreVoice,   // that number, 1-20
     Ok,
     Cancel,
 };

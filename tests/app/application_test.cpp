@@ -25,6 +25,8 @@
 #include "library/entry_label.h"
 #include "midi/backends/scripted/scripted_midi_backend.h"
 #include "midi/backends/scripted/scripted_midi_input_backend.h"
+#include "midi/dx9_remote.h"
+#include "midi/keep_alive.h"
 #include "support/parameters_fingerprint.h"
 #include "support/store_entries.h"
 #include "support/temp_folder.h"
@@ -1088,6 +1090,85 @@ TEST_F(ApplicationTest, TheFittedMarkGoesWithItsEntryAndAReloadedVoiceIsOrdinary
     EXPECT_EQ(fitted(MainWindowId::AvailableList), (std::vector<bool>{false}));
     EXPECT_TRUE(JudgeForDx9(Lib().AvailableStore().Record(0)).loads)
         << "the fitted voice was saved";
+}
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Bytes sent, one message after another, without the keep-alives.
+Bytes SentWithoutKeepAlives(const std::vector<Bytes>& sent) {
+    Bytes all;
+    for (const Bytes& message : sent) {
+        if (message != Bytes(KeepAlive::kMessage.begin(), KeepAlive::kMessage.end()))
+            all.insert(all.end(), message.begin(), message.end());
+    }
+    return all;
+}
+
+TEST_F(ApplicationTest, EditVoiceStoresTheEditedVoiceOnTheDx9AsTheChosenVoice) {
+    AddDx9Entries(Lib(), "LLLLLLL");
+    App().Command(MainWindowId::AvailableSelectAll);
+    App().Command(MainWindowId::Transfer);
+    App().DeviceChosen(2);
+    const PackedVoice loaded = Lib().SetStore().Record(6);
+    const Parameter& level = *FindParameter("op2.level");
+
+    // An available entry offers voice 1; nothing is asked or sent before the store.
+    platform.focusedList = MainWindowId::AvailableList;
+    available.SetAllSelected(false);
+    available.Select(2);
+    int offered = 0;
+    platform.voiceEditorAnswer = [&](VoiceEditorSession& session) {
+        offered = session.StoreVoice();
+        EXPECT_TRUE(session.States(false).storeEnabled);
+        return false;
+    };
+    App().Command(MainWindowId::MenuEditVoice);
+    EXPECT_EQ(offered, 1);
+    EXPECT_TRUE(midi.sent.empty());
+
+    // A set entry offers its position; the store asks the remote question first, then sends
+    // the edited voice as the DX9 keeps it to the edit buffer and stores it as the voice chosen.
+    platform.focusedList = MainWindowId::SetList;
+    set.Select(6);
+    Lib().settings.pressDx9Buttons = PressDx9Buttons::NotAsked;
+    platform.dialogs.answers.push_back(BoxAnswer::Yes);
+    PackedVoice stored{};
+    platform.voiceEditorAnswer = [&](VoiceEditorSession& session) {
+        offered = session.StoreVoice();
+        session.SetValue(level, 42);
+        session.SetStoreVoice(12);
+        EXPECT_TRUE(session.StoreOnTheDx9());
+        stored = session.Result();
+        return false;  // Cancel: the entry stays as it was
+    };
+    App().Command(MainWindowId::MenuEditVoice);
+    EXPECT_EQ(offered, 7);
+    EXPECT_EQ(platform.dialogs.boxes.back().title, kPressButtonsTitle);
+    EXPECT_EQ(ReadParameter(stored, level), 42);
+    const Bytes sent = SentWithoutKeepAlives(midi.sent);
+    const auto bytes = [](const std::vector<Dx9Step>& steps) {
+        Bytes all;
+        for (const Dx9Step& step : steps)
+            all.insert(all.end(), step.bytes.begin(), step.bytes.end());
+        return all;
+    };
+    const Bytes edit = bytes(dx9remote::EditBufferSteps(MidiChannel(), UnpackVoice(stored)));
+    const Bytes store = bytes(dx9remote::StoreSteps(MidiChannel(), 12));
+    ASSERT_GE(sent.size(), edit.size() + store.size());
+    EXPECT_TRUE(std::equal(store.rbegin(), store.rend(), sent.rbegin())) << "ends storing voice 12";
+    EXPECT_TRUE(std::equal(edit.rbegin(), edit.rend(), sent.rbegin() + store.size()))
+        << "the edited voice goes to the edit buffer just before";
+    EXPECT_EQ(Lib().SetStore().Record(6), loaded);
+
+    // Refused consent: nothing is sent and the session says it was not stored.
+    Lib().settings.pressDx9Buttons = PressDx9Buttons::Refused;
+    midi.sent.clear();
+    platform.voiceEditorAnswer = [&](VoiceEditorSession& session) {
+        EXPECT_FALSE(session.StoreOnTheDx9());
+        return false;
+    };
+    App().Command(MainWindowId::MenuEditVoice);
+    EXPECT_TRUE(midi.sent.empty());
 }
 
 TEST_F(ApplicationTest, EditMenuSelectsInTheFocusedListAndMarksFollowTheLists) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/voice_pictures.h"
@@ -173,6 +174,38 @@ TEST(VoiceEditorSession, OkGivesTheVoiceAsTheDx9KeepsIt) {
     const PackedVoice result = session.Result();
     EXPECT_EQ(result, Dx9KeptVoice(result));
     EXPECT_EQ(ReadParameter(result, P("op3.fine")), 42);
+}
+
+TEST(VoiceEditorSession, StoresTheEditedVoiceAsTheDx9KeepsItAsTheVoiceChosen) {
+    VoiceEditorSession session(Dx9Voice());
+    EXPECT_FALSE(session.States(false).storeEnabled) << "no store given";
+    EXPECT_FALSE(session.StoreOnTheDx9());
+
+    std::vector<std::pair<PackedVoice, int>> asked;
+    bool stores = true;
+    session.SetStoreOnDx9(
+        [&](const PackedVoice& voice, int dx9Voice) {
+            asked.emplace_back(voice, dx9Voice);
+            return stores;
+        },
+        7);
+    EXPECT_TRUE(session.States(false).storeEnabled);
+    EXPECT_EQ(session.StoreVoice(), 7);
+    const std::pair<int, int> kHeld[] = {{0, 1}, {25, 20}, {20, 20}, {1, 1}, {12, 12}};
+    for (const auto& [chosen, held] : kHeld) {
+        session.SetStoreVoice(chosen);
+        EXPECT_EQ(session.StoreVoice(), held) << chosen;
+    }
+    session.SetValue(P("op3.fine"), 42);
+    session.SetCompare(true);  // what is stored is the edit, not the voice compared with
+    EXPECT_TRUE(session.StoreOnTheDx9());
+    stores = false;
+    EXPECT_FALSE(session.StoreOnTheDx9()) << "refused: the store says so";
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].first, session.Result());
+    EXPECT_EQ(ReadParameter(asked[0].first, P("op3.fine")), 42);
+    EXPECT_EQ(asked[0].second, 12);
+    EXPECT_EQ(session.Modified(), true);
 }
 
 // --- The pictures ---

@@ -1893,9 +1893,21 @@ void MainWindowTest::voiceEditorFromItsKeyEditsAndOkReplacesTheEntry() {
         QVERIFY(level->value() != 20);
         Find<QPushButton>(modal, "compare")->click();
         QCOMPARE(level->value(), 20);
+        // An available entry offers voice 1; the store goes to the application, which
+        // here may not press the DX9's buttons.
+        auto* store = Find<QPushButton>(modal, "store");
+        auto* voice = Find<QSpinBox>(modal, "storeVoice");
+        QVERIFY(store != nullptr && voice != nullptr);
+        QCOMPARE(store->text(), QStringLiteral("Store on the DX9 as voice"));
+        QVERIFY(store->isEnabled() && voice->isEnabled());
+        QCOMPARE(voice->value(), 1);
+        QCOMPARE(voice->maximum(), 20);
+        voice->setValue(5);
+        store->click();
         opened = true;
         Find<QPushButton>(modal, "ok")->click();
     });
+    App().library().settings.pressDx9Buttons = PressDx9Buttons::Refused;
     QTest::keyClick(AvailableWidget(), Qt::Key_E, Qt::ControlModifier);
     QVERIFY(opened);
     const PackedVoice record = App().library().AvailableStore().Record(1);
@@ -1903,6 +1915,8 @@ void MainWindowTest::voiceEditorFromItsKeyEditsAndOkReplacesTheEntry() {
     QCOMPARE(int{record[packed::kAlgorithm]}, 31);
     const QString pane = Find<QPlainTextEdit>(&Window(), "outputPane")->toPlainText();
     QVERIFY2(pane.contains(QStringLiteral("[002] LVOICE 2   : edited")), qPrintable(pane));
+    QVERIFY2(pane.contains(QStringLiteral("Korvane does not press the DX9's buttons")),
+             qPrintable(pane));
 }
 
 void MainWindowTest::voiceEditorCancelAndTheRefusedVoicesQuestion() {

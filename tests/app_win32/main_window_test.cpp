@@ -808,6 +808,42 @@ TEST(VoiceEditorDialog, CancelAndTheCloseBoxEndItWithoutOk) {
     }
 }
 
+TEST(VoiceEditorDialog, StoresTheEditedVoiceAsTheVoiceChosen) {
+    const PackedVoice voice = Dx9RoundTrip(PackedVoice{}, 1);
+    VoiceEditorSession session(voice);
+    std::vector<std::pair<PackedVoice, int>> stored;
+    session.SetStoreOnDx9(
+        [&stored](const PackedVoice& v, int dx9Voice) {
+            stored.emplace_back(v, dx9Voice);
+            return true;
+        },
+        7);
+    const int voiceId = EditorId(EditorAction::StoreVoice);
+    std::wstring offered;
+    bool enabled = false;
+    DialogScript script(L"Edit Voice", {{Step::Run, 0, L"", 0,
+                                         [&](HWND dialog) {
+                                             wchar_t text[8] = {};
+                                             GetDlgItemTextW(dialog, voiceId, text, 8);
+                                             offered = text;
+                                             enabled = IsWindowEnabled(GetDlgItem(
+                                                 dialog, EditorId(EditorAction::StoreOnDx9)));
+                                         }},
+                                        {Step::SetText, EditorId("op1.level"), L""},
+                                        {Step::Type, EditorId("op1.level"), L"42"},
+                                        {Step::SetText, voiceId, L""},
+                                        {Step::Type, voiceId, L"12"},
+                                        {Step::Click, EditorId(EditorAction::StoreOnDx9)},
+                                        {Step::Click, EditorId(EditorAction::Cancel)}});
+    EXPECT_FALSE(RunVoiceEditorDialog(GetModuleHandleW(nullptr), nullptr, session, {}));
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(offered, L"7");
+    EXPECT_TRUE(enabled);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].second, 12);
+    EXPECT_EQ(ReadParameter(stored[0].first, *FindParameter("op1.level")), 42);
+}
+
 struct RenameCase {
     const char* name;
     std::vector<Step> steps;

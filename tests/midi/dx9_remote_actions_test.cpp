@@ -11,6 +11,7 @@
 
 #include "app/receive_session.h"
 #include "app/settings_file.h"
+#include "app/voice_editor.h"
 #include "library/patch_list.h"
 #include "midi/backends/scripted/scripted_dx9.h"
 #include "midi/backends/scripted/scripted_midi_input_backend.h"
@@ -18,6 +19,7 @@
 #include "support/store_entries.h"
 #include "support/temp_folder.h"
 #include "voice/dx9.h"
+#include "voice/parameters.h"
 
 namespace korvane::midi_test {
 namespace {
@@ -192,6 +194,42 @@ TEST(Dx9RemoteActions, StartTheDumpFromKorvaneReceivesTheDx9sVoices) {
     EXPECT_EQ(h.dx9.BulkDumpsSent(), 1);
     EXPECT_GE(h.available.Count(), 20);
     EXPECT_NE(h.Output().find("checked by its answer"), std::string::npos);
+}
+
+// The editor's "Store on the DX9 as voice N", through the store the application gives it.
+TEST(Dx9RemoteActions, TheEditorStoresItsVoiceOrSaysWhyNot) {
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "the DX9 answers" : "the DX9 listens on another channel");
+        CabledHarness h;
+        h.lib->settings.pressDx9Buttons = PressDx9Buttons::Allowed;
+        h.lib->settings.receiveMidiDevice = "DX Interface In";
+        if (!answers)
+            h.dx9.SetReceiveChannel(5);
+        PackedVoice opened{};
+        opened[packed::kAlgorithm] = dx9::kAcceptedAlgorithms[1];
+        VoiceEditorSession session(Dx9KeptVoice(opened));
+        session.SetStoreOnDx9(
+            [&h](const PackedVoice& voice, int dx9Voice) {
+                const auto result = h.actions->Store(voice, dx9Voice);
+                return result && RemoteDone(*result);
+            },
+            3);
+        session.SetValue(*FindParameter("op1.level"), 77);
+        session.SetStoreVoice(12);
+        const PackedVoice before = h.dx9.Memory(12);
+        const PackedVoice offered = h.dx9.Memory(3);
+        EXPECT_EQ(session.StoreOnTheDx9(), answers) << h.Output();
+        if (answers) {
+            EXPECT_EQ(h.dx9.Memory(12), Dx9RoundTrip(session.Result(), 12));
+            EXPECT_EQ(ReadParameter(h.dx9.Memory(12), *FindParameter("op1.level")), 77);
+        } else {
+            EXPECT_EQ(h.dx9.Memory(12), before);
+            EXPECT_NE(h.Output().find("Not stored as voice 12: MEMORY PROTECT is on and could not "
+                                      "be switched off"),
+                      std::string::npos);
+        }
+        EXPECT_EQ(h.dx9.Memory(3), offered) << "only the voice chosen";
+    }
 }
 
 TEST(Dx9RemoteActions, StartTheDumpFromKorvaneStillWaitsWhenSysInfoWasAlreadyOn) {

@@ -111,6 +111,8 @@ void VoiceEditorDialog::Create(const EditorControl& control, const EditorStart& 
                 spin->setValue(kPlayNoteDefault);
             if (control.action == EditorAction::PlayVelocity)
                 spin->setValue(kPlayVelocityDefault);
+            if (control.action == EditorAction::StoreVoice)
+                spin->setValue(session_.StoreVoice());
             connect(spin, &QSpinBox::valueChanged, this, [this, &control] { Act(control); });
             widget = spin;
             break;
@@ -213,6 +215,12 @@ void VoiceEditorDialog::Act(const EditorControl& control) {
             case EditorAction::Compare:
                 session_.SetCompare(static_cast<QPushButton*>(widget)->isChecked());
                 break;
+            case EditorAction::StoreVoice:
+                session_.SetStoreVoice(static_cast<QSpinBox*>(widget)->value());
+                break;
+            case EditorAction::StoreOnDx9:
+                session_.StoreOnTheDx9();
+                break;
             case EditorAction::Ok:
                 accept();
                 return;
@@ -280,6 +288,9 @@ void VoiceEditorDialog::Refresh() {
             widget->setEnabled(states.pasteEnabled);
         } else if (control.action == EditorAction::CopyOperator) {
             widget->setEnabled(states.valuesEnabled);
+        } else if (control.action == EditorAction::StoreOnDx9 ||
+                   control.action == EditorAction::StoreVoice) {
+            widget->setEnabled(states.storeEnabled);
         }
     }
     refreshing_ = false;

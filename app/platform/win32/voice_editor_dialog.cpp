@@ -106,6 +106,7 @@ void Create(HWND dialog, const EditorControl& c, EditorData& data) {
                          static_cast<LPARAM>(c.highest));
             const int initial = c.action == EditorAction::PlayNoteNumber ? kPlayNoteDefault
                                 : c.action == EditorAction::PlayVelocity ? kPlayVelocityDefault
+                                : c.action == EditorAction::StoreVoice   ? data.session.StoreVoice()
                                                                          : c.lowest;
             // The arrows step the field's own value (UDN_DELTAPOS below): they keep none of
             // their own, which Wine's would write over what is being typed.
@@ -218,6 +219,8 @@ void Refresh(HWND dialog, EditorData& data) {
             EnableWindow(control, states.pasteEnabled);
         } else if (c.action == EditorAction::CopyOperator) {
             EnableWindow(control, states.valuesEnabled);
+        } else if (c.action == EditorAction::StoreOnDx9 || c.action == EditorAction::StoreVoice) {
+            EnableWindow(control, states.storeEnabled);
         }
     }
     data.refreshing = false;
@@ -298,6 +301,22 @@ Acted Act(HWND dialog, EditorData& data, const EditorControl& c, WORD code) {
             break;
         case EditorAction::Compare:
             session.SetCompare(IsDlgButtonChecked(dialog, c.id) == BST_CHECKED);
+            break;
+        case EditorAction::StoreVoice: {
+            // Only the number changes: the voice and the fields stay as they are.
+            BOOL read = FALSE;
+            const UINT voice = GetDlgItemInt(dialog, c.id, &read, FALSE);
+            if (read)
+                session.SetStoreVoice(static_cast<int>(voice));
+            return Acted::Nothing;
+        }
+        case EditorAction::StoreOnDx9:
+            CommitTyped(dialog, data);
+            // A number typed beyond 1-20 is stored as the voice it is held to: show that one.
+            if (const EditorControl* voice =
+                    ControlFor(VoiceEditorLayout(), EditorAction::StoreVoice))
+                SetDlgItemInt(dialog, voice->id, static_cast<UINT>(session.StoreVoice()), FALSE);
+            session.StoreOnTheDx9();
             break;
         case EditorAction::Ok:
             CommitTyped(dialog, data);
