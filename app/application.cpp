@@ -70,6 +70,11 @@ std::optional<StepName> StepOf(MainWindowId id, Application::Notification notifi
     }
 }
 
+// The fit's name in the history and in the line that says it was stopped.
+const char* FitStepName(FitDepth depth) {
+    return depth == FitDepth::Thorough ? "Fit to DX9 (Thorough)" : "Fit to DX9";
+}
+
 }  // namespace
 
 Application::Application(Platform& platform, PatchList& availableList, PatchList& setList,
@@ -258,10 +263,13 @@ void Application::Command(MainWindowId id, Notification notification) {
             StopFit();
             EditVoice();
             break;
-        case MainWindowId::MenuFitToDx9: {
+        case MainWindowId::MenuFitToDx9:
+        case MainWindowId::MenuFitToDx9Thorough: {
             StopFit();
             const MainWindowId list = platform_.FocusedListId();
-            StartFit(list, StoreOf(list).list.SelectedPositions(), AfterFit::Stop);
+            StartFit(
+                list, StoreOf(list).list.SelectedPositions(), AfterFit::Stop,
+                id == MainWindowId::MenuFitToDx9Thorough ? FitDepth::Thorough : FitDepth::Fast);
             break;
         }
         case MainWindowId::Transfer:
@@ -568,23 +576,25 @@ PatchStore& Application::FocusedStore() {
     return StoreOf(platform_.FocusedListId());
 }
 
-void Application::StartFit(MainWindowId list, std::vector<int> positions, AfterFit after) {
+void Application::StartFit(MainWindowId list, std::vector<int> positions, AfterFit after,
+                           FitDepth depth) {
     if (positions.empty())
         return;
-    fit_ = FitRun{list, std::move(positions), 0, after, History::Take(*library_)};
+    fit_ = FitRun{list, std::move(positions), 0, after, depth, History::Take(*library_)};
     RefreshControlStates();
 }
 
 void Application::StopFit() {
     if (!fit_)
         return;
-    output_.AppendOutput(Format("Fit to DX9 stopped after %d of %d entries%s\r\n",
+    output_.AppendOutput(Format("%s stopped after %d of %d entries%s\r\n", FitStepName(fit_->depth),
                                 static_cast<int>(fit_->next),
                                 static_cast<int>(fit_->positions.size()),
                                 fit_->after == AfterFit::SendSelection ? ", nothing sent" : ""));
     const History::Before before = std::move(fit_->before);
+    const FitDepth depth = fit_->depth;
     fit_.reset();
-    RecordStep(before, "Fit to DX9");
+    RecordStep(before, FitStepName(depth));
     RefreshControlStates();
 }
 
@@ -602,7 +612,7 @@ void Application::FitStep() {
     const int position = run.positions[run.next++];
     if (position < store.Count()) {
         const PackedVoice before = store.Record(position);
-        FitEntries(store, std::span<const int>(&position, 1), output_);
+        FitEntries(store, std::span<const int>(&position, 1), output_, run.depth);
         if (store.Record(position) != before && run.list == MainWindowId::SetList)
             library_->setModified = true;
     }
@@ -611,8 +621,9 @@ void Application::FitStep() {
     const MainWindowId list = run.list;
     if (done) {
         const History::Before before = std::move(run.before);
+        const FitDepth depth = run.depth;
         fit_.reset();
-        RecordStep(before, "Fit to DX9");
+        RecordStep(before, FitStepName(depth));
         RefreshControlStates();
     }
     platform_.ShowSetModified(library_->setModified);

@@ -15,6 +15,7 @@
 #include "app/platform/platform.h"
 #include "app/user_commands.h"
 #include "audio/audio_output.h"
+#include "library/fit_entries.h"
 #include "library/history.h"
 #include "library/patch_library.h"
 #include "library/patch_list.h"
@@ -100,11 +101,11 @@ class Application {
     // focus moves from one list to the other: Preview acts on the list that had it last.
     void RefreshControlStates();
 
-    // Edit > Fit to DX9 (and the send question's "Fit") fit one entry per step, so that a long
-    // selection leaves the window responsive without a thread: while fitRunning(), the window
-    // calls FitStep from its event loop, behind its pending input and painting, and shows
-    // fitPercent() as it shows a send's progress. Any other command, and closing the window,
-    // stops the fit between two entries.
+    // Edit > Fit to DX9, Edit > Fit to DX9 (Thorough) and the send question's "Fit" fit one
+    // entry per step, so that a long selection leaves the window responsive without a thread:
+    // while fitRunning(), the window calls FitStep from its event loop, behind its pending input
+    // and painting, and shows fitPercent() as it shows a send's progress. Any other command, and
+    // closing the window, stops the fit between two entries.
     bool fitRunning() const { return fit_.has_value(); }
     // The share of the fit under way that is done, 0..100; nothing while none is.
     std::optional<int> fitPercent() const;
@@ -154,9 +155,10 @@ class Application {
     void SendSelection(MainWindowId list);
     PatchStore& StoreOf(MainWindowId list);
     Dx9MarkCache& MarksOf(MainWindowId list);
-    // Starts fitting the entries at `positions` of the list; with AfterFit::SendSelection, the
-    // list's selection is sent once all are fitted.
-    void StartFit(MainWindowId list, std::vector<int> positions, AfterFit after);
+    // Starts fitting the entries at `positions` of the list, as deep as `depth` says; with
+    // AfterFit::SendSelection, the list's selection is sent once all are fitted.
+    void StartFit(MainWindowId list, std::vector<int> positions, AfterFit after,
+                  FitDepth depth = FitDepth::Fast);
     // Ends a fit under way before its last entry, saying how far it came.
     void StopFit();
     // The store of the list that has, or last had, the focus: the one the Edit menu acts on.
@@ -192,6 +194,7 @@ class Application {
         std::vector<int> positions;
         std::size_t next = 0;
         AfterFit after = AfterFit::Stop;
+        FitDepth depth = FitDepth::Fast;
         History::Before before;  // the stores as the fit found them: the fit is one step
     };
     // Records the change since `before` as one step of the history.

@@ -50,6 +50,7 @@ ControlStates ComputeControlStates(const ControlInputs& in) {
         {MainWindowId::MenuPreviewAsDx9, focusedOnePicked},
         {MainWindowId::MenuPreviewOriginal, focusedOnePicked},
         {MainWindowId::MenuFitToDx9, focusedPicked && fitIdle},
+        {MainWindowId::MenuFitToDx9Thorough, focusedPicked && fitIdle},
         {MainWindowId::MenuUndo, in.canUndo},
         {MainWindowId::MenuRedo, in.canRedo},
         {MainWindowId::MenuRevertToOriginal, focusedRevertible},

@@ -41,7 +41,7 @@ struct ControlState {
     bool enabled;
 };
 
-inline constexpr int kGovernedControlCount = 25;
+inline constexpr int kGovernedControlCount = 26;
 using ControlStates = std::array<ControlState, kGovernedControlCount>;
 
 // Every governed control with its state; the result depends on the inputs alone.

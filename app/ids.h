@@ -71,6 +71,8 @@ enum class MainWindowId : int {
     MenuStoreOnDx9 = IDM_STORE_ON_DX9,              // DX9 > Store on the DX9 (the set's entry)
     MenuSelectOnDx9 = IDM_SELECT_ON_DX9,            // DX9 > Select on the DX9
     MenuEditVoice = IDM_EDIT_VOICE,                 // Edit > Edit Voice... (Ctrl+E)
+    // Edit > Fit to DX9 (Thorough) (Ctrl+Shift+T)
+    MenuFitToDx9Thorough = IDM_FIT_TO_DX9_THOROUGH,
 };
 
 // "Rename Patch" (136).
@@ -192,6 +194,7 @@ inline constexpr NamedId<MainWindowId> kMainWindowIds[] = {
     {MainWindowId::MenuPreviewAsDx9, "previewAsDx9Action", IdKind::MenuItem},
     {MainWindowId::MenuPreviewOriginal, "previewOriginalAction", IdKind::MenuItem},
     {MainWindowId::MenuFitToDx9, "fitToDx9Action", IdKind::MenuItem},
+    {MainWindowId::MenuFitToDx9Thorough, "fitToDx9ThoroughAction", IdKind::MenuItem},
     {MainWindowId::MenuUndo, "undoAction", IdKind::MenuItem},
     {MainWindowId::MenuRedo, "redoAction", IdKind::MenuItem},
     {MainWindowId::MenuRevertToOriginal, "revertToOriginalAction", IdKind::MenuItem},

@@ -149,6 +149,7 @@ TEST_F(ApplicationTest, StartsUntitledWithSaveGreyedTheLogOpenAndTheDevicesListe
                                             {MainWindowId::MenuPreviewAsDx9, false},
                                             {MainWindowId::MenuPreviewOriginal, false},
                                             {MainWindowId::MenuFitToDx9, false},
+                                            {MainWindowId::MenuFitToDx9Thorough, false},
                                             {MainWindowId::MenuUndo, false},
                                             {MainWindowId::MenuRedo, false},
                                             {MainWindowId::MenuRevertToOriginal, false},
@@ -818,6 +819,28 @@ PackedVoice Dx9Record(char kind) {
     return voice;
 }
 
+// A voice the DX9 refuses (algorithm 18) with six sounding operators at several ratios: far
+// enough from what four operators make for the thorough search to find moves.
+PackedVoice SoundingRefusedVoice() {
+    PackedVoice voice = Dx9Record('R');
+    const int levels[] = {99, 70, 60, 75, 50, 47};
+    const int coarse[] = {1, 3, 1, 2, 1, 5};
+    for (int op = 1; op <= 6; ++op) {
+        std::uint8_t* o =
+            voice.data() + static_cast<std::size_t>(6 - op) * packed::kOperatorBlockSize;
+        for (int i = 0; i < 4; ++i)
+            o[packed::kEgRate1 + i] = 99;
+        o[packed::kEgLevel1] = o[packed::kEgLevel1 + 1] = o[packed::kEgLevel1 + 2] = 99;
+        o[packed::kBreakPoint] = dx9::kBreakPoint;
+        o[packed::kCurves] = dx9::kCurves;
+        o[packed::kRateScalingDetune] = 7 << 3;
+        o[packed::kOutputLevel] = static_cast<std::uint8_t>(levels[op - 1]);
+        o[packed::kModeCoarse] = static_cast<std::uint8_t>(coarse[op - 1] << 1);
+    }
+    voice[packed::kFeedbackKeySync] = 6;
+    return voice;
+}
+
 void AddDx9Entries(PatchLibrary& lib, const std::string& kinds) {
     for (const char kind : kinds) {
         PatchStore& store = lib.AvailableStore();
@@ -1054,6 +1077,50 @@ TEST_F(ApplicationTest, ANewCommandOrClosingStopsAFitBetweenTwoEntries) {
     App().Destroy();
     EXPECT_FALSE(App().fitRunning());
     EXPECT_EQ(platform.destroyCount, 1);
+}
+
+TEST_F(ApplicationTest, FitToDx9ThoroughSearchesOnAStepAtATimeAndIsOneStepOfUndo) {
+    AddDx9Entries(Lib(), "R");
+    testing::AddEntry(Lib().AvailableStore(), 2, "S", SoundingRefusedVoice());
+    available.Select(1);
+    App().RefreshControlStates();
+    EXPECT_EQ(platform.Enabled(MainWindowId::MenuFitToDx9Thorough), true);
+    const PackedVoice refused = Lib().AvailableStore().Record(1);
+    const std::string label = Labels(available)[1];
+
+    const std::size_t before = pane.Text().size();
+    App().Command(MainWindowId::MenuFitToDx9Thorough);
+    EXPECT_TRUE(App().fitRunning());
+    EXPECT_EQ(App().fitPercent(), 0);
+    EXPECT_EQ(platform.Enabled(MainWindowId::MenuFitToDx9), false) << "greyed while it runs";
+    EXPECT_EQ(platform.Enabled(MainWindowId::MenuFitToDx9Thorough), false);
+    App().FitStep();
+    EXPECT_FALSE(App().fitRunning());
+    std::vector<std::string> lines = LinesAfter(pane.Text(), before);
+    ASSERT_EQ(lines.size(), 1u) << pane.Text();
+    EXPECT_TRUE(lines[0].starts_with(label + " : fitted: ")) << lines[0];
+    EXPECT_NE(lines[0].find("thorough search: "), std::string::npos) << lines[0];
+    EXPECT_TRUE(JudgeForDx9(Lib().AvailableStore().Record(1)).loads);
+    EXPECT_FALSE(JudgeForDx9(Lib().AvailableStore().Record(0)).loads) << "unselected stays";
+
+    EXPECT_EQ(platform.menuTexts[MainWindowId::MenuUndo], "Undo Fit to DX9 (Thorough) (1 voice)");
+    App().Command(MainWindowId::MenuUndo);
+    EXPECT_EQ(Lib().AvailableStore().Record(1), refused);
+
+    // The same entry through the fast fit: the depth is what the command asked for.
+    const std::size_t fast = pane.Text().size();
+    App().Command(MainWindowId::MenuFitToDx9);
+    FinishFit();
+    lines = LinesAfter(pane.Text(), fast);
+    ASSERT_EQ(lines.size(), 1u) << pane.Text();
+    EXPECT_EQ(lines[0].find("thorough search"), std::string::npos) << lines[0];
+
+    App().Command(MainWindowId::AvailableSelectAll);
+    App().Command(MainWindowId::MenuFitToDx9Thorough);
+    App().Command(MainWindowId::AvailableSelectNone);
+    EXPECT_FALSE(App().fitRunning());
+    EXPECT_TRUE(pane.Text().ends_with("Fit to DX9 (Thorough) stopped after 0 of 2 entries\r\n"))
+        << pane.Text();
 }
 
 TEST_F(ApplicationTest, TheFittedMarkGoesWithItsEntryAndAReloadedVoiceIsOrdinary) {

@@ -27,10 +27,11 @@ constexpr int kNone = -1;
 
 const std::set<MainWindowId> kSetFilled = {MenuSave, MenuSaveAs, SetClearList};
 const std::set<MainWindowId> kPreview = {Preview, MenuPreviewAsDx9, MenuPreviewOriginal};
-// Fit to DX9 acts on every selected entry of the focused list; Preview and Edit Voice on
-// exactly one.
-const std::set<MainWindowId> kPreviewAndFit = {Preview, MenuPreviewAsDx9, MenuPreviewOriginal,
-                                               MenuFitToDx9, MenuEditVoice};
+// Fit to DX9, fast or thorough, acts on every selected entry of the focused list; Preview and Edit
+// Voice on exactly one.
+const std::set<MainWindowId> kPreviewAndFit = {
+    Preview,      MenuPreviewAsDx9,     MenuPreviewOriginal,
+    MenuFitToDx9, MenuFitToDx9Thorough, MenuEditVoice};
 
 std::set<MainWindowId> Join(std::set<MainWindowId> a, const std::set<MainWindowId>& b) {
     a.insert(b.begin(), b.end());
@@ -46,11 +47,11 @@ const ControlRow kRows[] = {
     {"some available entries selected, no device",
      {5, 2, 0, 0, kNone, kNoDevice},
      {AvailableClearList, AvailableSelectAll, AvailableSelectNone, AvailableRemove, Transfer,
-      MenuFitToDx9}},
+      MenuFitToDx9, MenuFitToDx9Thorough}},
     {"all available entries selected, device chosen",
      {5, 5, 0, 0, kNone, 3},
      {PlayNote, AvailableClearList, AvailableSelectNone, AvailableRemove, AvailableSend, Transfer,
-      MenuFitToDx9}},
+      MenuFitToDx9, MenuFitToDx9Thorough}},
     {"a list count of -1 counts as empty", {-1, -1, -1, -1, kNone, kNoDevice}, {}},
     {"set of 19 still takes a transfer",
      {5, 1, 19, 0, kNone, kNoDevice},
@@ -93,14 +94,14 @@ const ControlRow kRows[] = {
            SetSelectAll, SetSelectNone, SetRemove, Rename, MoveUp, MoveDown})},
     {"two available selected and the focus there: no preview of the set's one",
      {5, 2, 3, 1, 1, kNoDevice, AvailableList},
-     Join(kSetFilled,
-          {AvailableClearList, AvailableSelectAll, AvailableSelectNone, AvailableRemove, Transfer,
-           SetSelectAll, SetSelectNone, SetRemove, Rename, MoveUp, MoveDown, MenuFitToDx9})},
+     Join(kSetFilled, {AvailableClearList, AvailableSelectAll, AvailableSelectNone, AvailableRemove,
+                       Transfer, SetSelectAll, SetSelectNone, SetRemove, Rename, MoveUp, MoveDown,
+                       MenuFitToDx9, MenuFitToDx9Thorough})},
     {"the set has the focus but none of its entries is selected",
      {5, 1, 3, 0, kNone, 0, SetList},
      Join(kSetFilled, {PlayNote, AvailableClearList, AvailableSelectAll, AvailableSelectNone,
                        AvailableRemove, AvailableSend, Transfer, SetSelectAll})},
-    {"a fit under way greys Fit to DX9, Revert to Original and Edit Voice and nothing else",
+    {"a fit under way greys both fits, Revert to Original and Edit Voice and nothing else",
      {5, 1, 0, 0, kNone, kNoDevice, AvailableList, true, true, false, true},
      Join(kPreview, {AvailableClearList, AvailableSelectAll, AvailableSelectNone, AvailableRemove,
                      Transfer, MenuUndo})},
@@ -139,6 +140,7 @@ const std::set<MainWindowId> kGoverned = {PlayNote,
                                           MenuPreviewAsDx9,
                                           MenuPreviewOriginal,
                                           MenuFitToDx9,
+                                          MenuFitToDx9Thorough,
                                           MenuUndo,
                                           MenuRedo,
                                           MenuRevertToOriginal,

@@ -177,6 +177,11 @@ INSTANTIATE_TEST_SUITE_P(
                         t.platform.focusedList = SetList;
                     },
                     MenuFitToDx9, N::None, "Undo Fit to DX9 (1 voice)"},
+        CommandCase{"FitThorough",
+                    [](Undo& t) {
+                        Pick(t.available, {0, 1});
+                    },
+                    MenuFitToDx9Thorough, N::None, "Undo Fit to DX9 (Thorough) (2 voices)"},
         CommandCase{"RevertToOriginal",
                     [](Undo& t) {
                         Pick(t.available, {0, 1});

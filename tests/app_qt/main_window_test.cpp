@@ -186,6 +186,7 @@ class MainWindowTest : public QObject {
     void sendAsksBeforeRefusedVoices_data();
     void sendAsksBeforeRefusedVoices();
     void fitToDx9FromItsKeyFitsAStepAtATimeAndMarksTheEntry();
+    void fitToDx9ThoroughFromItsKeyFitsAStepAtATime();
     void undoAndRedoKeysAfterEachCommand();
     void revertToOriginalAndNoTwoItemsShareAKey();
     void closingTheWindowStopsAFit();
@@ -348,13 +349,21 @@ void MainWindowTest::initialWindow() {
              QStringLiteral("MIDI Out Device"));
 
     const std::pair<const char*, bool> menu[] = {
-        {"newAction", true},           {"openAction", true},
-        {"saveAction", false},         {"saveAsAction", false},
-        {"settingsAction", true},      {"exitAction", true},
-        {"aboutAction", true},         {"receiveAction", true},
-        {"previewAsDx9Action", false}, {"previewOriginalAction", false},
-        {"fitToDx9Action", false},     {"undoAction", false},
-        {"redoAction", false},         {"revertToOriginalAction", false},
+        {"newAction", true},
+        {"openAction", true},
+        {"saveAction", false},
+        {"saveAsAction", false},
+        {"settingsAction", true},
+        {"exitAction", true},
+        {"aboutAction", true},
+        {"receiveAction", true},
+        {"previewAsDx9Action", false},
+        {"previewOriginalAction", false},
+        {"fitToDx9Action", false},
+        {"undoAction", false},
+        {"redoAction", false},
+        {"revertToOriginalAction", false},
+        {"fitToDx9ThoroughAction", false},
     };
     for (const auto& [name, enabled] : menu)
         QCOMPARE(Find<QAction>(&window, name)->isEnabled(), enabled);
@@ -1587,6 +1596,27 @@ void MainWindowTest::fitToDx9FromItsKeyFitsAStepAtATimeAndMarksTheEntry() {
     const QImage drawn = qt::Dx9FittedIcon().pixmap(QSize(side, side), 2.0).toImage();
     QCOMPARE(drawn.size(), QSize(2 * side, 2 * side));
     QCOMPARE(drawn.pixelColor(side, side / 2).rgb(), QColor(0x28, 0xA0, 0x48).rgb());
+}
+
+void MainWindowTest::fitToDx9ThoroughFromItsKeyFitsAStepAtATime() {
+    QAction* thorough = Find<QAction>(&Window(), "fitToDx9ThoroughAction");
+    QCOMPARE(thorough->text(), QStringLiteral("Fit to DX9 (Thorough)"));
+    QCOMPARE(thorough->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    ImportDx9Bank("R");
+    AvailableWidget()->setFocus();
+    Window().AvailableList().Select(0);
+    App().RefreshControlStates();
+    QVERIFY(thorough->isEnabled());
+
+    QTest::keyClick(AvailableWidget(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(App().fitRunning());
+    QVERIFY(!thorough->isEnabled());
+    QVERIFY(!Find<QAction>(&Window(), "fitToDx9Action")->isEnabled());
+    QCOMPARE(Find<QProgressBar>(&Window(), "sendProgress")->text(), QStringLiteral("Fitting 0%"));
+    QTRY_VERIFY_WITH_TIMEOUT(!App().fitRunning(), kFitTimeout);
+    QCOMPARE(AvailableWidget()->item(0)->icon().cacheKey(), qt::Dx9FittedIcon().cacheKey());
+    QCOMPARE(Find<QAction>(&Window(), "undoAction")->text(),
+             QStringLiteral("Undo Fit to DX9 (Thorough) (1 voice)"));
 }
 
 void MainWindowTest::closingTheWindowStopsAFit() {

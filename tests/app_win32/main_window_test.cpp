@@ -436,6 +436,7 @@ TEST_F(MainWindowTest, PreviewAndFitItemsHaveKeysNoOtherCommandUses) {
          {std::pair{MainWindowId::MenuPreviewAsDx9, L"Preview as DX9\t\t\tCtrl+P"},
           std::pair{MainWindowId::MenuPreviewOriginal, L"Preview Original\t\t\tCtrl+Shift+P"},
           std::pair{MainWindowId::MenuFitToDx9, L"Fit to DX9\t\t\tCtrl+T"},
+          std::pair{MainWindowId::MenuFitToDx9Thorough, L"Fit to DX9 (Thorough)\t\t\tCtrl+Shift+T"},
           std::pair{MainWindowId::MenuEditVoice, L"Edit Voice...\t\t\tCtrl+E"}}) {
         GetMenuStringW(menu, static_cast<UINT>(id), text, 64, MF_BYCOMMAND);
         EXPECT_STREQ(text, expected);
@@ -462,6 +463,7 @@ TEST_F(MainWindowTest, PreviewAndFitItemsHaveKeysNoOtherCommandUses) {
     EXPECT_EQ(commandOf(FCONTROL, 'P'), ToInt(MainWindowId::MenuPreviewAsDx9));
     EXPECT_EQ(commandOf(FCONTROL | FSHIFT, 'P'), ToInt(MainWindowId::MenuPreviewOriginal));
     EXPECT_EQ(commandOf(FCONTROL, 'T'), ToInt(MainWindowId::MenuFitToDx9));
+    EXPECT_EQ(commandOf(FCONTROL | FSHIFT, 'T'), ToInt(MainWindowId::MenuFitToDx9Thorough));
     EXPECT_EQ(commandOf(FCONTROL, 'E'), ToInt(MainWindowId::MenuEditVoice));
 }
 

@@ -130,6 +130,7 @@ constexpr MenuEntry kEditMenu[] = {
     {MainWindowId::MenuPreviewAsDx9, "Preview as DX9", Qt::CTRL | Qt::Key_P},
     {MainWindowId::MenuPreviewOriginal, "Preview Original", Qt::CTRL | Qt::SHIFT | Qt::Key_P},
     {MainWindowId::MenuFitToDx9, "Fit to DX9", Qt::CTRL | Qt::Key_T},
+    {MainWindowId::MenuFitToDx9Thorough, "Fit to DX9 (Thorough)", Qt::CTRL | Qt::SHIFT | Qt::Key_T},
     {MainWindowId::MenuRevertToOriginal, "Revert to Original", kNoKey},
     {MainWindowId::MenuEditVoice, "Edit Voice...", Qt::CTRL | Qt::Key_E},
 };
