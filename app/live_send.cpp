@@ -6,12 +6,6 @@
 
 namespace korvane {
 
-namespace {
-
-constexpr std::uint8_t kKeepAlive[] = {0xF0, 0x43};
-
-}  // namespace
-
 void LiveSendSchedule::Add(std::span<const ParameterChange> changes) {
     for (const ParameterChange& change : changes) {
         const auto same = std::find_if(waiting_.begin(), waiting_.end(),
@@ -24,7 +18,7 @@ void LiveSendSchedule::Add(std::span<const ParameterChange> changes) {
 }
 
 std::optional<std::vector<std::uint8_t>> LiveSendSchedule::Due(std::chrono::milliseconds now) {
-    const auto since = last_ ? now - *last_ : kKeepAliveAfter;
+    const auto since = last_ ? now - *last_ : KeepAlive::kInterval;
     if (!waiting_.empty() && since >= kChangeSpacing) {
         const ParameterChange next = waiting_.front();
         waiting_.erase(waiting_.begin());
@@ -32,9 +26,9 @@ std::optional<std::vector<std::uint8_t>> LiveSendSchedule::Due(std::chrono::mill
         const auto message = ParameterChangeMessage(channel_, next.number, next.value);
         return std::vector<std::uint8_t>(message.begin(), message.end());
     }
-    if (waiting_.empty() && since >= kKeepAliveAfter) {
+    if (waiting_.empty() && since >= KeepAlive::kInterval) {
         last_ = now;
-        return std::vector<std::uint8_t>(std::begin(kKeepAlive), std::end(kKeepAlive));
+        return std::vector<std::uint8_t>(KeepAlive::kMessage.begin(), KeepAlive::kMessage.end());
     }
     return std::nullopt;
 }

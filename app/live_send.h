@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/voice_editor.h"
+#include "midi/keep_alive.h"
 
 namespace korvane {
 
@@ -19,9 +20,7 @@ namespace korvane {
 // per pass of its main loop; its receive ring holds 800 bytes. One 7-byte change every 20 ms
 // is 350 bytes a second, a ninth of what MIDI carries: the ring cannot fill from this stream.
 inline constexpr std::chrono::milliseconds kChangeSpacing{20};
-// The DX9 cuts all notes some 0.64 s (inferred) after the last `F0 43`; its own keep-alive
-// goes every 160 ms. Korvane's goes after this long without any message.
-inline constexpr std::chrono::milliseconds kKeepAliveAfter{150};
+// The keep-alive (KeepAlive::kMessage) goes after KeepAlive::kInterval without any message.
 
 class LiveSendSchedule {
   public:
@@ -31,7 +30,7 @@ class LiveSendSchedule {
     void Add(std::span<const ParameterChange> changes);
     // The bytes to send at `now` (milliseconds on the caller's clock, never going back): the
     // oldest change waiting once the spacing since the last message has passed, else the
-    // keep-alive once kKeepAliveAfter has, else nothing.
+    // keep-alive once KeepAlive::kInterval has, else nothing.
     std::optional<std::vector<std::uint8_t>> Due(std::chrono::milliseconds now);
     // Something else (a whole-voice dump) went at `now`: it counts as the last message.
     void Sent(std::chrono::milliseconds now) { last_ = now; }

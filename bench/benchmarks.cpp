@@ -18,6 +18,7 @@
 
 #include "app/dx9_marks.h"
 #include "bench/banks.h"
+#include "bench/budgets.h"
 #include "convert/fit.h"
 #include "convert/four_op.h"
 #include "library/entry_label.h"
@@ -258,15 +259,6 @@ void FitOneVoice(benchmark::State& state, BankSource source, bool thorough) {
     }
 }
 
-struct Budget {
-    std::string name;
-    double nanoseconds;
-};
-std::vector<Budget>& Budgets() {
-    static std::vector<Budget> budgets;
-    return budgets;
-}
-
 template <typename Function, typename... Args>
 benchmark::internal::Benchmark* Register(const std::string& name, Function function, Args... args) {
     return benchmark::RegisterBenchmark(name.c_str(),
@@ -391,81 +383,15 @@ void RegisterAll() {
     Budgets().push_back({"render_preview_first_buffer", 1'000'000});
 }
 
-// Prints as usual and keeps the median wall-clock time of each case, in nanoseconds.
-class BudgetReporter : public benchmark::ConsoleReporter {
-  public:
-    BudgetReporter()
-        : ConsoleReporter(::isatty(::fileno(stdout)) != 0 ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            if (run.error_occurred) {
-                failed_[run.run_name.function_name] = run.error_message;
-            } else if (median || single) {
-                medians_[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) *
-                    1e9;
-            }
-        }
-    }
-    const std::map<std::string, double>& Medians() const { return medians_; }
-    const std::map<std::string, std::string>& Failed() const { return failed_; }
-
-  private:
-    std::map<std::string, double> medians_;
-    std::map<std::string, std::string> failed_;
-};
-
-std::string Readable(double nanoseconds) {
-    if (nanoseconds >= 1e6)
-        return Format("%.3f ms", nanoseconds / 1e6);
-    if (nanoseconds >= 1e3)
-        return Format("%.3f us", nanoseconds / 1e3);
-    return Format("%.1f ns", nanoseconds);
-}
-
-// True when every budgeted case that ran is within its budget.
-bool CheckBudgets(const BudgetReporter& reporter) {
-    bool allMet = true;
-    std::printf(
-        "\nBudgets (median wall-clock time of %d repetitions; of a bank's %d voices for "
-        "the fit):\n",
-        kRepetitions, kVoicesPerBank);
-    for (const Budget& budget : Budgets()) {
-        const auto failed = reporter.Failed().find(budget.name);
-        const auto measured = reporter.Medians().find(budget.name);
-        std::string verdict;
-        std::string figure = "-";
-        if (failed != reporter.Failed().end()) {
-            verdict = "FAILED: " + failed->second;
-            allMet = false;
-        } else if (measured == reporter.Medians().end()) {
-            verdict = "not run";
-        } else {
-            figure = Readable(measured->second);
-            const bool met = measured->second <= budget.nanoseconds;
-            verdict = met ? "met" : "MISSED";
-            allMet = allMet && met;
-        }
-        std::printf("  %-48s %12s  budget %10s  %s\n", budget.name.c_str(), figure.c_str(),
-                    Readable(budget.nanoseconds).c_str(), verdict.c_str());
-    }
-    return allMet;
-}
-
 }  // namespace
 }  // namespace korvane::bench
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 2;
     korvane::bench::RegisterAll();
-    korvane::bench::BudgetReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return korvane::bench::CheckBudgets(reporter) ? 0 : 1;
+    return korvane::bench::RunWithBudgets(
+        argc, argv,
+        korvane::Format("Budgets (median wall-clock time of %d repetitions; of a bank's %d voices "
+                        "for the fit):",
+                        korvane::bench::kRepetitions, korvane::bench::kVoicesPerBank),
+        korvane::bench::StoppedCase::Fails);
 }

@@ -18,6 +18,7 @@
 
 #include "app/collection_reader.h"
 #include "app/library_window.h"
+#include "bench/budgets.h"
 #include "collection/background_work.h"
 #include "collection/folder_walk.h"
 #include "collection/voice_library.h"
@@ -259,15 +260,6 @@ int MeasureSimilarity(int step) {
     return 0;
 }
 
-struct Budget {
-    std::string name;
-    double nanoseconds;
-};
-std::vector<Budget>& Budgets() {
-    static std::vector<Budget> budgets;
-    return budgets;
-}
-
 void Register(const std::string& name, double budgetMs, auto function, auto... args) {
     benchmark::RegisterBenchmark(name.c_str(),
                                  [=](benchmark::State& state) { function(state, args...); })
@@ -302,42 +294,6 @@ void RegisterAll() {
     Register("MillionOpenToFirstResults", 200, OpenToFirstResults);
 }
 
-class BudgetReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) {
-                failed_[run.run_name.function_name] = run.error_message;
-            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians_[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) *
-                    1e9;
-            }
-        }
-    }
-    std::map<std::string, double> medians_;
-    std::map<std::string, std::string> failed_;
-};
-
-bool CheckBudgets(const BudgetReporter& reporter) {
-    bool allMet = true;
-    std::printf("\nBudgets (median wall-clock time):\n");
-    for (const Budget& budget : Budgets()) {
-        const auto failed = reporter.failed_.find(budget.name);
-        const auto measured = reporter.medians_.find(budget.name);
-        if (failed != reporter.failed_.end()) {
-            std::printf("  %-36s skipped: %s\n", budget.name.c_str(), failed->second.c_str());
-        } else if (measured != reporter.medians_.end()) {
-            const bool met = measured->second <= budget.nanoseconds;
-            allMet = allMet && met;
-            std::printf("  %-36s %10.3f ms  budget %8.1f ms  %s\n", budget.name.c_str(),
-                        measured->second / 1e6, budget.nanoseconds / 1e6, met ? "met" : "MISSED");
-        }
-    }
-    return allMet;
-}
-
 }  // namespace
 }  // namespace korvane::bench
 
@@ -345,12 +301,7 @@ int main(int argc, char** argv) {
     // --similarity-share STEP: the Find Similar measure instead of the timings.
     if (argc == 3 && std::string(argv[1]) == "--similarity-share")
         return korvane::bench::MeasureSimilarity(std::max(1, std::atoi(argv[2])));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 2;
     korvane::bench::RegisterAll();
-    korvane::bench::BudgetReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return korvane::bench::CheckBudgets(reporter) ? 0 : 1;
+    return korvane::bench::RunWithBudgets(
+        argc, argv, "Budgets (median wall-clock time):", korvane::bench::StoppedCase::IsSkipped);
 }

@@ -12,7 +12,8 @@ namespace {
 using std::chrono::milliseconds;
 
 bool IsKeepAlive(const std::vector<std::uint8_t>& bytes) {
-    return bytes == std::vector<std::uint8_t>{0xF0, 0x43};
+    return bytes ==
+           std::vector<std::uint8_t>(KeepAlive::kMessage.begin(), KeepAlive::kMessage.end());
 }
 
 // Changes at random in bursts, asked for every millisecond: messages never closer than the

@@ -1,6 +1,6 @@
 # Shell functions for booting a Debian kernel under QEMU with real ALSA MIDI ports and
 # running korvane-cli against them. Sourced by vm_midi_test.sh, whose guest steps send
-# (midi_out_steps.sh) and receive (midi_in_steps.sh) in one boot.
+# (midi_out_steps.sh) and receive (midi_in_steps.sh) in one boot, and by vm_remote_test.sh.
 #
 # The guest's second serial port is the MIDI cable of a "Serial MIDI" hardware port
 # (snd-serial-u16550, adaptor 4: port selects F5 nn come with the output, the input passes
@@ -15,6 +15,24 @@
 # `vm_write_midi_in FILE` waits for that line and only then writes FILE into the cable.
 
 vm_log() { printf 'vm: %s\n' "$*" >&2; }
+
+# A test that cannot run here ends as skipped (exit 77), saying why.
+skip() { echo "SKIPPED: $*"; exit 77; }
+
+# Skips unless this machine can boot the guest.
+vm_require_guest() {
+    [ "$(uname -m)" = x86_64 ] ||
+        skip "the guest is an x86-64 Debian kernel; this machine is $(uname -m)"
+    for tool in qemu-system-x86_64 cpio depmod dpkg-deb apt-get mkfifo timeout; do
+        command -v "$tool" >/dev/null || skip "$tool is not installed (./dev.sh test installs it)"
+    done
+}
+
+# check CONDITION-STATUS TEXT: one line per check; `failures` counts the failed ones.
+failures=0
+check() {
+    if [ "$1" -eq 0 ]; then echo "ok   $2"; else echo "FAIL $2"; failures=$((failures + 1)); fi
+}
 
 # The Debian packages the guest is made of, unpacked into $VM_CACHE/root (reused on later
 # runs). Needs apt-get, dpkg-deb and depmod.

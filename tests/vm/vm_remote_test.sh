@@ -13,16 +13,7 @@ VM_SCRIPTS=$(cd "$(dirname "$0")" && pwd)
 VM_CACHE=$VM_WORK/vm-cache
 . "$VM_SCRIPTS/vm_lib.sh"
 
-skip() { echo "SKIPPED: $*"; exit 77; }
-[ "$(uname -m)" = x86_64 ] || skip "the guest is an x86-64 Debian kernel; this machine is $(uname -m)"
-for tool in qemu-system-x86_64 cpio depmod dpkg-deb apt-get mkfifo timeout; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed (./dev.sh test installs it)"
-done
-
-failures=0
-check() {  # check CONDITION-STATUS TEXT
-    if [ "$1" -eq 0 ]; then echo "ok   $2"; else echo "FAIL $2"; failures=$((failures + 1)); fi
-}
+vm_require_guest
 
 mkdir -p "$VM_WORK"
 vm_fetch || { echo "FAIL could not fetch the guest's packages"; exit 1; }
